@@ -1,0 +1,1 @@
+povray +I#.dat +O#.png +W320 +H240 -D

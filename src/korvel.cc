@@ -1,0 +1,14 @@
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "main.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  FdByteReader in(STDIN_FILENO);
+  Console console{std::cout, in};
+  return run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+}

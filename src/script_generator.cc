@@ -1,0 +1,117 @@
+#include "script_generator.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+
+#include "scene_name.h"
+#include "scene_writer.h"
+
+extern char** environ;
+
+namespace {
+
+// Bytes gathered before each write of the new script.
+constexpr std::size_t write_chunk = 1 << 20;
+
+// Reads at most eight bytes up to a line end, which is not stored; what
+// follows them stays unread.
+std::string read_script_name(ByteReader& in) {
+  std::string name;
+  while (name.size() < 8) {
+    int byte = in.get();
+    if (byte < 0 || byte == '\n') break;
+    name += static_cast<char>(byte);
+  }
+  return name;
+}
+
+[[noreturn]] void cannot_open_old_script() {
+  end_run(-3, "Cannot open old script file.\nTerminating...\n");
+}
+
+std::string read_old_script(const std::string& file_name) {
+  int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) cannot_open_old_script();
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      cannot_open_old_script();
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+[[noreturn]] void cannot_write_new_script() {
+  end_run(-3, "Cannot write new script.\nTerminating...\n");
+}
+
+}  // namespace
+
+void run_editor(const std::string& file_name) {
+  std::string program = "em";
+  char* argv[] = {program.data(), const_cast<char*>(file_name.c_str()),
+                  nullptr};
+  pid_t pid;
+  if (::posix_spawnp(&pid, "em", nullptr, nullptr, argv, environ) != 0) return;
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void run_script_generator(RunContext& ctx, Console& console) {
+  std::ostream& out = console.out;
+  out << "ScriptGenerator invoked, cooking new script file...\n";
+  if (ctx.script_name.empty()) {
+    out << "Give name for script, no extension:" << std::flush;
+    ctx.script_name = read_script_name(console.in);
+    if (ctx.script_name.empty()) {
+      ctx.script_name = "script";
+      out << format("Using default name '%s'\n", ctx.script_name.c_str());
+    }
+    out << std::flush;  // `em` shares standard output
+    run_editor(ctx.script_name + ".bat");
+  }
+  const std::string old_script = read_old_script(ctx.script_name + ".bat");
+  if (old_script.empty()) {
+    end_run(1, "Empty script-file...Terminating...\n");
+  }
+  const std::string new_name = ctx.script_name + ".new";
+  out << format("Creating new script %s\n", new_name.c_str());
+  ReplacementFile file;
+  if (!file.open(new_name)) {
+    end_run(-3, "Cannot open file for new script.\nTerminating...\n");
+  }
+  std::string text;
+  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
+    const std::string base_name = scene_base_name(ctx, scene);
+    std::size_t start = 0;
+    for (std::size_t mark = old_script.find('#');
+         mark != std::string::npos; mark = old_script.find('#', start)) {
+      text.append(old_script, start, mark - start);
+      text += base_name;
+      start = mark + 1;
+    }
+    text.append(old_script, start);
+    if (text.size() >= write_chunk) {
+      if (!file.write(text)) cannot_write_new_script();
+      text.clear();
+    }
+  }
+  if (!file.write(text) || !file.commit()) cannot_write_new_script();
+  if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
+    out << "Warning, no REPLACE MARKs found from script file!!\n";
+  }
+}

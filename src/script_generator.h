@@ -1,0 +1,21 @@
+// script_generator: the ScriptGenerator. Turns the old script (NAME.bat),
+// written for one scene, into the new script (NAME.new): one copy of it per
+// scene, each '#' replaced by that scene's base name. Without a name from
+// the S option it asks for one and starts the editor `em` on the old script.
+#ifndef KORVEL_SCRIPT_GENERATOR_H_
+#define KORVEL_SCRIPT_GENERATOR_H_
+
+#include "run_context.h"
+
+// Writes the new script for scenes 1..ctx.scene_count and prints its
+// messages on console.out; fills ctx.script_name from console.in when it is
+// empty. Ends the run with status 1 for an empty old script and -3 when the
+// old script cannot be read or the new one cannot be written.
+void run_script_generator(RunContext& ctx, Console& console);
+
+// Starts `em` with `file_name` as its one argument, found on PATH without a
+// command interpreter, and waits for it. Whether it runs or fails is
+// ignored.
+void run_editor(const std::string& file_name);
+
+#endif  // KORVEL_SCRIPT_GENERATOR_H_

@@ -1,0 +1,49 @@
+// Helpers shared by the tests: running one phase and seeing how it ended,
+// building small tables, and a fresh temporary folder per test.
+#ifndef KORVEL_TEST_UTIL_H_
+#define KORVEL_TEST_UTIL_H_
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "run_context.h"
+
+// How a phase ended: its status (-1 if it returned normally) and all that
+// it printed, the text of its RunEnd included.
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+// Runs `phase` with an output stream and catches the end of the run.
+Outcome capture(const std::function<void(std::ostream&)>& phase);
+
+// A VariableTable holding `names` in this order.
+VariableTable variable_table(std::initializer_list<const char*> names);
+
+// Makes a fresh temporary folder and makes it the current folder; on
+// destruction goes back and removes it with everything in it.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Writes `contents` to `name` in the current folder.
+void write_file(const std::string& name, const std::string& contents);
+
+// Every regular file below `folder` (names relative to it) with its bytes;
+// folders are listed with a trailing '/' and no contents.
+std::map<std::string, std::string> folder_contents(const std::string& folder);
+
+#endif  // KORVEL_TEST_UTIL_H_

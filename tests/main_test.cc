@@ -1,1 +1,140 @@
+#include "main.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;
+  const char* output;
+  int status;  // -1: the options were read to the end
+  std::string data_name;
+  std::string array_name;
+  std::string output_name;
+  int scene_count;
+  int digit_width;
+  int add_null;
+};
+
+const OptionCase kOptions[] = {
+    {{"/Dball", "/Aball", "/C3", "/Oball", "/IDKB"},
+     "Data-name:ball.dat\nArrayfile:ball.arr\nNumber of scenes requested:3\n"
+     "Output-name:ball\nUsing DKB comment marks...\n",
+     -1, "ball.dat", "ball.arr", "ball", 3, 1, 0},
+    {{"/dball"}, "Data-name:ball.dat\n", -1, "ball.dat", "", "ball", 0, 0, 0},
+    {{"-Dball"}, "Data-name:ball.dat\n", -1, "ball.dat", "", "ball", 0, 0, 0},
+    {{"xDball"}, "Data-name:ball.dat\n", -1, "ball.dat", "", "ball", 0, 0, 0},
+    {{"/D"}, "Data-name:.dat\n", -1, ".dat", "", "", 0, 0, 0},
+    {{"/D1/C3"}, "Data-name:1/C3.dat\n", -1, "1/C3.dat", "", "1/C3", 0, 0, 0},
+    {{"/Dfirst", "/Dsecond"}, "Data-name:first.dat\nData-name:second.dat\n",
+     -1, "second.dat", "", "first", 0, 0, 0},
+    {{"/Dd", "/Oout", "/Dlater"},
+     "Data-name:d.dat\nOutput-name:out\nData-name:later.dat\n", -1,
+     "later.dat", "", "out", 0, 0, 0},
+    {{"/Oout", "/Dd"}, "Output-name:out\nData-name:d.dat\n", -1, "d.dat", "",
+     "out", 0, 0, 0},
+    {{"/Dd", "/O"}, "Data-name:d.dat\nOutput-name:\n", -1, "d.dat", "", "", 0,
+     0, 0},
+    {{"/A"}, "", -1, "", "", "", 0, 0, 0},
+    {{"/Aa", "/A"}, "Arrayfile:a.arr\n", -1, "", "a.arr", "", 0, 0, 0},
+    {{"/C12x"}, "Number of scenes requested:12\n", -1, "", "", "", 12, 2, 0},
+    {{"/C100"}, "Number of scenes requested:100\n", -1, "", "", "", 100, 3,
+     0},
+    {{"/C \t+7"}, "Number of scenes requested:7\n", -1, "", "", "", 7, 1, 0},
+    {{"/C-2"}, "Number of scenes requested:-2\n", -1, "", "", "", -2, 2, 0},
+    {{"/C2147483647"}, "Number of scenes requested:2147483647\n", -1, "", "",
+     "", 2147483647, 10, 0},
+    {{"/C-2147483648"}, "Number of scenes requested:-2147483648\n", -1, "",
+     "", "", -2147483647 - 1, 11, 0},
+    {{"/NA"}, "add_null = 2\n", -1, "", "", "", 0, 0, 2},
+    {{"/Na"}, "add_null = 2\n", -1, "", "", "", 0, 0, 2},
+    {{"/NAx"}, "add_null = 2\n", -1, "", "", "", 0, 0, 2},
+    {{"/N"}, "", -1, "", "", "", 0, 0, 1},
+    {{"/NN"}, "", -1, "", "", "", 0, 0, 1},
+    {{"/NA", "/Nx"}, "add_null = 2\n", -1, "", "", "", 0, 0, 1},
+    {{"x", "/X", "", "/"}, "", -1, "", "", "", 0, 0, 0},
+    {{"/Dd", "/C0", "/Oignored"},
+     "Data-name:d.dat\nNumber of scenes cannot be 0 ! Terminating...\n", 1,
+     "d.dat", "", "d", 0, 0, 0},
+    {{"/C"}, "Number of scenes cannot be 0 ! Terminating...\n", 1, "", "", "",
+     0, 0, 0},
+    {{"/Cx"}, "Number of scenes cannot be 0 ! Terminating...\n", 1, "", "",
+     "", 0, 0, 0},
+    {{"/C2147483648"}, "Number of scenes out of range ! Terminating...\n", 1,
+     "", "", "", 0, 0, 0},
+    {{"/C-99999999999999999999999"},
+     "Number of scenes out of range ! Terminating...\n", 1, "", "", "", 0, 0,
+     0},
+};
+
+TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
+  for (const OptionCase& c : kOptions) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunContext ctx;
+    Outcome got =
+        capture([&](std::ostream& out) { parse_command_line(c.args, ctx, out); });
+    EXPECT_EQ(c.status, got.status);
+    EXPECT_EQ(c.output, got.output);
+    EXPECT_EQ(c.data_name, ctx.data_name);
+    EXPECT_EQ(c.array_name, ctx.array_name);
+    EXPECT_EQ(c.output_name, ctx.output_name);
+    EXPECT_EQ(c.scene_count, ctx.scene_count);
+    EXPECT_EQ(c.digit_width, ctx.digit_width);
+    EXPECT_EQ(c.add_null, ctx.add_null);
+  }
+}
+
+TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
+  RunContext ctx;
+  Outcome got = capture([&](std::ostream& out) {
+    parse_command_line({"/Sold", "/S", "/I", "/Ix"}, ctx, out);
+  });
+  EXPECT_EQ(
+      "Script-name:old.bat\nNo script-name, using STDIN...\n"
+      "Using default comment marks...\n",
+      got.output);
+  EXPECT_TRUE(ctx.script_wanted);
+  EXPECT_EQ("", ctx.script_name);
+  EXPECT_TRUE(ctx.skip_comments);
+  EXPECT_EQ("{", ctx.marks.comment_start);
+
+  RunContext plain;
+  capture([&](std::ostream& out) { parse_command_line({"/Ix"}, plain, out); });
+  EXPECT_TRUE(plain.skip_comments);
+  EXPECT_EQ("", plain.marks.comment_start);
+}
+
+TEST(RunDriverTest, UsageTextWithoutArguments) {
+  std::ostringstream out;
+  StringByteReader in("");
+  Console console{out, in};
+  EXPECT_EQ(10, run_driver({}, console));
+  EXPECT_EQ(usage_text(), out.str());
+  EXPECT_EQ(0u, usage_text().find("\n                 Korvel, v1.3 1990\n\n"));
+}
+
+TEST(RunDriverTest, DefaultArrayNameOnlyAfterTheDataFileLoads) {
+  ScopedTempDir dir;
+  std::ostringstream out;
+  StringByteReader in("");
+  Console console{out, in};
+  EXPECT_EQ(0, run_driver({"x"}, console));
+  EXPECT_EQ(
+      "Using default array-name:array.arr\n"
+      "No variables or one REPLACE MARK found from data-file...Terminating...\n",
+      out.str());
+  out.str("");
+  EXPECT_EQ(10, run_driver({"/Dmissing"}, console));
+  EXPECT_EQ(
+      "Data-name:missing.dat\n"
+      "Cannot open data-file (missing.dat).\nTerminating...\n",
+      out.str());
+}
+
+}  // namespace

@@ -1,1 +1,129 @@
+#include "script_generator.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+
+#include "test_util.h"
+
+namespace {
+
+struct ScriptCase {
+  const char* what;
+  const char* old_script;
+  int scene_count;
+  int add_null;
+  const char* new_script;
+  const char* output;
+};
+
+const ScriptCase kScripts[] = {
+    {"one copy per scene", "render #.dat\n", 3, 0,
+     "render ball1.dat\nrender ball2.dat\nrender ball3.dat\n",
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"},
+    {"leading zeros", "render #.dat\n", 10, 2, nullptr,
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"},
+    {"two marks in a row, no line end", "##", 2, 0, "ball1ball1ball2ball2",
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"},
+    {"no mark", "echo\n", 2, 0, "echo\necho\n",
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"
+     "Warning, no REPLACE MARKs found from script file!!\n"},
+    {"no scene", "echo\n", 0, 0, "",
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"},
+    {"0xFF is copied", "\xff#\n", 1, 0, "\xff" "ball1\n",
+     "ScriptGenerator invoked, cooking new script file...\n"
+     "Creating new script old.new\n"},
+};
+
+TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("old.bat", c.old_script);
+    RunContext ctx;
+    ctx.script_name = "old";
+    ctx.output_name = "ball";
+    ctx.scene_count = c.scene_count;
+    ctx.digit_width = static_cast<int>(std::to_string(c.scene_count).size());
+    ctx.add_null = c.add_null;
+    StringByteReader in("");
+    Outcome got = capture([&](std::ostream& out) {
+      Console console{out, in};
+      run_script_generator(ctx, console);
+    });
+    EXPECT_EQ(-1, got.status);
+    EXPECT_EQ(c.output, got.output);
+    std::string written = folder_contents(".")["old.new"];
+    if (c.new_script) {
+      EXPECT_EQ(c.new_script, written);
+    } else {
+      EXPECT_EQ(0u, written.find("render ball01.dat\nrender ball02.dat\n"));
+    }
+  }
+}
+
+TEST(ScriptGeneratorTest, FailuresEndTheRun) {
+  ScopedTempDir dir;
+  RunContext ctx;
+  ctx.script_name = "old";
+  ctx.scene_count = 1;
+  StringByteReader in("");
+  auto run = [&] {
+    return capture([&](std::ostream& out) {
+      Console console{out, in};
+      run_script_generator(ctx, console);
+    });
+  };
+  Outcome got = run();
+  EXPECT_EQ(-3, got.status);
+  EXPECT_EQ(
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Cannot open old script file.\nTerminating...\n",
+      got.output);
+  write_file("old.bat", "");
+  got = run();
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Empty script-file...Terminating...\n",
+      got.output);
+  write_file("old.bat", "#\n");
+  ASSERT_EQ(0, ::mkdir("old.new", 0755));
+  got = run();
+  EXPECT_EQ(-3, got.status);
+  EXPECT_EQ(
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Creating new script old.new\n"
+      "Cannot open file for new script.\nTerminating...\n",
+      got.output);
+}
+
+TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
+  ScopedTempDir dir;
+  write_file("abcdefgh.bat", "#\n");
+  RunContext ctx;
+  ctx.scene_count = 1;
+  ctx.output_name = "b";
+  StringByteReader in("abcdefghij\n");
+  Outcome got = capture([&](std::ostream& out) {
+    Console console{out, in};
+    run_script_generator(ctx, console);
+  });
+  EXPECT_EQ(-1, got.status);
+  EXPECT_EQ("abcdefgh", ctx.script_name);
+  EXPECT_EQ('i', in.get());  // the rest of the line stays unread
+  EXPECT_EQ(
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Give name for script, no extension:"
+      "Creating new script abcdefgh.new\n",
+      got.output);
+}
+
+}  // namespace

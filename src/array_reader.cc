@@ -1,0 +1,421 @@
+#include "array_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "variables.h"
+
+namespace {
+
+constexpr std::size_t max_header_name_length = 20;
+constexpr std::size_t chunk_size = 256 * 1024;
+
+[[noreturn]] void fail(const char* error_text) {
+  end_run(10, std::string(error_text) + "\n");
+}
+
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Closes the array file however the reading ends.
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { ::close(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The array text, read forward through one buffer: from memory whole, or
+// from a file one chunk at a time. peek() without advance() is the one
+// character of push-back that the format needs.
+class Input {
+ public:
+  explicit Input(std::string_view text)
+      : pos_(text.data()), end_(text.data() + text.size()) {}
+  explicit Input(int fd) : fd_(fd), chunk_(new char[chunk_size]) {
+    pos_ = end_ = chunk_.get();
+  }
+
+  // The next byte (0..255), or -1 at the end of the file.
+  int peek() {
+    if (pos_ == end_ && !refill()) return -1;
+    return static_cast<unsigned char>(*pos_);
+  }
+  void advance() { ++pos_; }
+
+  // Skips white space and comments. Returns false at the end of the file,
+  // inside a comment too. The byte after a comment is only tested for white
+  // space: a '#' there opens no comment.
+  bool skip_gap() {
+    for (;;) {
+      int c = peek();
+      if (c == '#') {
+        advance();
+        if (!skip_past('#')) return false;
+        c = peek();
+        if (c < 0) return false;
+        if (!is_space(c)) return true;
+      } else if (c < 0) {
+        return false;
+      } else if (!is_space(c)) {
+        return true;
+      }
+      advance();
+    }
+  }
+
+  void skip_spaces() {
+    while (is_space(peek())) advance();
+  }
+
+  // Marks the start of a token; end_token() returns the bytes advanced over
+  // since, which may have spanned a refill.
+  void start_token() {
+    spilled_.clear();
+    token_start_ = pos_;
+    in_token_ = true;
+  }
+  std::string_view end_token() {
+    in_token_ = false;
+    if (spilled_.empty()) {
+      return std::string_view(token_start_,
+                              static_cast<std::size_t>(pos_ - token_start_));
+    }
+    spilled_.append(token_start_, pos_);
+    return spilled_;
+  }
+
+ private:
+  bool skip_past(char c) {
+    for (;;) {
+      const void* hit =
+          std::memchr(pos_, c, static_cast<std::size_t>(end_ - pos_));
+      if (hit) {
+        pos_ = static_cast<const char*>(hit) + 1;
+        return true;
+      }
+      pos_ = end_;
+      if (!refill()) return false;
+    }
+  }
+
+  bool refill() {
+    if (fd_ < 0 || at_end_) return false;
+    if (in_token_) spilled_.append(token_start_, end_);
+    ssize_t got;
+    do {
+      got = ::read(fd_, chunk_.get(), chunk_size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) fail("Couldn't open array-file");
+    pos_ = token_start_ = chunk_.get();
+    end_ = pos_ + got;
+    if (got == 0) at_end_ = true;
+    return got > 0;
+  }
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> chunk_;
+  const char* pos_;
+  const char* end_;
+  bool at_end_ = false;
+  bool in_token_ = false;
+  const char* token_start_ = nullptr;
+  std::string spilled_;
+};
+
+// Whether the number written in `number` (a sign, digits with a point, an
+// exponent with digits) lies above the float range rather than below it.
+bool above_float_range(std::string_view number) {
+  std::size_t i = 0;
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+  std::int64_t exponent = 0;
+  bool significant = false;
+  std::int64_t integer_digits = 0;
+  for (; i < number.size() && is_digit(number[i]); ++i) {
+    if (number[i] != '0') significant = true;
+    if (significant) ++integer_digits;
+  }
+  if (significant) {
+    exponent = integer_digits - 1;
+  } else if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && number[i] == '0'; ++i) --exponent;
+    if (i == number.size() || !is_digit(number[i])) return false;
+    --exponent;
+  } else {
+    return false;
+  }
+  std::size_t e = number.find_first_of("eE");
+  if (e == std::string_view::npos) return exponent > 0;
+  i = e + 1;
+  bool negative = number[i] == '-';
+  if (number[i] == '+' || number[i] == '-') ++i;
+  std::int64_t written = 0;
+  for (; i < number.size(); ++i) {
+    if (written < 1000000000) written = written * 10 + (number[i] - '0');
+  }
+  return exponent + (negative ? -written : written) > 0;
+}
+
+// Reads one value: white space, an optional sign, digits with an optional
+// point (at least one digit), an optional exponent. An 'e' that no exponent
+// digit follows is consumed with its sign and adds nothing. Returns nothing
+// when no value stands there or it is too large for a float; a value too
+// small for one is zero.
+std::optional<float> read_value(Input& in) {
+  in.skip_spaces();
+  in.start_token();
+  std::size_t length = 0;
+  int c = in.peek();
+  auto take = [&] {
+    in.advance();
+    ++length;
+    c = in.peek();
+  };
+  if (c == '+' || c == '-') take();
+  bool digits = false;
+  while (is_digit(c)) {
+    digits = true;
+    take();
+  }
+  if (c == '.') {
+    take();
+    while (is_digit(c)) {
+      digits = true;
+      take();
+    }
+  }
+  if (!digits) {
+    in.end_token();
+    return std::nullopt;
+  }
+  std::size_t number_length = length;
+  if (c == 'e' || c == 'E') {
+    take();
+    if (c == '+' || c == '-') take();
+    if (is_digit(c)) {
+      while (is_digit(c)) take();
+      number_length = length;
+    }
+  }
+  std::string_view number = in.end_token().substr(0, number_length);
+  std::string_view digits_text = number;
+  if (digits_text.front() == '+') digits_text.remove_prefix(1);
+  float value = 0;
+  auto [ptr, ec] = std::from_chars(
+      digits_text.data(), digits_text.data() + digits_text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    if (above_float_range(number)) return std::nullopt;
+    return number.front() == '-' ? -0.0f : 0.0f;
+  }
+  if (ec != std::errc() || ptr != digits_text.data() + digits_text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads a row count: white space, an optional sign, decimal digits. Returns
+// nothing when no digit stands there or the count does not fit 32 bits.
+std::optional<std::int32_t> read_row_count(Input& in) {
+  in.skip_spaces();
+  int c = in.peek();
+  bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    in.advance();
+    c = in.peek();
+  }
+  if (!is_digit(c)) return std::nullopt;
+  const std::int64_t limit =
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} + negative;
+  std::int64_t count = 0;
+  bool too_large = false;
+  while (is_digit(c)) {
+    count = count * 10 + (c - '0');
+    if (count > limit) {
+      too_large = true;
+      count = limit;
+    }
+    in.advance();
+    c = in.peek();
+  }
+  if (too_large) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -count : count);
+}
+
+class ArrayReader {
+ public:
+  ArrayReader(Input& in, const RunContext& ctx, const VariableTable& variables,
+              std::ostream& out)
+      : in_(in),
+        scene_count_(ctx.scene_count),
+        variables_(variables),
+        out_(out),
+        seen_(variables.var_count(), false),
+        unseen_count_(variables.var_count()) {
+    values_.columns.resize(variables.var_count());
+  }
+
+  ValueTable read() {
+    do {
+      read_group();
+    } while (unseen_count_ > 0);
+    return std::move(values_);
+  }
+
+ private:
+  void read_group() {
+    if (!in_.skip_gap()) unexpected_end();
+    read_header();
+    std::optional<std::int32_t> row_count = read_row_count(in_);
+    if (!row_count) {
+      list_matched_variables();
+      fail("\nCouldn't read array size");
+    }
+    if (*row_count < 1) {
+      list_matched_variables();
+      fail("\nArray size can't be < 1 !");
+    }
+    std::optional<std::size_t> first = first_matched_variable();
+    if (first && *row_count < scene_count_) {
+      out_ << format("%d < %d\n", *row_count, scene_count_);
+      out_ << "Variable  " << variables_.names[*first] << "  ";
+      fail("doesn't have requested number of values");
+    }
+    for (std::int32_t r = 0; r < *row_count; ++r) {
+      if (!in_.skip_gap()) {
+        out_ << "Variable "
+             << (first ? variables_.names[*first] : header_names_[0])
+             << format(": %d values still unread\n", *row_count - r);
+        fail("Unexpected end of file");
+      }
+      read_row(r);
+    }
+  }
+
+  // Reads names up to the ',' and matches each as soon as it is complete.
+  void read_header() {
+    column_count_ = 0;
+    column_variables_.clear();
+    for (;;) {
+      if (header_names_.size() == column_count_) header_names_.emplace_back();
+      std::string& name = header_names_[column_count_];
+      name.clear();
+      int c;
+      for (;;) {
+        c = in_.peek();
+        if (c < 0) unexpected_end();
+        in_.advance();
+        if (c == '/' || c == ',') break;
+        if (name.size() == max_header_name_length) {
+          out_ << name << "\n";
+          fail("Variable name too long");
+        }
+        name.push_back(static_cast<char>(c));
+      }
+      std::optional<std::size_t> v = find_variable(variables_, name);
+      if (v && !seen_[*v]) {
+        seen_[*v] = true;
+        --unseen_count_;
+      }
+      column_variables_.push_back(v);
+      ++column_count_;
+      if (c == ',') return;
+    }
+  }
+
+  void read_row(std::int32_t r) {
+    for (std::size_t j = 0; j < column_count_; ++j) {
+      std::optional<float> value = read_value(in_);
+      if (!value) {
+        out_ << header_names_[j] << format("[%d]\n", r);
+        fail("Couldn't read value!");
+      }
+      if (column_variables_[j] && r < scene_count_) {
+        std::vector<float>& column = values_.columns[*column_variables_[j]];
+        if (static_cast<std::size_t>(r) < column.size()) {
+          column[static_cast<std::size_t>(r)] = *value;
+        } else {
+          column.push_back(*value);
+        }
+      }
+    }
+  }
+
+  std::optional<std::size_t> first_matched_variable() const {
+    for (const std::optional<std::size_t>& v : column_variables_) {
+      if (v) return v;
+    }
+    return std::nullopt;
+  }
+
+  void list_matched_variables() {
+    out_ << "Variable(s)  ";
+    for (const std::optional<std::size_t>& v : column_variables_) {
+      if (v) out_ << ' ' << variables_.names[*v] << ' ';
+    }
+  }
+
+  [[noreturn]] void unexpected_end() {
+    out_ << format("%ld variables still unread:\n",
+                   static_cast<long>(unseen_count_));
+    for (std::size_t v = 0; v < seen_.size(); ++v) {
+      if (!seen_[v]) out_ << "\t " << variables_.names[v] << "\n";
+    }
+    fail("Unexpected end of file");
+  }
+
+  Input& in_;
+  const std::int32_t scene_count_;
+  const VariableTable& variables_;
+  std::ostream& out_;
+  ValueTable values_;
+  std::vector<bool> seen_;
+  std::size_t unseen_count_;
+  // The current group: header names are kept, and their buffers reused,
+  // from group to group; only the first column_count_ belong to it.
+  std::vector<std::string> header_names_;
+  std::vector<std::optional<std::size_t>> column_variables_;
+  std::size_t column_count_ = 0;
+};
+
+}  // namespace
+
+ValueTable read_array_file(const RunContext& ctx,
+                           const VariableTable& variables, std::ostream& out) {
+  out << "\n";
+  int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("Couldn't open array-file");
+  FileCloser closer(fd);
+  try {
+    Input in(fd);
+    return ArrayReader(in, ctx, variables, out).read();
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory");
+  }
+}
+
+ValueTable read_array_text(std::string_view text, const RunContext& ctx,
+                           const VariableTable& variables, std::ostream& out) {
+  out << "\n";
+  try {
+    Input in(text);
+    return ArrayReader(in, ctx, variables, out).read();
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory");
+  }
+}

@@ -1,0 +1,320 @@
+#include "array_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_util.h"
+#include "variables.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using Columns = std::vector<std::vector<float>>;
+
+struct GoodArrayCase {
+  const char* what;
+  std::string_view array_text;
+  Columns columns;  // radius, then height
+  std::int32_t scene_count = 3;
+};
+
+struct BadArrayCase {
+  const char* what;
+  std::string_view array_text;
+  std::string_view output;  // everything printed, exactly
+  std::int32_t scene_count = 3;
+};
+
+const GoodArrayCase kGoodArrays[] = {
+    {"ball animation",
+     "#ball animation#\nRadius/height, 3\n1.0 2.0\n1.5 2.5 #half way#\n2 3\n",
+     {{1, 1.5, 2}, {2, 2.5, 3}}},
+    {"gaps of white space and comments before groups and rows",
+     "  #a#\t#b#\r\n#c#\nradius/height,3 #d#1 2#e#\n#f# 3 4\f\v5 6",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"the second of two comments back to back begins a header name",
+     "#a##b#,1 9\nradius/height,3 1 2 3 4 5 6",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"a row count of 3.5 leaves .5 as the first value",
+     "radius/height, 3.5 6 1 2 3 4",
+     {{0.5, 1, 3}, {6, 2, 4}}},
+    {"case of A-Z is ignored",
+     "RADIUS/HeIgHt,3 1 2 3 4 5 6",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"names of 20 characters and empty names match nothing but are read",
+     "abcdefghijklmnopqrst//radius/,3 9 9 1 9 9 9 2 9 9 9 3 9\n"
+     "height,3 4 5 6",
+     {{1, 2, 3}, {4, 5, 6}}},
+    {"a group matching nothing may be short",
+     ",1 7\nx/y,2 1 2 3 4\nradius/height,3 1 2 3 4 5 6",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"blanks and line ends belong to names",
+     "radius /\nheight/height,3 9 9 1 9 9 2 9 9 3\nradius,3 4 5 6",
+     {{4, 5, 6}, {1, 2, 3}}},
+    {"rows beyond the scene count are read and dropped",
+     "radius/height,4 1 2 3 4 5 6 7 8",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"a later group replaces the values of an earlier one",
+     "radius,3 1 2 3\nradius/height,3 7 4 8 5 9 6",
+     {{7, 8, 9}, {4, 5, 6}}},
+    {"the later of two equal names in a header wins",
+     "radius/Radius/height,3 1 7 4 2 8 5 3 9 6",
+     {{7, 8, 9}, {4, 5, 6}}},
+    {"a variable matched twice does not complete the reading",
+     "radius/radius,3 1 7 2 8 3 9\nheight,3 4 5 6",
+     {{7, 8, 9}, {4, 5, 6}}},
+    {"text after the completing group is never read",
+     "radius/height,3 1 2 3 4 5 6 x, -1 #unclosed \xff",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"CR and Ctrl-Z are ordinary characters",
+     "\x1a,1 0\r\nradius/height,3\r\n1 2\r\n3 4\r\n5 6\r\n",
+     {{1, 3, 5}, {2, 4, 6}}},
+    {"scene count 0 stores nothing", "radius/height,1 1 2", {{}, {}}, 0},
+    {"negative scene count stores nothing",
+     "height,1 1 radius,2 1 2",
+     {{}, {}},
+     -4},
+};
+
+const GoodArrayCase kGoodValues[] = {
+    {"an exponent without digits is dropped",
+     "radius/height,1 1e 5",
+     {{1}, {5}},
+     1},
+    {"an exponent sign without digits is dropped",
+     "radius/height,1 1e+ 5E-",
+     {{1}, {5}},
+     1},
+    {"digits on one side of the point",
+     "radius/height,1 .5 5.",
+     {{0.5}, {5}},
+     1},
+    {"signs", "radius/height,1 +1.5 -.25", {{1.5}, {-0.25}}, 1},
+    {"exponents", "radius/height,1 1E2 25e-1", {{100}, {2.5}}, 1},
+    {"leading zeros", "radius/height,1 007 0.0001e4", {{7}, {1}}, 1},
+    {"too small for a float is zero",
+     "radius/height,1 1e-50 "
+     "0.0000000000000000000000000000000000000000000000000000000000001e5",
+     {{0}, {0}},
+     1},
+    {"the ends of the float range",
+     "radius/height,1 3.4028235e38 1e-45",
+     {{std::numeric_limits<float>::max()},
+      {std::numeric_limits<float>::denorm_min()}},
+     1},
+    {"rounded once, to float",
+     "radius/height,1 1.0000000596046447755 .000000000000000000000001e33",
+     {{std::nextafter(1.0f, 2.0f)}, {1e9f}},
+     1},
+};
+
+const BadArrayCase kBadArrays[] = {
+    {"empty file", "",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"only gaps", " #a#\n\t#b# \r\n",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"unterminated comment before a group", "#radius/height,3 1 2 3 4 5 6",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"end inside a header, after a finished name", "radius/heigh",
+     "\n1 variables still unread:\n\t height\nUnexpected end of file\n"},
+    {"one variable matched twice and another never",
+     "radius/radius,3 1 2 3 4 5 6 ",
+     "\n1 variables still unread:\n\t height\nUnexpected end of file\n"},
+    {"a header name of 21 characters", "radius/abcdefghijklmnopqrstu,3",
+     "\nabcdefghijklmnopqrst\nVariable name too long\n"},
+    {"no digit for the row count", "radius/height, x",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"comment before the row count", "radius/height, #c# 3 1 2 3 4 5 6",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"end before the row count", "radius/height,\n",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"a sign without digits for the row count", "radius/height, -x",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"a row count beyond 32 bits", "radius/height, 2147483648",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"a negative row count beyond 32 bits", "radius/height, -2147483649",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n"},
+    {"the listing names matched columns in order", "height/x/RADIUS, ?",
+     "\nVariable(s)   height  radius \nCouldn't read array size\n"},
+    {"row count 0", "radius/height, 0",
+     "\nVariable(s)   radius  height \nArray size can't be < 1 !\n"},
+    {"negative row count", "radius/height, -2147483648",
+     "\nVariable(s)   radius  height \nArray size can't be < 1 !\n"},
+    {"row count 0 in a group matching nothing", "x/y, 0",
+     "\nVariable(s)  \nArray size can't be < 1 !\n"},
+    {"fewer rows than scenes", "radius/height, 2 1 2 3 4",
+     "\n2 < 3\nVariable  radius  doesn't have requested number of values\n"},
+    {"fewer rows than scenes names the first matched variable",
+     "x/HEIGHT/radius,1",
+     "\n1 < 3\nVariable  height  doesn't have requested number of values\n"},
+    {"end before a row", "radius/height,3 1 2 3 4 ",
+     "\nVariable radius: 1 values still unread\nUnexpected end of file\n"},
+    {"unterminated comment before a row", "x/height,3 1 2 #3 4 5 6",
+     "\nVariable height: 2 values still unread\nUnexpected end of file\n"},
+    {"end before a row of a group matching nothing", "a/b,2 1 2",
+     "\nVariable a: 1 values still unread\nUnexpected end of file\n"},
+    {"comment between two values", "radius/height,3 1 #c# 2",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"two comments back to back before a row", "radius/height,3 #a##b# 1 2",
+     "\nradius[0]\nCouldn't read value!\n"},
+    {"an unmatched column still needs numbers, named as read",
+     "radius/Other/height,3 1 2 3 4 x", "\nOther[1]\nCouldn't read value!\n"},
+    {"end where a value is expected", "radius/height,3 1 2 3 4 5",
+     "\nheight[2]\nCouldn't read value!\n"},
+    {"scene count 0 still reads until every variable is matched", "radius,1 5",
+     "\n1 variables still unread:\n\t height\nUnexpected end of file\n", 0},
+    {"the largest scene count and a short group", "radius/height,3 1 2 3 4 5 6",
+     "\n3 < 2147483647\n"
+     "Variable  radius  doesn't have requested number of values\n",
+     2147483647},
+    {"the largest scene count and row count and a short file",
+     "radius/height,2147483647 1 2 3 4",
+     "\nVariable radius: 2147483645 values still unread\n"
+     "Unexpected end of file\n",
+     2147483647},
+};
+
+const BadArrayCase kBadValues[] = {
+    {"an exponent sign then a letter", "radius/height,3 1e+x",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"no hexadecimal", "radius/height,3 0x1 2",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"inf", "radius/height,3 inf 1", "\nradius[0]\nCouldn't read value!\n"},
+    {"nan", "radius/height,3 nan 1", "\nradius[0]\nCouldn't read value!\n"},
+    {"a sign alone", "radius/height,3 - 1",
+     "\nradius[0]\nCouldn't read value!\n"},
+    {"a point alone", "radius/height,3 . 1",
+     "\nradius[0]\nCouldn't read value!\n"},
+    {"end after a sign", "radius/height,3 1 -",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"end after a point", "radius/height,3 1 .",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"too large for a float", "radius/height,3 1e39 1",
+     "\nradius[0]\nCouldn't read value!\n"},
+    {"too large and negative", "radius/height,3 1 -3.5e38",
+     "\nheight[0]\nCouldn't read value!\n"},
+    {"too large despite a negative exponent",
+     "radius/height,3 100000000000000000000000000000000000000000000000000e-5 1",
+     "\nradius[0]\nCouldn't read value!\n"},
+    {"too large behind leading zeros",
+     "radius/height,3 0.00000000000000000000000000000000000000000001e83 1",
+     "\nradius[0]\nCouldn't read value!\n"},
+};
+
+struct Read {
+  Outcome outcome;
+  ValueTable values;
+};
+
+Read read_text(std::string_view text, std::int32_t scene_count,
+               const VariableTable& variables) {
+  RunContext ctx;
+  ctx.scene_count = scene_count;
+  Read read{};
+  read.outcome = capture([&](std::ostream& out) {
+    read.values = read_array_text(text, ctx, variables, out);
+  });
+  return read;
+}
+
+void expect_good(const GoodArrayCase& c, const VariableTable& variables) {
+  SCOPED_TRACE(c.what);
+  Read got = read_text(c.array_text, c.scene_count, variables);
+  EXPECT_EQ(-1, got.outcome.status);
+  EXPECT_EQ("\n", got.outcome.output);
+  EXPECT_EQ(c.columns, got.values.columns);
+}
+
+void expect_bad(const BadArrayCase& c, const VariableTable& variables) {
+  SCOPED_TRACE(c.what);
+  Read got = read_text(c.array_text, c.scene_count, variables);
+  EXPECT_EQ(10, got.outcome.status);
+  EXPECT_EQ(c.output, got.outcome.output);
+}
+
+TEST(ArrayReaderTest, GoodFilesGiveEveryValue) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const GoodArrayCase& c : kGoodArrays) expect_good(c, variables);
+  for (const GoodArrayCase& c : kGoodValues) expect_good(c, variables);
+}
+
+TEST(ArrayReaderTest, BadFilesEndWithStatus10) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const BadArrayCase& c : kBadArrays) expect_bad(c, variables);
+  for (const BadArrayCase& c : kBadValues) expect_bad(c, variables);
+}
+
+TEST(ArrayReaderTest, NamesKeepEveryByte) {
+  VariableTable variables;
+  add_variable(variables, "r\0d"sv);
+  add_variable(variables, "h\xff"sv);
+  expect_good({"a NUL and 0xFF in names",
+               "r\0D/h\xff,3 1 2 3 4 5 6"sv,
+               {{1, 3, 5}, {2, 4, 6}}},
+              variables);
+  const BadArrayCase bad[] = {
+      {"bytes after a NUL are compared", "r\0x/h\xff,3 1 2 3 4 5 6"sv,
+       "\n1 variables still unread:\n\t r\0d\nUnexpected end of file\n"sv},
+      {"listing of matched columns", "r\0d/h\xff, 0"sv,
+       "\nVariable(s)   r\0d  h\xff \nArray size can't be < 1 !\n"sv},
+      {"too long", "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0,"sv,
+       "\n\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\n"
+       "Variable name too long\n"sv},
+      {"unread rows", "a\0b,1"sv,
+       "\nVariable a\0b: 1 values still unread\nUnexpected end of file\n"sv},
+      {"unreadable value", "a\0b,1 z"sv, "\na\0b[0]\nCouldn't read value!\n"sv},
+  };
+  for (const BadArrayCase& c : bad) expect_bad(c, variables);
+}
+
+TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
+  ScopedTempDir dir;
+  // Rows of an odd length put the buffer's power-of-two boundaries at every
+  // offset of a row, inside comments, numbers and exponents alike.
+  const std::string row = "#c# 123.456e-1 -7.5E+2\n";
+  const int rows = 300000;
+  std::string text = "radius/height," + std::to_string(rows) + "\n";
+  for (int r = 0; r < rows; ++r) text += row;
+  write_file("big.arr", text + "never read: , x #");
+  RunContext ctx;
+  ctx.array_name = "big.arr";
+  ctx.scene_count = rows;
+  VariableTable variables = variable_table({"radius", "height"});
+  ValueTable values;
+  Outcome got = capture([&](std::ostream& out) {
+    values = read_array_file(ctx, variables, out);
+  });
+  EXPECT_EQ(-1, got.status);
+  EXPECT_EQ("\n", got.output);
+  ASSERT_EQ(2u, values.columns.size());
+  EXPECT_EQ(std::vector<float>(rows, 12.3456f), values.columns[0]);
+  EXPECT_EQ(std::vector<float>(rows, -750.0f), values.columns[1]);
+}
+
+TEST(ArrayReaderTest, FilesThatCannotBeRead) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("folder.arr");
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const char* name : {"folder.arr", "missing.arr"}) {
+    SCOPED_TRACE(name);
+    RunContext ctx;
+    ctx.array_name = name;
+    ctx.scene_count = 3;
+    Outcome got = capture(
+        [&](std::ostream& out) { read_array_file(ctx, variables, out); });
+    EXPECT_EQ(10, got.status);
+    EXPECT_EQ("\nCouldn't open array-file\n", got.output);
+  }
+}
+
+}  // namespace

@@ -1,1 +1,1133 @@
+// End-to-end cases: the real korvel binary runs in a fresh temporary folder
+// holding the case's input files, with the case's arguments and standard
+// input, and a stand-in `em` first on PATH. Standard output, the exit status
+// and every file of the folder afterwards are compared byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::string_literals;
+
+// A file of the folder; a name that ends in '/' is a folder.
+struct File {
+  std::string name;
+  std::string contents;
+};
+using Files = std::vector<File>;
+
+Files operator+(Files a, const Files& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  Files inputs;        // the folder before the run
+  std::string output;  // all of standard output
+  int status;
+  Files written;  // the files the run creates or replaces, with contents
+  std::string stdin_bytes = "";  // standard input, then its end
+  bool stdin_closed = false;     // no standard input at all
+  long file_size_limit = 0;      // RLIMIT_FSIZE in bytes; 0 for none
+};
+
+// The folder that holds the stand-in `em`.
+const std::string kEmFolder = KORVEL_SOURCE_DIR "/tests/e2e";
+
+struct Result {
+  std::string output;
+  int status;  // the exit status, or 1000 + the signal that ended it
+};
+
+// Runs korvel in `folder` with the case's arguments and standard input,
+// `path_prefix` put first on PATH.
+Result run_korvel(const std::string& folder, const Case& c,
+                  const std::string& path_prefix) {
+  std::vector<std::string> arg_texts = {KORVEL_BINARY};
+  arg_texts.insert(arg_texts.end(), c.args.begin(), c.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_texts) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const char* path = std::getenv("PATH");
+  std::vector<std::string> env_texts = {"PATH=" + path_prefix + ":" +
+                                        (path ? path : "/usr/bin:/bin")};
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("PATH=", 0) != 0) env_texts.push_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_texts) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int out_pipe[2];
+  int in_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {"pipe failed", -1};
+  if (!c.stdin_closed) {
+    // Small enough for the pipe's buffer, so it is written before the run.
+    if (c.stdin_bytes.size() > 4096 || ::pipe2(in_pipe, O_CLOEXEC) != 0 ||
+        ::write(in_pipe[1], c.stdin_bytes.data(), c.stdin_bytes.size()) !=
+            static_cast<ssize_t>(c.stdin_bytes.size())) {
+      return {"cannot set up standard input", -1};
+    }
+    ::close(in_pipe[1]);
+  }
+  struct rlimit limit = {static_cast<rlim_t>(c.file_size_limit),
+                         static_cast<rlim_t>(c.file_size_limit)};
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    if (c.stdin_closed) {
+      ::close(STDIN_FILENO);
+    } else {
+      ::dup2(in_pipe[0], STDIN_FILENO);
+    }
+    if (c.file_size_limit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::alarm(120);  // a run that hangs fails instead of blocking the suite
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  if (in_pipe[0] >= 0) ::close(in_pipe[0]);
+  Result result{"", -1};
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(out_pipe[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out_pipe[0]);
+  int status;
+  if (pid < 0) return result;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return result;
+}
+
+// Compares every file below `folder` with `expected`: each expected file
+// with its exact bytes, and no file besides them.
+void expect_folder(const std::string& folder,
+                   const std::map<std::string, std::string>& expected) {
+  const std::map<std::string, std::string> actual = folder_contents(folder);
+  for (const auto& [name, contents] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      ADD_FAILURE() << "missing file " << name;
+    } else {
+      EXPECT_EQ(contents, found->second) << "in file " << name;
+    }
+  }
+  for (const auto& [name, contents] : actual) {
+    if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
+  }
+}
+
+void check_case(const Case& c) {
+  ScopedTempDir dir;
+  std::map<std::string, std::string> expected;
+  for (const File& file : c.inputs) {
+    const std::string path = dir.path() + "/" + file.name;
+    if (!file.name.empty() && file.name.back() == '/') {
+      std::filesystem::create_directories(path);
+    } else {
+      write_file(path, file.contents);
+    }
+    expected[file.name] = file.contents;
+  }
+  for (const File& file : c.written) expected[file.name] = file.contents;
+  const Result got = run_korvel(dir.path(), c, kEmFolder);
+  EXPECT_EQ(c.output, got.output);
+  EXPECT_EQ(c.status, got.status);
+  expect_folder(dir.path(), expected);
+}
+
+const std::string kUsage =
+    "\n                 Korvel, v1.3 1990\n\n"
+    "Usage: Korvel (+-/) /Aname /Dname /Ccount /Oname [/Sname /I]\n\n"
+    "    /Aname  = Filename for Array file, without extension\n"
+    "    /Dname  = Filename for Data file, without extension\n"
+    "    /Ccount = Required scene count\n"
+    "    /Oname  = Filename for output file, without extension\n"
+    "    /Sname  = Old script file, for ScriptGenerator\n"
+    "    /NA     = Output-name:name001.dat\n"
+    "    /NN     = Output-name:name1.dat\n"
+    "    /I{}    = Do not replace inside comments,{=start letter,}=end "
+    "letter\n"
+    "              You can also define raytracer, for example "
+    "/IDKB,/IVORT,/IQRT\n";
+
+const std::string kDefaultArray = "Using default array-name:array.arr\n";
+const std::string kNoVariables =
+    "No variables or one REPLACE MARK found from "
+    "data-file...Terminating...\n";
+const std::string kZeroScenes =
+    "Number of scenes cannot be 0 ! Terminating...\n";
+const std::string kOutOfRange =
+    "Number of scenes out of range ! Terminating...\n";
+
+// The messages of the two scans.
+std::string scans(int found, int real) {
+  return std::to_string(found) +
+         " Variables found from data-file after quick scan...\n" +
+         std::to_string(real) +
+         " real variables found from data-file (duplicates not included)\n";
+}
+
+// Runs that end while the options are read, or right after them: no data
+// file was named or it cannot be loaded.
+const Case kCommandLineCases[] = {
+    {"no argument prints the usage text", {}, {}, kUsage, 10, {}},
+    {"x alone", {"x"}, {}, kDefaultArray + kNoVariables, 0, {}},
+    {"an unknown option letter",
+     {"/X"},
+     {},
+     kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"arguments too short for a letter",
+     {"", "D"},
+     {},
+     kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"any first character, either case",
+     {"xAone", "-atwo", "+Oout", "/o"},
+     {},
+     "Arrayfile:one.arr\nArrayfile:two.arr\nOutput-name:out\nOutput-name:\n" +
+         kNoVariables,
+     0,
+     {}},
+    {"/A alone prints nothing",
+     {"/A"},
+     {},
+     kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"/C0 after earlier options",
+     {"/Oout", "/C0", "/Dball"},
+     {},
+     "Output-name:out\n" + kZeroScenes,
+     1,
+     {}},
+    {"/C without a value",
+     {"/Aa", "/C", "/Oout"},
+     {},
+     "Arrayfile:a.arr\n" + kZeroScenes,
+     1,
+     {}},
+    {"/Cx", {"/NA", "/Cx", "/Sjob"}, {}, "add_null = 2\n" + kZeroScenes, 1, {}},
+    {"/C 0 with blanks", {"/C \t0"}, {}, kZeroScenes, 1, {}},
+    {"/C-2",
+     {"/C-2"},
+     {},
+     "Number of scenes requested:-2\n" + kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"/C12x and /C with blanks and a sign",
+     {"/C12x", "/C \t+7"},
+     {},
+     "Number of scenes requested:12\nNumber of scenes requested:7\n" +
+         kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"/C at the ends of the 32-bit range",
+     {"/C2147483647", "/C-2147483648"},
+     {},
+     "Number of scenes requested:2147483647\n"
+     "Number of scenes requested:-2147483648\n" +
+         kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"/C above the 32-bit range",
+     {"/Oout", "/C2147483648", "/Dball"},
+     {},
+     "Output-name:out\n" + kOutOfRange,
+     1,
+     {}},
+    {"/C below the 32-bit range", {"/C-2147483649"}, {}, kOutOfRange, 1, {}},
+    {"/C with very many digits",
+     {"/C000000000000000000000000099999999999"},
+     {},
+     kOutOfRange,
+     1,
+     {}},
+    {"/NA, /Na and /NAx print add_null; /N, /NN and /Nx nothing",
+     {"/NA", "/Na", "/NAx", "/N", "/NN", "/Nx"},
+     {},
+     "add_null = 2\nadd_null = 2\nadd_null = 2\n" + kDefaultArray +
+         kNoVariables,
+     0,
+     {}},
+    {"/S alone, with a name, and alone again",
+     {"/S", "/Sjob", "/S"},
+     {},
+     "No script-name, using STDIN...\nScript-name:job.bat\n"
+     "No script-name, using STDIN...\n" +
+         kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"comment mark presets",
+     {"/IDKB", "/iqrt", "/IVORT", "/I", "/I{}", "/Ix"},
+     {},
+     "Using DKB comment marks...\nUsing DKB comment marks...\n"
+     "Using VORT comment marks...\nUsing default comment marks...\n" +
+         kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"no D option: the data file is not read",
+     {"/Aball", "/C3"},
+     {{"ball.dat", "#a# #b#\n"}},
+     "Arrayfile:ball.arr\nNumber of scenes requested:3\n" + kNoVariables,
+     0,
+     {}},
+    {"D options with any first character",
+     {"/dball", "-Dball", "+Dball", "xDball"},
+     {},
+     "Data-name:ball.dat\nData-name:ball.dat\nData-name:ball.dat\n"
+     "Data-name:ball.dat\nCannot open data-file (ball.dat).\n"
+     "Terminating...\n",
+     10,
+     {}},
+    {"'/D1/C3' is one D option",
+     {"/D1/C3"},
+     {},
+     "Data-name:1/C3.dat\nCannot open data-file (1/C3.dat).\nTerminating...\n",
+     10,
+     {}},
+    {"missing data file",
+     {"/Dnone", "/C3"},
+     {},
+     "Data-name:none.dat\nNumber of scenes requested:3\n"
+     "Cannot open data-file (none.dat).\nTerminating...\n",
+     10,
+     {}},
+    {"/D with an empty value",
+     {"/D"},
+     {},
+     "Data-name:.dat\nCannot open data-file (.dat).\nTerminating...\n",
+     10,
+     {}},
+    {"data file that is a folder",
+     {"/Ddir"},
+     {{"dir.dat/", ""}},
+     "Data-name:dir.dat\nCannot open data-file (dir.dat).\nTerminating...\n",
+     10,
+     {}},
+};
+
+TEST(EndToEndTest, CommandLine) {
+  for (const Case& c : kCommandLineCases) {
+    SCOPED_TRACE(c.what);
+    check_case(c);
+  }
+}
+
+// Runs that end while the data file is scanned for variables.
+const Case kDataFileCases[] = {
+    {"comment open at the end of the data",
+     {"/Dc", "/IDKB"},
+     {{"c.dat", "#x# { no end\n#y#"}},
+     "Data-name:c.dat\nUsing DKB comment marks...\n" + kDefaultArray +
+         "Unexpected end of file! Cannot found comment_end mark. "
+         "Terminating...\n",
+     5,
+     {}},
+    {"one REPLACE MARK",
+     {"/Do"},
+     {{"o.dat", "size #s\n"}},
+     "Data-name:o.dat\n" + kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"REPLACE MARKs only inside comments",
+     {"/Do", "/IDKB"},
+     {{"o.dat", "{ #a# #b# }\n"}},
+     "Data-name:o.dat\nUsing DKB comment marks...\n" + kDefaultArray +
+         kNoVariables,
+     0,
+     {}},
+    {"empty data file",
+     {"/De"},
+     {{"e.dat", ""}},
+     "Data-name:e.dat\n" + kDefaultArray + kNoVariables,
+     0,
+     {}},
+    {"reference without a name",
+     {"/Dn"},
+     {{"n.dat", "size = ##;\n"}},
+     "Data-name:n.dat\n" + kDefaultArray +
+         "1 Variables found from data-file after quick scan...\n"
+         "Variables must have name! Terminating...\n",
+     8,
+     {}},
+    {"last REPLACE MARK without a partner",
+     {"/Dn"},
+     {{"n.dat", "#a# and #b\n"}},
+     "Data-name:n.dat\n" + kDefaultArray +
+         "1 Variables found from data-file after quick scan...\n"
+         "REPLACE MARK without a partner! Terminating...\n",
+     8,
+     {}},
+};
+
+TEST(EndToEndTest, DataFileErrors) {
+  for (const Case& c : kDataFileCases) {
+    SCOPED_TRACE(c.what);
+    check_case(c);
+  }
+}
+
+struct ArrayCase {
+  const char* what;
+  Files array_files;   // r.arr, or a folder of that name, or nothing
+  std::string output;  // what follows the array reader's empty line
+};
+
+// Every failure of the array file, for the data "#radius# #height#" and
+// three scenes. Each ends with status 10 and writes nothing.
+const ArrayCase kArrayCases[] = {
+    {"no array file", {}, "Couldn't open array-file\n"},
+    {"array file that is a folder",
+     {{"r.arr/", ""}},
+     "Couldn't open array-file\n"},
+    {"empty array file",
+     {{"r.arr", ""}},
+     "2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"only blanks and comments",
+     {{"r.arr", " \n#c#\t#d#\n"}},
+     "2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"unterminated comment before a group",
+     {{"r.arr", "#c# \n#open"}},
+     "2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n"},
+    {"end of file inside a header",
+     {{"r.arr", "radius/hei"}},
+     "1 variables still unread:\n\t height\nUnexpected end of file\n"},
+    {"header name of 21 characters",
+     {{"r.arr", "radius/abcdefghijklmnopqrstu, 3\n"}},
+     "abcdefghijklmnopqrst\nVariable name too long\n"},
+    {"no row count",
+     {{"r.arr", "radius/height, x\n"}},
+     "Variable(s)   radius  height \nCouldn't read array size\n"},
+    {"comment before the row count",
+     {{"r.arr", "radius/height, #n# 3\n"}},
+     "Variable(s)   radius  height \nCouldn't read array size\n"},
+    {"end of file after the comma",
+     {{"r.arr", "radius/height,"}},
+     "Variable(s)   radius  height \nCouldn't read array size\n"},
+    {"sign without digits",
+     {{"r.arr", "radius/height, -x"}},
+     "Variable(s)   radius  height \nCouldn't read array size\n"},
+    {"row count beyond 32 bits",
+     {{"r.arr", "radius/height, 2147483648\n"}},
+     "Variable(s)   radius  height \nCouldn't read array size\n"},
+    {"row count 0",
+     {{"r.arr", "radius/height, 0\n"}},
+     "Variable(s)   radius  height \nArray size can't be < 1 !\n"},
+    {"listing of matched columns only, in column order",
+     {{"r.arr", "height/x/radius, -1\n"}},
+     "Variable(s)   height  radius \nArray size can't be < 1 !\n"},
+    {"negative row count in a group that matches nothing",
+     {{"r.arr", "other, -1\n"}},
+     "Variable(s)  \nArray size can't be < 1 !\n"},
+    {"fewer rows than scenes",
+     {{"r.arr", "radius/height, 2\n1 2\n3 4\n"}},
+     "2 < 3\nVariable  radius  doesn't have requested number of values\n"},
+    {"fewer rows than scenes, first matched column named",
+     {{"r.arr", "x/height/radius, 2\n1 2 3\n4 5 6\n"}},
+     "2 < 3\nVariable  height  doesn't have requested number of values\n"},
+    {"end of file before a row",
+     {{"r.arr", "radius/height, 3\n1 2\n"}},
+     "Variable radius: 2 values still unread\nUnexpected end of file\n"},
+    {"unterminated comment before a row",
+     {{"r.arr", "radius/height, 3\n1 2\n3 4 #open"}},
+     "Variable radius: 1 values still unread\nUnexpected end of file\n"},
+    {"end of file before a row of a group that matches nothing",
+     {{"r.arr", "other/x, 1\n"}},
+     "Variable other: 1 values still unread\nUnexpected end of file\n"},
+    {"comment between two values",
+     {{"r.arr", "radius/height, 3\n1 #x# 2"}},
+     "height[0]\nCouldn't read value!\n"},
+    {"word in a later row",
+     {{"r.arr", "radius/height, 3\n1 2\n3 4\nfive 6"}},
+     "radius[2]\nCouldn't read value!\n"},
+    {"end of file after a sign",
+     {{"r.arr", "radius/height, 3\n1 2\n3 4\n5 -"}},
+     "height[2]\nCouldn't read value!\n"},
+    {"lone point",
+     {{"r.arr", "radius/height, 3\n. 1"}},
+     "radius[0]\nCouldn't read value!\n"},
+    {"value too large for a 32-bit float",
+     {{"r.arr", "radius/height, 3\n1e39 1"}},
+     "radius[0]\nCouldn't read value!\n"},
+    {"inf is no value",
+     {{"r.arr", "radius/height, 3\ninf 1"}},
+     "radius[0]\nCouldn't read value!\n"},
+    {"unmatched column still needs numbers",
+     {{"r.arr", "radius/x/height, 3\n1 y 2"}},
+     "x[0]\nCouldn't read value!\n"},
+    {"two comments back to back make a header name",
+     {{"r.arr", "#a##b#radius/height, 3\n1 2\n3 4\n5 6\n"}},
+     "1 variables still unread:\n\t radius\nUnexpected end of file\n"},
+    {"a blank belongs to the header name",
+     {{"r.arr", "radius /height, 3\n1 2\n3 4\n5 6\n"}},
+     "1 variables still unread:\n\t radius\nUnexpected end of file\n"},
+    {"one variable matched twice and another never",
+     {{"r.arr", "radius, 3\n1 2 3\nRADIUS, 3\n4 5 6\n"}},
+     "1 variables still unread:\n\t height\nUnexpected end of file\n"},
+};
+
+TEST(EndToEndTest, ArrayFileErrors) {
+  const Files data = {{"r.dat", "#radius# #height#\n"}};
+  for (const ArrayCase& a : kArrayCases) {
+    SCOPED_TRACE(a.what);
+    check_case({a.what,
+                {"/Dr", "/Ar", "/C3"},
+                data + a.array_files,
+                "Data-name:r.dat\nArrayfile:r.arr\n"
+                "Number of scenes requested:3\n" +
+                    scans(2, 2) + "\n" + a.output,
+                10,
+                {}});
+  }
+}
+
+// The data and array file of the typical run: three references, two of them
+// to one variable, and one '#x#' inside a comment.
+const Files kBall = {
+    {"ball.dat",
+     "{ ball.dat: #r# stays in the comment }\n"
+     "sphere <0, #height#, 0> #radius#\nscale #Height#\n"},
+    {"ball.arr",
+     "#ball animation#\nRadius/height, 3\n1.0 2.0\n1.5 2.5 #half way#\n2 3\n"},
+};
+
+// A one-variable data file and array files of 3, 10 and 12 scenes in which
+// scene n has the value n.
+const Files kSize = {
+    {"p.dat", "size #s#\n"},
+    {"p.arr", "s, 3\n1 2 3\n"},
+    {"ten.arr", "s, 10\n1 2 3 4 5 6 7 8 9 10\n"},
+    {"twelve.arr", "s, 12\n1 2 3 4 5 6 7 8 9 10 11 12\n"},
+};
+
+// An array file for the variable s of `scenes` scenes, scene n valued n.
+std::string counting_array(int scenes) {
+  std::string text = "s, " + std::to_string(scenes) + "\n";
+  for (int n = 1; n <= scenes; ++n) text += std::to_string(n) + "\n";
+  return text;
+}
+
+// The scene files of kSize named `names`, scene 1 first.
+Files size_scenes(std::initializer_list<const char*> names) {
+  Files scenes;
+  int scene = 0;
+  for (const char* name : names) {
+    scenes.push_back({std::string(name) + ".dat",
+                      "size " + std::to_string(++scene) + ".000\n"});
+  }
+  return scenes;
+}
+
+// The messages of a complete run on kSize, from the scans on.
+std::string size_run(int scenes_written) {
+  return scans(1, 1) + "\n" + std::to_string(scenes_written) +
+         " datafiles generated.\n";
+}
+
+// Runs that get as far as the scene files.
+const Case kSceneCases[] = {
+    {"the typical run",
+     {"/Dball", "/Aball", "/C3", "/Oball", "/IDKB"},
+     kBall,
+     "Data-name:ball.dat\nArrayfile:ball.arr\nNumber of scenes requested:3\n"
+     "Output-name:ball\nUsing DKB comment marks...\n" +
+         scans(3, 2) + "\n3 datafiles generated.\n",
+     0,
+     {{"ball1.dat",
+       "{ ball.dat: #r# stays in the comment }\n"
+       "sphere <0, 2.000, 0> 1.000\nscale 2.000\n"},
+      {"ball2.dat",
+       "{ ball.dat: #r# stays in the comment }\n"
+       "sphere <0, 2.500, 0> 1.500\nscale 2.500\n"},
+      {"ball3.dat",
+       "{ ball.dat: #r# stays in the comment }\n"
+       "sphere <0, 3.000, 0> 2.000\nscale 3.000\n"}}},
+    {"/C-2 writes no scene file",
+     {"/Dp", "/Ap", "/C-2"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:-2\n" +
+         size_run(0),
+     0,
+     {}},
+    {"no C option writes no scene file",
+     {"/Dp", "/Ap"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:p.arr\n" + size_run(0),
+     0,
+     {}},
+    {"two D options: data from the second, output name from the first",
+     {"/Dfirst", "/Dp", "/Ap", "/C2"},
+     kSize,
+     "Data-name:first.dat\nData-name:p.dat\nArrayfile:p.arr\n"
+     "Number of scenes requested:2\n" +
+         size_run(2),
+     0,
+     size_scenes({"first1", "first2"})},
+    {"O before D",
+     {"/Oout", "/Dp", "/Ap", "/C2"},
+     kSize,
+     "Output-name:out\nData-name:p.dat\nArrayfile:p.arr\n"
+     "Number of scenes requested:2\n" +
+         size_run(2),
+     0,
+     size_scenes({"out1", "out2"})},
+    {"the last O, after D",
+     {"/Oone", "/Dp", "/Otwo", "/Ap", "/C2"},
+     kSize,
+     "Output-name:one\nData-name:p.dat\nOutput-name:two\nArrayfile:p.arr\n"
+     "Number of scenes requested:2\n" +
+         size_run(2),
+     0,
+     size_scenes({"two1", "two2"})},
+    {"/A alone leaves the default array name",
+     {"/A", "/Dp", "/C2"},
+     kSize + Files{{"array.arr", "s, 2\n5 6\n"}},
+     "Data-name:p.dat\nNumber of scenes requested:2\n" + kDefaultArray +
+         scans(1, 1) + "\n2 datafiles generated.\n",
+     0,
+     {{"p1.dat", "size 5.000\n"}, {"p2.dat", "size 6.000\n"}}},
+    {"/NA with /C10",
+     {"/Dp", "/Aten", "/C10", "/Oball", "/NA"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
+     "Output-name:ball\nadd_null = 2\n" +
+         size_run(10),
+     0,
+     size_scenes({"ball01", "ball02", "ball03", "ball04", "ball05", "ball06",
+                  "ball07", "ball08", "ball09", "ball10"})},
+    {"/Nx after /NA adds no zeros",
+     {"/Dp", "/Aten", "/C10", "/NA", "/Nx"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
+     "add_null = 2\n" +
+         size_run(10),
+     0,
+     size_scenes(
+         {"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10"})},
+    {"/C12x with /NA",
+     {"/Dp", "/Atwelve", "/C12x", "/NA"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
+     "add_null = 2\n" +
+         size_run(12),
+     0,
+     size_scenes({"p01", "p02", "p03", "p04", "p05", "p06", "p07", "p08", "p09",
+                  "p10", "p11", "p12"})},
+    {"long output name is cut before the number",
+     {"/Dp", "/Aten", "/C10", "/Olandscape"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
+     "Output-name:landscape\n" +
+         size_run(10),
+     0,
+     size_scenes({"landsca1", "landsca2", "landsca3", "landsca4", "landsca5",
+                  "landsca6", "landsca7", "landsca8", "landsca9", "landsc10"})},
+    {"empty output name",
+     {"/Dp", "/Ap", "/C2", "/O"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+     "Output-name:\n" +
+         size_run(2),
+     0,
+     size_scenes({"1", "2"})},
+    {"output name in a folder",
+     {"/Dp", "/Ap", "/C2", "/Oout/p"},
+     kSize + Files{{"out/", ""}},
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+     "Output-name:out/p\n" +
+         size_run(2),
+     0,
+     size_scenes({"out/p1", "out/p2"})},
+    {"existing scene file replaced, others left alone",
+     {"/Dp", "/Ap", "/C2"},
+     kSize + Files{{"p1.dat", "old scene one\n"}, {"p3.dat", "old three\n"}},
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
+         size_run(2),
+     0,
+     size_scenes({"p1", "p2"})},
+    {"value texts",
+     {"/Dv", "/Av", "/C13"},
+     {{"v.dat", "#v#\n"},
+      {"v.arr",
+       "v, 13\n2.0005 1.2345 0.0625 -0.0625 -0.0004 -0 1000000\n"
+       "2.5 0.1 -0.125 1e-50 -1e-50 3.4028234e38\n"}},
+     "Data-name:v.dat\nArrayfile:v.arr\nNumber of scenes requested:13\n" +
+         scans(1, 1) + "\n13 datafiles generated.\n",
+     0,
+     {{"v1.dat", "2.000\n"},
+      {"v2.dat", "1.235\n"},
+      {"v3.dat", "0.063\n"},
+      {"v4.dat", "-0.063\n"},
+      {"v5.dat", "-0.000\n"},
+      {"v6.dat", "0.000\n"},
+      {"v7.dat", "1000000.000\n"},
+      {"v8.dat", "2.500\n"},
+      {"v9.dat", "0.100\n"},
+      {"v10.dat", "-0.125\n"},
+      {"v11.dat", "0.000\n"},
+      {"v12.dat", "0.000\n"},
+      {"v13.dat", "340282346638528859811704183484516925440.000\n"}}},
+    {"comments copied whole, references in them kept",
+     {"/Dd", "/Ad", "/C2", "/IDKB"},
+     {{"d.dat", "rotate <0, #angle#, 0> { #x# stays } translate #X#"},
+      {"d.arr", "angle/x, 2\n10 1\n-45 2.5\n"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
+     "Using DKB comment marks...\n" +
+         scans(2, 2) + "\n2 datafiles generated.\n",
+     0,
+     {{"d1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},
+      {"d2.dat", "rotate <0, -45.000, 0> { #x# stays } translate 2.500"}}},
+    {"without the I option references in comments are replaced",
+     {"/Dd", "/Ad", "/C1"},
+     {{"d.dat", "{#v#}"}, {"d.arr", "v, 1\n4"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
+         scans(1, 1) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat", "{4.000}"}}},
+    {"two-character marks; text right after a comment; data ending with an "
+     "end mark",
+     {"/Dd", "/Ad", "/C1", "/IVORT"},
+     {{"d.dat", "/* a */b #v# /x /*#*/"}, {"d.arr", "v, 1\n7"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
+     "Using VORT comment marks...\n" +
+         scans(1, 1) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat", "/* a */b 7.000 /x /*#*/"}}},
+    {"marks given as a value; a reference right after a comment",
+     {"/Dd", "/Ad", "/C1", "/I{}"},
+     {{"d.dat", "{c}#v#{#}"}, {"d.arr", "v, 1\n5"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
+         scans(1, 1) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat", "{c}5.000{#}"}}},
+    {"names compared ignoring the case of A-Z, and whole",
+     {"/Dd", "/Ad", "/C1"},
+     {{"d.dat", "#x# #X# #ab# #abc#\n"}, {"d.arr", "X/AB/abc, 1\n1 2 3\n"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
+         scans(4, 3) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat", "1.000 1.000 2.000 3.000\n"}}},
+    {"names cut to 19 characters",
+     {"/Dd", "/Ad", "/C1"},
+     {{"d.dat", "#abcdefghijklmnopqrstuvwxy# #abcdefghijklmnopqrsXYZ#!"},
+      {"d.arr", "ABCDEFGHIJKLMNOPQRS, 1\n3"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
+         scans(2, 1) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat", "3.000 3.000!"}}},
+    {"bytes 0xFF, NUL, CR LF and Ctrl-Z pass unchanged",
+     {"/Dd", "/Ad", "/C1", "/IDKB"},
+     {{"d.dat", "{\xff #x# }a\0#v#\r\n\x1az"s}, {"d.arr", "v, 1\n1"}},
+     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
+     "Using DKB comment marks...\n" +
+         scans(1, 1) + "\n1 datafiles generated.\n",
+     0,
+     {{"d1.dat",
+       "{\xff #x# }a\0"s
+       "1.000\r\n\x1az"}}},
+    {"row count 3.5 and the value .5 after it",
+     {"/Dr", "/Ar", "/C3"},
+     {{"r.dat", "#radius# #height#\n"},
+      {"r.arr", "radius/height, 3.5 2\n3 4\n5 6\n"}},
+     "Data-name:r.dat\nArrayfile:r.arr\nNumber of scenes requested:3\n" +
+         scans(2, 2) + "\n3 datafiles generated.\n",
+     0,
+     {{"r1.dat", "0.500 2.000\n"},
+      {"r2.dat", "3.000 4.000\n"},
+      {"r3.dat", "5.000 6.000\n"}}},
+    {"short unmatched group, extra rows, later column of a name twice, text "
+     "after the last group",
+     {"/Dr", "/Ar", "/C3"},
+     {{"r.dat", "#radius# #height#\n"},
+      {"r.arr",
+       "abcdefghijklmnopqrst, 1\n9\n"
+       "radius/height/Radius, 4\n1 2 10\n3 4 30\n5 6 50\n7 8 70\n"
+       "garbage, #open"}},
+     "Data-name:r.dat\nArrayfile:r.arr\nNumber of scenes requested:3\n" +
+         scans(2, 2) + "\n3 datafiles generated.\n",
+     0,
+     {{"r1.dat", "10.000 2.000\n"},
+      {"r2.dat", "30.000 4.000\n"},
+      {"r3.dat", "50.000 6.000\n"}}},
+    {"scene file that would replace the data file",
+     {"/Dball1", "/Oball", "/C2"},
+     {{"ball1.dat", "#v#\n"}, {"array.arr", "v, 2\n1 2\n"}},
+     "Data-name:ball1.dat\nOutput-name:ball\nNumber of scenes requested:2\n" +
+         kDefaultArray + scans(1, 1) +
+         "\nScene-file ball1.dat would replace the data-file.\n"
+         "Terminating...\n",
+     10,
+     {}},
+    {"a later scene file that would replace the data file: nothing written",
+     {"/Dball2", "/Oball", "/C2"},
+     {{"ball2.dat", "#v#\n"}, {"array.arr", "v, 2\n1 2\n"}},
+     "Data-name:ball2.dat\nOutput-name:ball\nNumber of scenes requested:2\n" +
+         kDefaultArray + scans(1, 1) +
+         "\nScene-file ball2.dat would replace the data-file.\n"
+         "Terminating...\n",
+     10,
+     {}},
+    {"the data file under another name",
+     {"/Dx/../b1", "/Ob", "/C1"},
+     {{"x/", ""}, {"b1.dat", "#v#\n"}, {"array.arr", "v, 1\n1\n"}},
+     "Data-name:x/../b1.dat\nOutput-name:b\nNumber of scenes requested:1\n" +
+         kDefaultArray + scans(1, 1) +
+         "\nScene-file b1.dat would replace the data-file.\nTerminating...\n",
+     10,
+     {}},
+    // Scene 1 is abcdef11 (abcdef1 and 1) and so is scene 11 (abcdef and
+    // 11); scenes 2 and 12 (abcdef12) collide too, but later.
+    {"two scenes with one name",
+     {"/Dp", "/Atwelve", "/C12", "/Oabcdef12"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
+     "Output-name:abcdef12\n" +
+         scans(1, 1) +
+         "\nScenes 1 and 11 would both be written to abcdef11.dat.\n"
+         "Terminating...\n",
+     10,
+     {}},
+    // Scene 10 is abcde110 (abcde1 and 10) and so is scene 110 (abcde and
+    // 110); one-digit scenes are seven characters long and collide with none.
+    {"two scenes with one name, two and three digits",
+     {"/Dp", "/Acount", "/C110", "/Oabcde1"},
+     kSize + Files{{"count.arr", counting_array(110)}},
+     "Data-name:p.dat\nArrayfile:count.arr\nNumber of scenes requested:110\n"
+     "Output-name:abcde1\n" +
+         scans(1, 1) +
+         "\nScenes 10 and 110 would both be written to abcde110.dat.\n"
+         "Terminating...\n",
+     10,
+     {}},
+    {"scene file that is a folder: earlier scenes complete",
+     {"/Dp", "/Ap", "/C3"},
+     kSize + Files{{"p2.dat/", ""}},
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n" +
+         scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+     10,
+     size_scenes({"p1"})},
+    {"output name in a missing folder",
+     {"/Dp", "/Ap", "/C2", "/Onone/p"},
+     kSize,
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+     "Output-name:none/p\n" +
+         scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+     10,
+     {}},
+    {"scene file too large to write: the existing one stays",
+     {"/Db", "/Ap", "/C2"},
+     kSize + Files{{"b.dat", std::string(100, 'x') + "#s#\n"},
+                   {"b1.dat", "old scene one\n"}},
+     "Data-name:b.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
+         scans(1, 1) + "\nCannot write scene-file.\nTerminating...\n",
+     10,
+     {},
+     "",
+     false,
+     64},
+};
+
+TEST(EndToEndTest, SceneFiles) {
+  for (const Case& c : kSceneCases) {
+    SCOPED_TRACE(c.what);
+    check_case(c);
+  }
+}
+
+TEST(EndToEndTest, SceneNumbersOfFiveDigits) {
+  std::string array = "v, 12000\n";
+  for (int n = 1; n <= 12000; ++n) array += std::to_string(n) + "\n";
+  // The output name is cut so that it and the number fill eight
+  // characters; the zeros of /NA come on top.
+  struct Range {
+    int first;
+    int last;
+    const char* prefix;
+  };
+  const Range ranges[] = {{1, 9, "ball0000"},
+                          {10, 99, "ball000"},
+                          {100, 999, "ball00"},
+                          {1000, 9999, "ball0"},
+                          {10000, 12000, "bal"}};
+  Files written;
+  for (const Range& range : ranges) {
+    for (int n = range.first; n <= range.last; ++n) {
+      const std::string number = std::to_string(n);
+      written.push_back({range.prefix + number + ".dat",
+                         std::string("<").append(number).append(".000>")});
+    }
+  }
+  ASSERT_EQ("ball00001.dat", written.front().name);
+  ASSERT_EQ("bal12000.dat", written.back().name);
+  check_case({"/C12000 /NA",
+              {"/Dn", "/An", "/C12000", "/Oball", "/NA"},
+              {{"n.dat", "<#v#>"}, {"n.arr", array}},
+              "Data-name:n.dat\nArrayfile:n.arr\n"
+              "Number of scenes requested:12000\nOutput-name:ball\n"
+              "add_null = 2\n" +
+                  scans(1, 1) + "\n12000 datafiles generated.\n",
+              0,
+              written});
+}
+
+// The messages of a run on kSize with /C3 /Oball and the S option whose
+// message is `script_message`, up to the ScriptGenerator's first line.
+std::string script_run(const std::string& script_message) {
+  return "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+         "Output-name:ball\n" +
+         script_message + size_run(3) +
+         "ScriptGenerator invoked, cooking new script file...\n";
+}
+
+const std::vector<std::string> kScriptArgs = {"/Dp", "/Ap", "/C3", "/Oball"};
+
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Files kBallScenes = size_scenes({"ball1", "ball2", "ball3"});
+const std::string kPrompt = "Give name for script, no extension:";
+const std::string kDefaultName = "Using default name 'script'\n";
+const std::string kRender = "render #.dat\n";
+const std::string kRendered =
+    "render ball1.dat\nrender ball2.dat\nrender ball3.dat\n";
+
+// Runs with the S option. The stand-in `em` is first on PATH in every
+// case, so a run that starts it where it should not leaves em-args behind.
+const Case kScriptCases[] = {
+    {"script name from the S option: no prompt, no em",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", kRender}},
+     script_run("Script-name:job.bat\n") + "Creating new script job.new\n", 0,
+     kBallScenes + Files{{"job.new", kRendered}}},
+    {"/C10 with /NA",
+     {"/Dp", "/Aten", "/C10", "/Oball", "/NA", "/Sjob"},
+     kSize + Files{{"job.bat", kRender}},
+     "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
+     "Output-name:ball\nadd_null = 2\nScript-name:job.bat\n" +
+         size_run(10) +
+         "ScriptGenerator invoked, cooking new script file...\n"
+         "Creating new script job.new\n",
+     0,
+     size_scenes({"ball01", "ball02", "ball03", "ball04", "ball05", "ball06",
+                  "ball07", "ball08", "ball09", "ball10"}) +
+         Files{{"job.new",
+                "render ball01.dat\nrender ball02.dat\nrender ball03.dat\n"
+                "render ball04.dat\nrender ball05.dat\nrender ball06.dat\n"
+                "render ball07.dat\nrender ball08.dat\nrender ball09.dat\n"
+                "render ball10.dat\n"}}},
+    {"name typed at the prompt", kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script job.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "job.bat\n"},
+                         {"em-stdin", ""},
+                         {"job.bat", kRender},
+                         {"job.new", kRendered}},
+     "job\n"},
+    {"empty answer at the prompt", kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
+         "Creating new script script.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "script.bat\n"},
+                         {"em-stdin", "more\n"},
+                         {"script.bat", kRender},
+                         {"script.new", kRendered}},
+     "\nmore\n"},
+    {"end of input at the prompt", kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
+         "Creating new script script.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "script.bat\n"},
+                         {"em-stdin", ""},
+                         {"script.bat", kRender},
+                         {"script.new", kRendered}}},
+    {"standard input closed at the prompt",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
+         "Creating new script script.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "script.bat\n"},
+                         {"em-stdin", ""},
+                         {"script.bat", kRender},
+                         {"script.new", kRendered}},
+     "", true},
+    {"a later /S empties the script name",
+     kScriptArgs + std::vector<std::string>{"/Sjob", "/S"},
+     kSize + Files{{"job.bat", "job #\n"}, {"em-text", kRender}},
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+     "Output-name:ball\nScript-name:job.bat\n"
+     "No script-name, using STDIN...\n" +
+         size_run(3) + "ScriptGenerator invoked, cooking new script file...\n" +
+         kPrompt + kDefaultName + "Creating new script script.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "script.bat\n"},
+                         {"em-stdin", ""},
+                         {"script.bat", kRender},
+                         {"script.new", kRendered}}},
+    {"typed name longer than eight characters: the rest stays for em",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script abcdefgh.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "abcdefgh.bat\n"},
+                         {"em-stdin", "ij\nmore\n"},
+                         {"abcdefgh.bat", kRender},
+                         {"abcdefgh.new", kRendered}},
+     "abcdefghij\nmore\n"},
+    {"typed name with a blank reaches em as one argument",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script my job.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "my job.bat\n"},
+                         {"em-stdin", ""},
+                         {"my job.bat", kRender},
+                         {"my job.new", kRendered}},
+     "my job\n"},
+    {"typed name with ';' runs nothing but em",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script x;touch .new\n",
+     0,
+     kBallScenes + Files{{"em-args", "x;touch .bat\n"},
+                         {"em-stdin", "y\n"},
+                         {"x;touch .bat", kRender},
+                         {"x;touch .new", kRendered}},
+     "x;touch y\n"},
+    {"em that writes no old script",
+     kScriptArgs + std::vector<std::string>{"/S"}, kSize,
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Cannot open old script file.\nTerminating...\n",
+     253, kBallScenes + Files{{"em-args", "job.bat\n"}, {"em-stdin", ""}},
+     "job\n"},
+    {"no '#' in the old script",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", "echo done\n"}},
+     script_run("Script-name:job.bat\n") +
+         "Creating new script job.new\n"
+         "Warning, no REPLACE MARKs found from script file!!\n",
+     0, kBallScenes + Files{{"job.new", "echo done\necho done\necho done\n"}}},
+    {"empty old script", kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", ""}},
+     script_run("Script-name:job.bat\n") +
+         "Empty script-file...Terminating...\n",
+     1, kBallScenes},
+    {"missing old script", kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize,
+     script_run("Script-name:job.bat\n") +
+         "Cannot open old script file.\nTerminating...\n",
+     253, kBallScenes},
+    {"old script that is a folder",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat/", ""}},
+     script_run("Script-name:job.bat\n") +
+         "Cannot open old script file.\nTerminating...\n",
+     253, kBallScenes},
+    {"no scene: empty new script and no warning",
+     {"/Dp", "/Ap", "/Oball", "/Sjob"},
+     kSize + Files{{"job.bat", "echo done\n"}},
+     "Data-name:p.dat\nArrayfile:p.arr\nOutput-name:ball\n"
+     "Script-name:job.bat\n" +
+         size_run(0) +
+         "ScriptGenerator invoked, cooking new script file...\n"
+         "Creating new script job.new\n",
+     0,
+     {{"job.new", ""}}},
+    {"two '#' in a row", kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", "##\n"}},
+     script_run("Script-name:job.bat\n") + "Creating new script job.new\n", 0,
+     kBallScenes + Files{{"job.new", "ball1ball1\nball2ball2\nball3ball3\n"}}},
+    {"last line without a line end; an existing new script replaced",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", "render #"}, {"job.new", "stale\n"}},
+     script_run("Script-name:job.bat\n") + "Creating new script job.new\n", 0,
+     kBallScenes + Files{{"job.new", "render ball1render ball2render ball3"}}},
+    {"every byte of the old script copied",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", "\xff\0#\r\n\x1a"s}},
+     script_run("Script-name:job.bat\n") + "Creating new script job.new\n", 0,
+     kBallScenes + Files{{"job.new",
+                          "\xff\0ball1\r\n\x1a\xff\0ball2\r\n"
+                          "\x1a\xff\0ball3\r\n\x1a"s}}},
+    {"old script longer than 255 characters, long S value",
+     kScriptArgs + std::vector<std::string>{"/Sa_long_script_name"},
+     kSize + Files{{"a_long_script_name.bat", std::string(300, 'x') + "#\n"}},
+     script_run("Script-name:a_long_script_name.bat\n") +
+         "Creating new script a_long_script_name.new\n",
+     0,
+     kBallScenes +
+         Files{{"a_long_script_name.new",
+                std::string(300, 'x') + "ball1\n" + std::string(300, 'x') +
+                    "ball2\n" + std::string(300, 'x') + "ball3\n"}}},
+    {"new script that is a folder",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", kRender}, {"job.new/", ""}},
+     script_run("Script-name:job.bat\n") +
+         "Creating new script job.new\n"
+         "Cannot open file for new script.\nTerminating...\n",
+     253, kBallScenes},
+    {"new script too large to write: the existing one stays",
+     kScriptArgs + std::vector<std::string>{"/Sjob"},
+     kSize + Files{{"job.bat", "render # with a long list of options\n"},
+                   {"job.new", "old\n"}},
+     script_run("Script-name:job.bat\n") +
+         "Creating new script job.new\n"
+         "Cannot write new script.\nTerminating...\n",
+     253, kBallScenes, "", false, 64},
+};
+
+TEST(EndToEndTest, ScriptGenerator) {
+  for (const Case& c : kScriptCases) {
+    SCOPED_TRACE(c.what);
+    check_case(c);
+  }
+}
+
+}  // namespace

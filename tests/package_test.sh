@@ -1,0 +1,113 @@
+#!/bin/sh
+# Checks that Korvel installs and packages, run by CTest from a build folder:
+#   package_test.sh install BUILD SOURCE CMAKE   cmake --install into a prefix
+#   package_test.sh manual  SOURCE               the manual page renders cleanly
+#   package_test.sh deb     BUILD SOURCE CPACK   the .deb, unpacked with dpkg -x
+#   package_test.sh lintian BUILD                lintian finds nothing in it
+# Ends with 0 when the check passes, 77 (reported as skipped) when a tool it
+# needs is missing, anything else on failure.
+set -eu
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Runs $1 with no argument: it must print the usage text of the freshly built
+# korvel in $2 and end with status 10.
+check_usage() {
+  status=0
+  "$1" >"$scratch/got" || status=$?
+  [ "$status" -eq 10 ] || fail "$1 without arguments ended with $status, not 10"
+  status=0
+  "$2" >"$scratch/want" || status=$?
+  cmp -s "$scratch/got" "$scratch/want" || fail "$1 prints another usage text"
+}
+
+# Runs korvel $1 on the small ball example and compares its output and scene
+# files with those of the built korvel $2.
+check_example_run() {
+  for who in got want; do
+    mkdir "$scratch/$who-run"
+    cp "$source/examples/ball.dat" "$source/examples/ball.arr" "$scratch/$who-run"
+  done
+  (cd "$scratch/got-run" && "$1" /Dball /Aball /C3 /Oball /IDKB >out) ||
+    fail "$1 /Dball /Aball /C3 /Oball /IDKB failed"
+  (cd "$scratch/want-run" && "$2" /Dball /Aball /C3 /Oball /IDKB >out) ||
+    fail "the built korvel failed on the ball example"
+  for file in out ball1.dat ball2.dat ball3.dat; do
+    cmp -s "$scratch/got-run/$file" "$scratch/want-run/$file" ||
+      fail "$1 wrote another $file than the built korvel"
+  done
+}
+
+mode=$1
+case $mode in
+install)
+  build=$2 source=$3 cmake=$4
+  "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
+  [ -x "$scratch/prefix/bin/korvel" ] || fail "no bin/korvel"
+  cmp -s "$scratch/prefix/share/man/man1/korvel.1" "$source/korvel.1" ||
+    fail "share/man/man1/korvel.1 is not the manual page"
+  check_usage "$scratch/prefix/bin/korvel" "$build/korvel"
+  check_example_run "$scratch/prefix/bin/korvel" "$build/korvel"
+  ;;
+manual)
+  source=$2
+  command -v groff >/dev/null || skip "groff is not installed"
+  # Every warning groff can give, and no line wider than 80 columns.
+  groff -man -Tutf8 -ww -rLL=80n -z "$source/korvel.1" 2>"$scratch/warnings"
+  [ ! -s "$scratch/warnings" ] || fail "groff warns: $(cat "$scratch/warnings")"
+  groff -man -Tutf8 -P-cbou -rLL=80n "$source/korvel.1" >"$scratch/page" 2>&1
+  wide=$(awk 'length > 80 { n++ } END { print n + 0 }' "$scratch/page")
+  [ "$wide" -eq 0 ] || fail "$wide lines of the manual page exceed 80 columns"
+  ;;
+deb)
+  build=$2 source=$3 cpack=$4
+  command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
+  command -v dpkg-shlibdeps >/dev/null ||
+    skip "dpkg-shlibdeps is not installed (package dpkg-dev)"
+  out="$build/package-test"
+  rm -rf "$out"
+  (cd "$build" && "$cpack" -G DEB -B "$out" >"$scratch/cpack.log" 2>&1) ||
+    fail "cpack failed: $(cat "$scratch/cpack.log")"
+  deb=$(ls "$out"/korvel_1.3.0_*.deb) || fail "no korvel_1.3.0_*.deb made"
+  [ "$(dpkg-deb -f "$deb" Package)" = korvel ] || fail "Package is not korvel"
+  [ "$(dpkg-deb -f "$deb" Version)" = 1.3.0 ] || fail "Version is not 1.3.0"
+  case $(dpkg-deb -f "$deb" Maintainer) in
+  "the Korvel developers <"*">") ;;
+  *) fail "Maintainer is not the Korvel developers" ;;
+  esac
+  dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
+  dpkg -x "$deb" "$scratch/root"
+  root="$scratch/root/usr"
+  check_usage "$root/bin/korvel" "$build/korvel"
+  check_example_run "$root/bin/korvel" "$build/korvel"
+  gzip -dc "$root/share/man/man1/korvel.1.gz" | cmp -s - "$source/korvel.1" ||
+    fail "usr/share/man/man1/korvel.1.gz is not the manual page"
+  cmp -s "$root/share/doc/korvel/copyright" "$source/LICENSE" ||
+    fail "usr/share/doc/korvel/copyright is not the licence"
+  gzip -t "$root/share/doc/korvel/changelog.gz" || fail "bad changelog.gz"
+  ;;
+lintian)
+  build=$2
+  command -v lintian >/dev/null || skip "lintian is not installed"
+  deb=$(ls "$build"/package-test/korvel_1.3.0_*.deb 2>/dev/null) ||
+    skip "no package to check (the package_deb test made none)"
+  lintian --fail-on error,warning "$deb" >"$scratch/tags" 2>&1 ||
+    fail "lintian: $(cat "$scratch/tags")"
+  grep -E '^[EW]: ' "$scratch/tags" && fail "lintian reports the tags above"
+  ;;
+*)
+  fail "unknown check $mode"
+  ;;
+esac
+echo "ok: $mode"

@@ -1,1 +1,1 @@
-povray +I#.dat +O#.png +W320 +H240 -D
+render #.dat #.tga

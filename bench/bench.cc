@@ -1,0 +1,375 @@
+// korvel_bench: generates the workloads W1..W5 into a folder, runs Korvel
+// and the floor on each by turns (A B A B ...) after one warm-up run of
+// each, and prints their median wall times, the median of the pairwise
+// ratios and Korvel's peak memory. Checks one scene file of each workload,
+// and W5's new script, against texts made by a plain substitution.
+//
+//   korvel_bench --korvel PATH --floor PATH [--runs N] FOLDER
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+#include "workloads.h"
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "korvel_bench: %s: %s\n", what.c_str(),
+               errno ? std::strerror(errno) : "failed");
+  std::exit(2);
+}
+
+void write_file(const std::string& name, const std::string& text) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file.flush()) die("cannot write " + name);
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) die("cannot list " + folder);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A workload written to its folder, with what the bench needs to know of
+// it besides.
+struct Prepared {
+  Workload w;
+  std::string folder;        // absolute
+  std::set<std::string> inputs;  // file names that are not output
+  std::string manifest;      // absolute name of the floor's manifest
+  std::size_t largest_output = 0;
+};
+
+Prepared prepare(Workload w, const std::string& root) {
+  Prepared p;
+  p.folder = root + "/" + w.folder;
+  ::mkdir(p.folder.c_str(), 0777);
+  for (const std::string& name : folder_entries(p.folder)) {
+    ::unlink((p.folder + "/" + name).c_str());
+  }
+  write_file(p.folder + "/" + w.data_name, w.data);
+  write_file(p.folder + "/" + w.array_name, w.array);
+  p.inputs = {w.data_name, w.array_name};
+  if (!w.script_name.empty()) {
+    write_file(p.folder + "/" + w.script_name, w.script);
+    p.inputs.insert(w.script_name);
+  }
+  w.array = std::string();  // the values stay in w.values
+  p.manifest = root + "/" + w.folder + ".manifest";
+  p.w = std::move(w);
+  return p;
+}
+
+// Removes every file of the workload's folder that a run wrote.
+void remove_outputs(const Prepared& p) {
+  for (const std::string& name : folder_entries(p.folder)) {
+    if (!p.inputs.count(name)) ::unlink((p.folder + "/" + name).c_str());
+  }
+}
+
+// Lists the files Korvel wrote, with their sizes, for the floor.
+void write_manifest(Prepared& p) {
+  std::string text;
+  for (const std::string& name : folder_entries(p.folder)) {
+    if (p.inputs.count(name)) continue;
+    struct stat st;
+    if (::stat((p.folder + "/" + name).c_str(), &st) != 0) die(name);
+    p.largest_output = std::max(p.largest_output,
+                                static_cast<std::size_t>(st.st_size));
+    text += std::to_string(st.st_size) + " " + name + "\n";
+  }
+  write_file(p.manifest, text);
+}
+
+struct Timing {
+  double seconds;
+  long peak_kilobytes;
+};
+
+// Runs `argv` in `folder` with standard input and output on /dev/null (or
+// standard output into `log`) and waits for it. Exits when it fails.
+Timing run(const std::string& folder, const std::vector<std::string>& argv,
+           const std::string& log = "") {
+  if (::chdir(folder.c_str()) != 0) die("cannot enter " + folder);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1,
+                                   log.empty() ? "/dev/null" : log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
+                            environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    die("cannot start " + argv[0]);
+  }
+  int status;
+  struct rusage usage;
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) die("wait4");
+  }
+  const auto stop = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    errno = 0;
+    die(argv[0] + " in " + folder + " ended with status " +
+        std::to_string(status));
+  }
+  return {std::chrono::duration<double>(stop - start).count(),
+          usage.ru_maxrss};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Compares file `name` of the workload's folder with `expected`; prints
+// and counts a difference.
+int check_file(const Prepared& p, const std::string& name,
+               const std::string& expected) {
+  const std::string got = read_file(p.folder + "/" + name);
+  if (got == expected) return 0;
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
+    ++at;
+  }
+  std::printf("CHECK FAILED: %s/%s differs from the reference at byte %zu "
+              "(%zu bytes, %zu expected)\n",
+              p.w.folder.c_str(), name.c_str(), at, got.size(),
+              expected.size());
+  return 1;
+}
+
+int check_outputs(const Prepared& p) {
+  const Workload& w = p.w;
+  int failures = 0;
+  std::vector<std::int64_t> scenes = {1, w.scene_count};
+  if (w.label == "W1" || w.label == "W5") scenes.insert(scenes.begin() + 1, 2);
+  for (std::int64_t scene : scenes) {
+    failures += check_file(p, reference_base_name(w, scene) + ".dat",
+                           reference_scene_text(w, scene));
+  }
+  if (!w.script_name.empty()) {
+    std::string script = w.script_name.substr(0, w.script_name.size() - 3);
+    failures += check_file(p, script + "new", reference_new_script(w));
+  }
+  return failures;
+}
+
+struct Side {
+  const Prepared* p;
+  std::vector<std::string> argv;
+};
+
+struct Row {
+  std::string label;
+  Side a;
+  Side b;
+  bool keep;       // both sides replace existing files
+  double low;      // the ratio's target range
+  double high;
+  bool memory;     // a's peak memory is checked against its bound
+};
+
+struct Result {
+  double a_median;
+  double b_median;
+  double ratio;
+  long peak_kilobytes;
+};
+
+Result measure(const Row& row, int runs) {
+  std::vector<double> a_times, b_times, ratios;
+  long peak = 0;
+  auto one = [&](const Side& side) {
+    if (!row.keep) remove_outputs(*side.p);
+    Timing t = run(side.p->folder, side.argv);
+    if (&side == &row.a) peak = std::max(peak, t.peak_kilobytes);
+    return t.seconds;
+  };
+  one(row.a);  // warm-up
+  one(row.b);
+  for (int k = 0; k < runs; ++k) {
+    a_times.push_back(one(row.a));
+    b_times.push_back(one(row.b));
+    ratios.push_back(a_times.back() / b_times.back());
+  }
+  return {median(a_times), median(b_times), median(ratios), peak};
+}
+
+// Data size, one scene's output, the tables (4 bytes a value, and about 64
+// bytes a name), and 16 MB.
+double memory_bound_mb(const Prepared& p) {
+  const Workload& w = p.w;
+  double bytes = static_cast<double>(w.data.size() + p.largest_output) +
+                 4.0 * static_cast<double>(w.values.size()) +
+                 64.0 * static_cast<double>(w.variables.size()) +
+                 16.0 * 1024 * 1024;
+  return bytes / (1024 * 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string korvel, floor, root;
+  int runs = 5;
+  for (int k = 1; k < argc; ++k) {
+    std::string arg = argv[k];
+    if (arg == "--korvel" && k + 1 < argc) {
+      korvel = argv[++k];
+    } else if (arg == "--floor" && k + 1 < argc) {
+      floor = argv[++k];
+    } else if (arg == "--runs" && k + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++k]));
+    } else {
+      root = arg;
+    }
+  }
+  if (korvel.empty() || floor.empty() || root.empty()) {
+    std::fprintf(stderr,
+                 "usage: korvel_bench --korvel PATH --floor PATH [--runs N] "
+                 "FOLDER\n");
+    return 2;
+  }
+  const auto bench_start = std::chrono::steady_clock::now();
+  ::mkdir(root.c_str(), 0777);
+  char* absolute = ::realpath(root.c_str(), nullptr);
+  if (!absolute) die("cannot use " + root);
+  root = absolute;
+  std::free(absolute);
+  for (std::string* program : {&korvel, &floor}) {
+    char* path = ::realpath(program->c_str(), nullptr);
+    if (!path) die("cannot find " + *program);
+    *program = path;
+    std::free(path);
+  }
+
+  std::printf("Generating the workloads in %s\n", root.c_str());
+  std::fflush(stdout);
+  std::vector<Prepared> all;
+  all.reserve(7);
+  all.push_back(prepare(typical_workload(1000, false), root));
+  all.push_back(prepare(big_workload(4), root));
+  all.push_back(prepare(many_variables_workload(), root));
+  all.push_back(prepare(long_array_workload(), root));
+  all.push_back(prepare(typical_workload(1000, true), root));
+  all.push_back(prepare(typical_workload(2000, false), root));
+  all.push_back(prepare(big_workload(2), root));
+
+  // One run of Korvel on each workload: its files give the floor's
+  // manifest and are checked against the reference.
+  int failures = 0;
+  for (Prepared& p : all) {
+    remove_outputs(p);
+    std::vector<std::string> args = {korvel};
+    args.insert(args.end(), p.w.args.begin(), p.w.args.end());
+    run(p.folder, args, root + "/" + p.w.folder + ".out");
+    write_manifest(p);
+    failures += check_outputs(p);
+  }
+
+  auto korvel_side = [&](const Prepared& p) {
+    std::vector<std::string> args = {korvel};
+    args.insert(args.end(), p.w.args.begin(), p.w.args.end());
+    return Side{&p, args};
+  };
+  auto floor_side = [&](const Prepared& p) {
+    return Side{&p, {floor, p.w.data_name, p.manifest}};
+  };
+  std::vector<Row> rows;
+  const double limits[5] = {1.15, 1.10, 1.5, 1.3, 1.15};
+  for (int k = 0; k < 5; ++k) {
+    for (bool keep : {false, true}) {
+      const Prepared& p = all[static_cast<std::size_t>(k)];
+      rows.push_back({p.w.label + (keep ? " keep" : ""), korvel_side(p),
+                      floor_side(p), keep, 0, limits[k], true});
+    }
+  }
+  rows.push_back({"W1 2000/1000 scenes", korvel_side(all[5]),
+                  korvel_side(all[0]), false, 1.7, 2.3, false});
+  rows.push_back({"W2 4 MB/2 MB data", korvel_side(all[1]),
+                  korvel_side(all[6]), false, 1.7, 2.3, false});
+
+  std::printf("%ld cores; %d timed runs of each side after a warm-up\n\n",
+              ::sysconf(_SC_NPROCESSORS_ONLN), runs);
+  std::printf("%-20s %10s %10s %7s %11s %9s %9s\n", "workload", "korvel ms",
+              "floor ms", "ratio", "target", "peak MB", "bound MB");
+  int missed = 0;
+  for (const Row& row : rows) {
+    Result r = measure(row, runs);
+    bool ratio_ok = r.ratio >= row.low && r.ratio <= row.high;
+    double bound = memory_bound_mb(*row.a.p);
+    double peak_mb = static_cast<double>(r.peak_kilobytes) / 1024;
+    bool memory_ok = !row.memory || peak_mb <= bound;
+    std::string target = row.low > 0 ? std::to_string(row.low).substr(0, 4) +
+                                           "-" +
+                                           std::to_string(row.high).substr(0, 4)
+                                     : "<= " + std::to_string(row.high).substr(0, 4);
+    std::printf("%-20s %10.1f %10.1f %7.3f %11s", row.label.c_str(),
+                r.a_median * 1000, r.b_median * 1000, r.ratio, target.c_str());
+    if (row.memory) {
+      std::printf(" %9.1f %9.1f", peak_mb, bound);
+    } else {
+      std::printf(" %9s %9s", "", "");
+    }
+    std::printf("%s\n", ratio_ok && memory_ok ? "" : "  MISSED");
+    std::fflush(stdout);
+    missed += !(ratio_ok && memory_ok);
+  }
+  for (const Prepared& p : all) remove_outputs(p);
+
+  std::printf("\n");
+  for (std::size_t k = 0; k < 5; ++k) {
+    std::printf("%s: %s\n", all[k].w.label.c_str(),
+                all[k].w.description.c_str());
+  }
+  const double total = std::chrono::duration<double>(
+                           std::chrono::steady_clock::now() - bench_start)
+                           .count();
+  std::printf("\n%s; reference checks %s; %.0f s\n",
+              missed ? (std::to_string(missed) + " target(s) missed").c_str()
+                     : "every target met",
+              failures ? "FAILED" : "passed", total);
+  return failures ? 1 : 0;
+}

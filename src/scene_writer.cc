@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -20,41 +22,35 @@ namespace {
 
 using uint128 = unsigned __int128;
 
-void append_decimal(uint128 number, std::string& text) {
-  char digits[40];
-  char* end = digits + sizeof digits;
-  char* p = end;
+// Writes the decimal digits of `number` that end at `end`; returns where
+// they begin.
+char* put_decimal_before(char* end, uint128 number) {
+  if (number <= UINT64_MAX) {
+    std::uint64_t small = static_cast<std::uint64_t>(number);
+    do {
+      *--end = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+    return end;
+  }
   do {
-    *--p = static_cast<char>('0' + static_cast<int>(number % 10));
+    *--end = static_cast<char>('0' + static_cast<int>(number % 10));
     number /= 10;
   } while (number != 0);
-  text.append(p, end);
+  return end;
 }
 
-// A piece of the scene text: the data bytes [begin, end), then the value
-// text of `variable` unless it is `no_variable` (the last piece).
-struct Piece {
-  std::size_t begin;
-  std::size_t end;
-  std::size_t variable;
-};
-constexpr std::size_t no_variable = static_cast<std::size_t>(-1);
+// A literal run of at least this many bytes is written from the data
+// itself; shorter runs are copied into the scene buffer, as are the value
+// texts.
+constexpr std::size_t gathered_run = 2048;
 
-// Reads the data once into literal runs and references; comments are
-// literal text.
-std::vector<Piece> scene_pieces(const RunContext& ctx, std::string_view data,
-                                const VariableTable& variables) {
-  std::vector<Piece> pieces;
-  std::size_t literal = 0;
-  for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
-    std::size_t variable =
-        find_variable(variables, reference_name(data, open, close)).value();
-    pieces.push_back({literal, open, variable});
-    literal = close + 1;
-  });
-  pieces.push_back({literal, data.size(), no_variable});
-  return pieces;
-}
+// A copy of at most this many bytes moves this many when both sides have
+// the room: one fixed-size move in place of a call and a loop.
+constexpr std::size_t short_copy = 16;
+
+// The most pieces that one writev takes.
+constexpr std::size_t max_pieces_per_write = IOV_MAX;
 
 [[noreturn]] void cannot_open() {
   end_run(10, "Cannot open scene-file.\nTerminating...\n");
@@ -90,92 +86,167 @@ std::string folder_of(const std::string& path) {
 }
 
 // Follows symbolic links from `path` to the file that opening it for
-// writing would write.
-std::string resolve_links(std::string path) {
+// writing would write. Sets `exists`, and `st` to that file's status, when
+// the file is there.
+std::string resolve_links(std::string path, struct stat& st, bool& exists) {
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (::lstat(path.c_str(), &st) != 0) {
+      exists = false;
+      return path;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      return path;
+    }
     std::string link(static_cast<std::size_t>(st.st_size) + 256, '\0');
     ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length < 0) break;
     link.resize(static_cast<std::size_t>(length));
     path = link.empty() || link[0] == '/' ? link : folder_of(path) + link;
   }
+  exists = ::stat(path.c_str(), &st) == 0;
   return path;
 }
 
 }  // namespace
 
-void append_value_text(float value, std::string& text) {
+std::size_t write_value_text(float value, char* out) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 31) != 0;
   const int exponent_bits = static_cast<int>((bits >> 23) & 0xFF);
-  std::uint32_t fraction_bits = bits & 0x7FFFFF;
+  const std::uint32_t fraction_bits = bits & 0x7FFFFF;
   if (exponent_bits == 0xFF) {
-    text += fraction_bits ? "nan" : (negative ? "-inf" : "inf");
-    return;
+    const char* text = fraction_bits ? "nan" : (negative ? "-inf" : "inf");
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return length;
   }
   // value = mantissa * 2^exponent exactly.
-  std::uint64_t mantissa = exponent_bits ? (fraction_bits | 0x800000u)
-                                         : fraction_bits;
-  int exponent = (exponent_bits ? exponent_bits : 1) - 150;
-  if (negative && mantissa != 0) text += '-';
+  const std::uint64_t mantissa =
+      exponent_bits ? (fraction_bits | 0x800000u) : fraction_bits;
+  const int exponent = (exponent_bits ? exponent_bits : 1) - 150;
   uint128 whole;
   std::uint64_t thousandths = 0;
   if (exponent >= 0) {
     whole = static_cast<uint128>(mantissa) << exponent;
   } else {
+    // mantissa * 1000 stays below 2^34, so the value in thousandths, a
+    // tie rounded up, is exact in 64 bits; from a shift of 64 on it is 0.
     const int shift = -exponent;
-    whole = shift < 64 ? mantissa >> shift : 0;
-    // The fraction is below 2^24, so fraction * 1000 stays below 2^34 and
-    // rounds to 0 once shift exceeds 35.
-    if (shift <= 40) {
-      std::uint64_t fraction = mantissa & ((std::uint64_t{1} << shift) - 1);
-      thousandths =
-          (fraction * 1000 + (std::uint64_t{1} << (shift - 1))) >> shift;
-      if (thousandths == 1000) {
-        whole += 1;
-        thousandths = 0;
-      }
-    }
+    std::uint64_t in_thousandths =
+        shift < 64 ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >>
+                         shift
+                   : 0;
+    whole = in_thousandths / 1000;
+    thousandths = in_thousandths % 1000;
   }
-  append_decimal(whole, text);
-  char decimals[4] = {'.', static_cast<char>('0' + thousandths / 100),
-                      static_cast<char>('0' + thousandths / 10 % 10),
-                      static_cast<char>('0' + thousandths % 10)};
-  text.append(decimals, 4);
+  char digits[max_value_text];
+  char* end = digits + sizeof digits;
+  char* begin = end - 4;
+  begin[0] = '.';
+  begin[1] = static_cast<char>('0' + thousandths / 100);
+  begin[2] = static_cast<char>('0' + thousandths / 10 % 10);
+  begin[3] = static_cast<char>('0' + thousandths % 10);
+  begin = put_decimal_before(begin, whole);
+  if (negative && mantissa != 0) *--begin = '-';
+  std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
+  return static_cast<std::size_t>(end - begin);
+}
+
+void append_value_text(float value, std::string& text) {
+  char buffer[max_value_text];
+  text.append(buffer, write_value_text(value, buffer));
+}
+
+SceneAssembler::SceneAssembler(const RunContext& ctx, std::string_view data,
+                               const VariableTable& variables)
+    : data_(data),
+      references_(variables.var_count(), 0),
+      text_begins_(variables.var_count() + 1, 0) {
+  std::size_t literal = 0;
+  for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
+    std::size_t variable =
+        find_variable(variables, reference_name(data, open, close)).value();
+    pieces_.push_back({literal, open - literal, variable});
+    if (open - literal < gathered_run) copied_ += open - literal;
+    ++references_[variable];
+    literal = close + 1;
+  });
+  tail_ = literal;
+  if (data.size() - tail_ < gathered_run) copied_ += data.size() - tail_;
+}
+
+const std::vector<iovec>& SceneAssembler::assemble(const ValueTable& values,
+                                                   std::int64_t scene) {
+  // Each value text is made once per scene, however often it is used. Both
+  // buffers keep short_copy bytes of room past their end.
+  const std::size_t count = references_.size();
+  std::size_t copied = copied_;
+  std::size_t at = 0;
+  for (std::size_t v = 0; v < count; ++v) {
+    if (texts_.size() < at + max_value_text + short_copy) {
+      texts_.resize(2 * texts_.size() + max_value_text + short_copy);
+    }
+    const std::size_t length =
+        write_value_text(values.value(v, scene), texts_.data() + at);
+    text_begins_[v] = at;
+    at += length;
+    copied += references_[v] * length;
+  }
+  text_begins_[count] = at;
+  if (buffer_.size() < copied + short_copy) buffer_.resize(copied + short_copy);
+
+  const char* const data = data_.data();
+  const std::size_t size = data_.size();
+  const char* const texts = texts_.data();
+  char* out = buffer_.data();
+  char* segment = out;  // where the copied bytes not yet in parts_ begin
+  parts_.clear();
+  auto literal = [&](std::size_t begin, std::size_t length) {
+    if (length >= gathered_run) {
+      if (out != segment) {
+        parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
+      }
+      parts_.push_back({const_cast<char*>(data + begin), length});
+      segment = out;
+    } else if (length <= short_copy && begin + short_copy <= size) {
+      std::memcpy(out, data + begin, short_copy);
+      out += length;
+    } else {
+      std::memcpy(out, data + begin, length);
+      out += length;
+    }
+  };
+  for (const Piece& piece : pieces_) {
+    literal(piece.begin, piece.length);
+    const std::size_t text = text_begins_[piece.variable];
+    const std::size_t length = text_begins_[piece.variable + 1] - text;
+    if (length <= short_copy) {
+      std::memcpy(out, texts + text, short_copy);
+    } else {
+      std::memcpy(out, texts + text, length);
+    }
+    out += length;
+  }
+  literal(tail_, size - tail_);
+  if (out != segment || parts_.empty()) {
+    parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
+  }
+  return parts_;
 }
 
 long long write_scenes(const RunContext& ctx, const DataBuffer& data,
                        const VariableTable& variables,
                        const ValueTable& values, std::ostream&) {
   if (ctx.scene_count < 1) return 0;
-  const std::string_view bytes = data.bytes;
-  std::vector<Piece> pieces;
-  std::string scene_text;
-  std::string value_texts;
-  std::vector<std::size_t> text_ends(variables.var_count());
   check_scene_names(ctx, data);
-  pieces = scene_pieces(ctx, bytes, variables);
-  scene_text.reserve(bytes.size() + pieces.size() * 16);
+  SceneAssembler assembler(ctx, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    // Each value text is made once per scene, however often it is used.
-    value_texts.clear();
-    for (std::size_t v = 0; v < text_ends.size(); ++v) {
-      append_value_text(values.value(v, scene), value_texts);
-      text_ends[v] = value_texts.size();
-    }
-    scene_text.clear();
-    for (const Piece& piece : pieces) {
-      scene_text.append(bytes.data() + piece.begin, piece.end - piece.begin);
-      if (piece.variable == no_variable) continue;
-      std::size_t begin = piece.variable ? text_ends[piece.variable - 1] : 0;
-      scene_text.append(value_texts, begin, text_ends[piece.variable] - begin);
-    }
+    const std::vector<iovec>& parts = assembler.assemble(values, scene);
     ReplacementFile file;
     if (!file.open(scene_file_name(ctx, scene))) cannot_open();
-    if (!file.write(scene_text) || !file.commit()) {
+    if (!file.write(parts) || !file.commit()) {
       end_run(10, "Cannot write scene-file.\nTerminating...\n");
     }
   }
@@ -193,10 +264,11 @@ void ReplacementFile::discard() {
 
 bool ReplacementFile::open(const std::string& target) {
   discard();
-  target_ = resolve_links(target);
   struct stat st;
+  bool exists;
+  target_ = resolve_links(target, st, exists);
   keep_mode_ = false;
-  if (::stat(target_.c_str(), &st) == 0) {
+  if (exists) {
     if (!S_ISREG(st.st_mode)) return false;
     keep_mode_ = true;
     mode_ = st.st_mode & 07777;
@@ -227,6 +299,38 @@ bool ReplacementFile::write(std::string_view bytes) {
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+bool ReplacementFile::write(const std::vector<iovec>& pieces) {
+  if (pieces.size() == 1) {
+    return write(std::string_view(static_cast<const char*>(pieces[0].iov_base),
+                                  pieces[0].iov_len));
+  }
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    const std::size_t count =
+        std::min(pieces.size() - next, max_pieces_per_write);
+    ssize_t done =
+        ::writev(fd_, pieces.data() + next, static_cast<int>(count));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    const std::size_t first = next;
+    std::size_t left = static_cast<std::size_t>(done);
+    while (next < pieces.size() && left >= pieces[next].iov_len) {
+      left -= pieces[next++].iov_len;
+    }
+    if (left > 0) {  // a piece written in part: the rest of it by itself
+      const iovec& piece = pieces[next++];
+      if (!write(std::string_view(static_cast<const char*>(piece.iov_base) +
+                                      left,
+                                  piece.iov_len - left))) {
+        return false;
+      }
+    } else if (next == first) {
+      return false;  // nothing written
+    }
   }
   return true;
 }

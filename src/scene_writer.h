@@ -7,17 +7,65 @@
 #ifndef KORVEL_SCENE_WRITER_H_
 #define KORVEL_SCENE_WRITER_H_
 
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_context.h"
 
-// Appends the value text of `value`: '-' for a value below zero (none for
-// zero, negative zero included), every integer digit exactly, a point and
-// three decimals of the exact value rounded to the nearest thousandth, a
-// tie away from zero.
+// The longest value text and more: 39 integer digits of the largest float,
+// a sign, the point and three decimals take 44 bytes.
+inline constexpr std::size_t max_value_text = 48;
+
+// Writes the value text of `value` at `out`, which has room for
+// max_value_text bytes, and returns its length: '-' for a value below zero
+// (none for zero, negative zero included), every integer digit exactly, a
+// point and three decimals of the exact value rounded to the nearest
+// thousandth, a tie away from zero.
+std::size_t write_value_text(float value, char* out);
+
+// Appends the value text of `value` to `text`.
 void append_value_text(float value, std::string& text);
+
+// The data read once into literal runs and references, from which the text
+// of each scene is put together: short runs and the value texts are copied
+// into one buffer, long runs stay where they are in the data, so the scene
+// goes out with one gathered write.
+class SceneAssembler {
+ public:
+  // Reads the references of `data` (which must outlive the assembler) by
+  // the comment rule of `ctx`; every name must be in `variables`.
+  SceneAssembler(const RunContext& ctx, std::string_view data,
+                 const VariableTable& variables);
+
+  // Puts together the text of scene `scene` (from 1) and returns it as
+  // pieces, in order, valid until the next call.
+  const std::vector<iovec>& assemble(const ValueTable& values,
+                                     std::int64_t scene);
+
+ private:
+  // The data bytes [begin, begin + length), then the value text of
+  // `variable`.
+  struct Piece {
+    std::size_t begin;
+    std::size_t length;
+    std::size_t variable;
+  };
+  std::string_view data_;
+  std::vector<Piece> pieces_;
+  std::size_t tail_ = 0;  // where the literal run after the last reference begins
+  std::size_t copied_ = 0;  // bytes of the short runs
+  std::vector<std::size_t> references_;  // per variable, how many
+  std::vector<std::size_t> text_begins_;  // per variable, and one past
+  std::string texts_;  // this scene's value texts, one after the other
+  std::string buffer_;
+  std::vector<iovec> parts_;
+};
 
 // Checks every scene file name of the run before anything is written, then
 // writes the scene files in order. Returns the number written (0 for a
@@ -45,6 +93,9 @@ class ReplacementFile {
   bool open(const std::string& target);
   // Writes all of `bytes`. False on any write error.
   bool write(std::string_view bytes);
+  // Writes the pieces in order, all of them, with as few system calls as
+  // the system allows. False on any write error.
+  bool write(const std::vector<iovec>& pieces);
   // Closes the temporary file and renames it over the target. False on any
   // error; the target is then as it was.
   bool commit();

@@ -22,22 +22,55 @@ namespace {
 
 using uint128 = unsigned __int128;
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
 // Writes the decimal digits of `number` that end at `end`; returns where
 // they begin.
-char* put_decimal_before(char* end, uint128 number) {
-  if (number <= UINT64_MAX) {
-    std::uint64_t small = static_cast<std::uint64_t>(number);
-    do {
-      *--end = static_cast<char>('0' + small % 10);
-      small /= 10;
-    } while (small != 0);
-    return end;
+char* put_decimal_before(char* end, std::uint64_t number) {
+  while (number >= 100) {
+    end -= 2;
+    std::memcpy(end, digit_pairs + 2 * (number % 100), 2);
+    number /= 100;
   }
-  do {
+  if (number >= 10) {
+    end -= 2;
+    std::memcpy(end, digit_pairs + 2 * number, 2);
+  } else {
+    *--end = static_cast<char>('0' + number);
+  }
+  return end;
+}
+
+char* put_decimal_before(char* end, uint128 number) {
+  while (number > UINT64_MAX) {
     *--end = static_cast<char>('0' + static_cast<int>(number % 10));
     number /= 10;
-  } while (number != 0);
-  return end;
+  }
+  return put_decimal_before(end, static_cast<std::uint64_t>(number));
+}
+
+// The number of decimal digits of `number`.
+int decimal_length(std::uint64_t number) {
+  int length = 1;
+  for (; number >= 100; number /= 100) length += 2;
+  return length + (number >= 10);
+}
+
+// Writes the value text of the integer `whole` and `thousandths` at `out`,
+// a '-' first when `negative`; returns its end.
+char* put_value_text(char* out, bool negative, std::uint64_t whole,
+                     std::uint64_t thousandths) {
+  *out = '-';
+  out += negative;
+  out += decimal_length(whole);
+  put_decimal_before(out, whole);
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + thousandths / 100);
+  std::memcpy(out + 2, digit_pairs + 2 * (thousandths % 100), 2);
+  return out + 4;
 }
 
 // A literal run of at least this many bytes is written from the data
@@ -116,40 +149,41 @@ std::size_t write_value_text(float value, char* out) {
   const bool negative = (bits >> 31) != 0;
   const int exponent_bits = static_cast<int>((bits >> 23) & 0xFF);
   const std::uint32_t fraction_bits = bits & 0x7FFFFF;
+  // value = mantissa * 2^exponent exactly.
+  const std::uint64_t mantissa =
+      exponent_bits ? (fraction_bits | 0x800000u) : fraction_bits;
+  const int exponent = (exponent_bits ? exponent_bits : 1) - 150;
+  const bool minus = negative && mantissa != 0;
+  if (exponent < 0) {
+    // mantissa * 1000 stays below 2^34, so the value in thousandths, a
+    // tie rounded up, is exact in 64 bits; from a shift of 64 on it is 0.
+    const int shift = -exponent;
+    const std::uint64_t in_thousandths =
+        shift < 64 ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >>
+                         shift
+                   : 0;
+    return static_cast<std::size_t>(put_value_text(out, minus,
+                                                   in_thousandths / 1000,
+                                                   in_thousandths % 1000) -
+                                    out);
+  }
+  if (exponent <= 40) {
+    return static_cast<std::size_t>(
+        put_value_text(out, minus, mantissa << exponent, 0) - out);
+  }
   if (exponent_bits == 0xFF) {
     const char* text = fraction_bits ? "nan" : (negative ? "-inf" : "inf");
     std::size_t length = std::strlen(text);
     std::memcpy(out, text, length);
     return length;
   }
-  // value = mantissa * 2^exponent exactly.
-  const std::uint64_t mantissa =
-      exponent_bits ? (fraction_bits | 0x800000u) : fraction_bits;
-  const int exponent = (exponent_bits ? exponent_bits : 1) - 150;
-  uint128 whole;
-  std::uint64_t thousandths = 0;
-  if (exponent >= 0) {
-    whole = static_cast<uint128>(mantissa) << exponent;
-  } else {
-    // mantissa * 1000 stays below 2^34, so the value in thousandths, a
-    // tie rounded up, is exact in 64 bits; from a shift of 64 on it is 0.
-    const int shift = -exponent;
-    std::uint64_t in_thousandths =
-        shift < 64 ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >>
-                         shift
-                   : 0;
-    whole = in_thousandths / 1000;
-    thousandths = in_thousandths % 1000;
-  }
+  // At least 2^64: every digit from 128-bit arithmetic.
   char digits[max_value_text];
   char* end = digits + sizeof digits;
-  char* begin = end - 4;
-  begin[0] = '.';
-  begin[1] = static_cast<char>('0' + thousandths / 100);
-  begin[2] = static_cast<char>('0' + thousandths / 10 % 10);
-  begin[3] = static_cast<char>('0' + thousandths % 10);
-  begin = put_decimal_before(begin, whole);
-  if (negative && mantissa != 0) *--begin = '-';
+  std::memcpy(end - 4, ".000", 4);
+  char* begin =
+      put_decimal_before(end - 4, static_cast<uint128>(mantissa) << exponent);
+  if (minus) *--begin = '-';
   std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
   return static_cast<std::size_t>(end - begin);
 }
@@ -177,19 +211,41 @@ SceneAssembler::SceneAssembler(const RunContext& ctx, std::string_view data,
   if (data.size() - tail_ < gathered_run) copied_ += data.size() - tail_;
 }
 
+void SceneAssembler::load_batch(const ValueTable& values, std::int64_t scene) {
+  // The columns are read a cache line at a time, not one value per scene.
+  const std::size_t count = references_.size();
+  const std::size_t first = static_cast<std::size_t>(scene - 1);
+  std::size_t scenes = scenes_per_batch;
+  for (std::size_t v = 0; v < count; ++v) {
+    std::size_t size = values.columns[v].size();
+    scenes = std::min(scenes, size > first ? size - first : 1);
+  }
+  batch_.resize(scenes * count);
+  for (std::size_t v = 0; v < count; ++v) {
+    const float* column = values.columns[v].data() + first;
+    for (std::size_t k = 0; k < scenes; ++k) batch_[k * count + v] = column[k];
+  }
+  batch_first_ = scene;
+  batch_count_ = static_cast<std::int64_t>(scenes);
+}
+
 const std::vector<iovec>& SceneAssembler::assemble(const ValueTable& values,
                                                    std::int64_t scene) {
+  if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
+    load_batch(values, scene);
+  }
   // Each value text is made once per scene, however often it is used. Both
   // buffers keep short_copy bytes of room past their end.
   const std::size_t count = references_.size();
+  const float* const row =
+      batch_.data() + static_cast<std::size_t>(scene - batch_first_) * count;
   std::size_t copied = copied_;
   std::size_t at = 0;
   for (std::size_t v = 0; v < count; ++v) {
     if (texts_.size() < at + max_value_text + short_copy) {
       texts_.resize(2 * texts_.size() + max_value_text + short_copy);
     }
-    const std::size_t length =
-        write_value_text(values.value(v, scene), texts_.data() + at);
+    const std::size_t length = write_value_text(row[v], texts_.data() + at);
     text_begins_[v] = at;
     at += length;
     copied += references_[v] * length;

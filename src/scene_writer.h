@@ -56,12 +56,20 @@ class SceneAssembler {
     std::size_t length;
     std::size_t variable;
   };
+  // Copies the values of scenes from `scene` on, up to
+  // scenes_per_batch of them, into batch_, scene by scene.
+  void load_batch(const ValueTable& values, std::int64_t scene);
+  static constexpr std::int64_t scenes_per_batch = 16;
+
   std::string_view data_;
   std::vector<Piece> pieces_;
   std::size_t tail_ = 0;  // where the literal run after the last reference begins
   std::size_t copied_ = 0;  // bytes of the short runs
   std::vector<std::size_t> references_;  // per variable, how many
   std::vector<std::size_t> text_begins_;  // per variable, and one past
+  std::vector<float> batch_;  // values of batch_count_ scenes, one row each
+  std::int64_t batch_first_ = 0;
+  std::int64_t batch_count_ = 0;
   std::string texts_;  // this scene's value texts, one after the other
   std::string buffer_;
   std::vector<iovec> parts_;

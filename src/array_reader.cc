@@ -84,6 +84,46 @@ class Input {
     while (is_space(peek())) advance();
   }
 
+  // Reads a value of the plain form, white space, an optional sign and
+  // digits with an optional point, that ends inside the buffer and that
+  // float arithmetic gives exactly: digits worth at most 2^24 and at most
+  // 10 decimals, so one correctly rounded division makes the nearest
+  // float. Returns false, having read nothing, for any other value.
+  bool read_plain_value(float& value) {
+    static constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                              1e4f, 1e5f, 1e6f, 1e7f,
+                                              1e8f, 1e9f, 1e10f};
+    constexpr std::uint32_t exact_limit = std::uint32_t{1} << 24;
+    const char* p = pos_;
+    while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
+    if (p == end_) return false;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    std::uint32_t digits = 0;
+    const char* first = p;
+    for (; p != end_ && is_digit(*p); ++p) {
+      if (digits > exact_limit) return false;
+      digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+    }
+    bool any = p != first;
+    int decimals = 0;
+    if (p != end_ && *p == '.') {
+      for (++p; p != end_ && is_digit(*p); ++p, ++decimals) {
+        if (digits > exact_limit) return false;
+        digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
+      }
+      any = any || decimals > 0;
+    }
+    if (!any || p == end_ || *p == 'e' || *p == 'E' || digits > exact_limit ||
+        decimals > 10) {
+      return false;
+    }
+    float magnitude = static_cast<float>(digits) / powers_of_ten[decimals];
+    value = negative ? -magnitude : magnitude;
+    pos_ = p;
+    return true;
+  }
+
   // Marks the start of a token; end_token() returns the bytes advanced over
   // since, which may have spanned a refill.
   void start_token() {
@@ -178,6 +218,8 @@ bool above_float_range(std::string_view number) {
 // when no value stands there or it is too large for a float; a value too
 // small for one is zero.
 std::optional<float> read_value(Input& in) {
+  float plain;
+  if (in.read_plain_value(plain)) return plain;
   in.skip_spaces();
   in.start_token();
   std::size_t length = 0;

@@ -10,7 +10,6 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,10 +45,16 @@ struct DataBuffer {
 };
 
 // The distinct variable names in order of first appearance (each cut to its
-// first 19 bytes), with an index on the name with A-Z folded to a-z.
+// first 19 bytes), with an index on the name with A-Z folded to a-z: an
+// open-addressing table of a power-of-two size, at most half full, whose
+// slots hold a name's hash and 1 + its position in `names` (0: empty).
 struct VariableTable {
+  struct Slot {
+    std::uint64_t hash;
+    std::size_t position;
+  };
   std::vector<std::string> names;
-  std::unordered_map<std::string, std::size_t> index;
+  std::vector<Slot> slots;
   std::size_t var_count() const { return names.size(); }
 };
 

@@ -1,17 +1,92 @@
 #include "variables.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "data_buffer.h"
 
 namespace {
 
-std::string folded(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+
+// Folds the bytes 'A'..'Z' of an 8-byte word to 'a'..'z', all eight at
+// once: a byte gets 0x20 added when 0x40 < byte < 0x5B.
+std::uint64_t fold_word(std::uint64_t x) {
+  const std::uint64_t low = x & (ones * 0x7F);
+  const std::uint64_t upper = (ones * (0x7F + 'Z' + 1) - low) & ~x &
+                              (low + ones * (0x7F - ('A' - 1))) &
+                              (ones * 0x80);
+  return x | (upper >> 2);
+}
+
+// Calls `f` with each 8-byte word of `name` folded, the last one padded
+// with zero bytes.
+template <typename F>
+void for_each_folded_word(std::string_view name, F f) {
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    f(fold_word(word));
   }
-  return key;
+  if (i < name.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, name.size() - i);
+    f(fold_word(word));
+  }
+}
+
+std::uint64_t folded_hash(std::string_view name) {
+  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+  for_each_folded_word(name, [&](std::uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+  });
+  hash ^= hash >> 32;
+  hash *= 0xD6E8FEB86659FD93ull;
+  return hash ^ (hash >> 32);
+}
+
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    const std::size_t n = a.size() - i < 8 ? a.size() - i : 8;
+    std::memcpy(&x, a.data() + i, n);
+    std::memcpy(&y, b.data() + i, n);
+    if (fold_word(x) != fold_word(y)) return false;
+  }
+  return true;
+}
+
+// The slot that holds `name`, or the empty slot where it belongs.
+std::size_t find_slot(const VariableTable& variables, std::string_view name,
+                      std::uint64_t hash) {
+  const std::size_t mask = variables.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const VariableTable::Slot& slot = variables.slots[i];
+    if (slot.position == 0) return i;
+    if (slot.hash == hash &&
+        equal_folded(variables.names[slot.position - 1], name)) {
+      return i;
+    }
+  }
+}
+
+// Doubles the table, keeping it at most half full.
+void grow(VariableTable& variables) {
+  std::vector<VariableTable::Slot> old(
+      std::max<std::size_t>(16, 2 * variables.slots.size()));
+  old.swap(variables.slots);
+  const std::size_t mask = variables.slots.size() - 1;
+  for (const VariableTable::Slot& slot : old) {
+    if (slot.position == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (variables.slots[i].position != 0) i = (i + 1) & mask;
+    variables.slots[i] = slot;
+  }
 }
 
 }  // namespace
@@ -82,14 +157,21 @@ void collect_variables(const RunContext& ctx, std::string_view data,
 
 std::optional<std::size_t> find_variable(const VariableTable& variables,
                                          std::string_view name) {
-  auto hit = variables.index.find(folded(name));
-  if (hit == variables.index.end()) return std::nullopt;
-  return hit->second;
+  if (variables.slots.empty()) return std::nullopt;
+  const VariableTable::Slot& slot =
+      variables.slots[find_slot(variables, name, folded_hash(name))];
+  if (slot.position == 0) return std::nullopt;
+  return slot.position - 1;
 }
 
 bool add_variable(VariableTable& variables, std::string_view name) {
-  auto [slot, added] =
-      variables.index.emplace(folded(name), variables.names.size());
-  if (added) variables.names.emplace_back(name);
-  return added;
+  if (2 * (variables.names.size() + 1) > variables.slots.size()) {
+    grow(variables);
+  }
+  const std::uint64_t hash = folded_hash(name);
+  VariableTable::Slot& slot = variables.slots[find_slot(variables, name, hash)];
+  if (slot.position != 0) return false;
+  variables.names.emplace_back(name);
+  slot = {hash, variables.names.size()};
+  return true;
 }

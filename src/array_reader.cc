@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -337,6 +338,14 @@ class ArrayReader {
       out_ << format("%d < %d\n", *row_count, scene_count_);
       out_ << "Variable  " << variables_.names[*first] << "  ";
       fail("doesn't have requested number of values");
+    }
+    // A new column starts with room for up to 64 values, not one.
+    const std::int32_t first_room =
+        std::min({*row_count, scene_count_, std::int32_t{64}});
+    for (const std::optional<std::size_t>& v : column_variables_) {
+      if (v && first_room > 0 && values_.columns[*v].capacity() == 0) {
+        values_.columns[*v].reserve(static_cast<std::size_t>(first_room));
+      }
     }
     for (std::int32_t r = 0; r < *row_count; ++r) {
       if (!in_.skip_gap()) {

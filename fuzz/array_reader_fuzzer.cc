@@ -1,0 +1,140 @@
+// Fuzzes the array file reader: the input is an array file, read against
+// three variables and three scenes. The same text is read twice, from memory
+// and from a file in which a leading comment puts the end of the reader's
+// first buffer somewhere inside the input; both readings must
+// agree, and a reading that completes must hold a value of every variable
+// for every scene.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "array_reader.h"
+#include "variables.h"
+
+namespace {
+
+// The size of the reader's buffer of file text.
+constexpr std::size_t buffer_size = 256 * 1024;
+
+struct Reading {
+  int status;  // -1 when the reading completed
+  std::string output;
+  std::vector<std::vector<float>> columns;
+};
+
+template <typename Read>
+Reading read_with(Read read) {
+  std::ostringstream out;
+  Reading reading{-1, "", {}};
+  try {
+    reading.columns = read(out).columns;
+  } catch (const RunEnd& end) {
+    out << end.text;
+    reading.status = end.status;
+  }
+  reading.output = out.str();
+  return reading;
+}
+
+bool same_bits(const std::vector<std::vector<float>>& a,
+               const std::vector<std::vector<float>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t v = 0; v < a.size(); ++v) {
+    if (a[v].size() != b[v].size() ||
+        std::memcmp(a[v].data(), b[v].data(), a[v].size() * sizeof(float))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file of the fuzzer's own, removed when the process exits.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    char pattern[] = "/tmp/korvel-fuzz-arr-XXXXXX";
+    int fd = ::mkstemp(pattern);
+    if (fd < 0) std::abort();
+    ::close(fd);
+    name_ = pattern;
+  }
+  ~ScratchFile() { ::unlink(name_.c_str()); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
+                                      std::size_t size) {
+  static const VariableTable variables = [] {
+    VariableTable table;
+    for (const char* name : {"radius", "Height", "x"}) {
+      add_variable(table, name);
+    }
+    return table;
+  }();
+  static const ScratchFile scratch;
+  const std::string& file_name = scratch.name();
+  RunContext ctx;
+  ctx.scene_count = 3;
+  ctx.array_name = file_name;
+
+  // The first buffer ends inside the input, at the offset its first two
+  // bytes choose, after a comment whose first part is written once.
+  static constexpr std::size_t tail_at = buffer_size - 8192;
+  static const std::string comment_start = "#" + std::string(tail_at - 1, 'c');
+  static const bool comment_written = [&] {
+    int fd = ::open(file_name.c_str(), O_WRONLY);
+    bool written =
+        fd >= 0 && ::write(fd, comment_start.data(), comment_start.size()) ==
+                       static_cast<ssize_t>(comment_start.size());
+    ::close(fd);
+    return written;
+  }();
+  if (!comment_written) std::abort();
+  std::size_t into_input = 0;
+  if (size >= 2) into_input = (bytes[0] | bytes[1] << 8) % (size + 1);
+  if (into_input > 8190) into_input = 8190;
+  std::string tail(8190 - into_input, 'c');
+  tail += "#\n";
+  tail.append(reinterpret_cast<const char*>(bytes), size);
+  int fd = ::open(file_name.c_str(), O_WRONLY);
+  if (fd < 0 || ::ftruncate(fd, tail_at) != 0 ||
+      ::pwrite(fd, tail.data(), tail.size(), tail_at) !=
+          static_cast<ssize_t>(tail.size())) {
+    std::abort();
+  }
+  ::close(fd);
+  static std::string text;  // kept, so that its memory is reused
+  text.assign(comment_start).append(tail);
+
+  const Reading from_text = read_with([&](std::ostream& out) {
+    return read_array_text(text, ctx, variables, out);
+  });
+  const Reading from_file = read_with(
+      [&](std::ostream& out) { return read_array_file(ctx, variables, out); });
+  if (from_text.status != from_file.status ||
+      from_text.output != from_file.output ||
+      !same_bits(from_text.columns, from_file.columns)) {
+    std::abort();
+  }
+  if (from_text.status == -1) {
+    if (from_text.columns.size() != variables.var_count()) std::abort();
+    for (const std::vector<float>& column : from_text.columns) {
+      if (column.size() < 3) std::abort();
+    }
+  } else if (from_text.status != 10) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// Fuzzes the passes over the data file: the quick scan, the collection of
+// the variables and the scene writer. The first input byte chooses the
+// comment marks (none, DKB, VORT, or an I value made of the bytes after it);
+// the rest is the data. Two scene files are written and compared with the
+// data in which each reference, as the passes read it, is replaced by its
+// value text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data_buffer.h"
+#include "scene_writer.h"
+#include "scratch_folder.h"
+#include "variables.h"
+
+namespace {
+
+constexpr std::int32_t scene_count = 2;
+
+float value_of(std::size_t variable, std::int64_t scene) {
+  return static_cast<float>(variable % 97) * 1.375f - 20.0f +
+         static_cast<float>(scene) * 0.0625f;
+}
+
+// The text of scene `scene`, built the plain way.
+std::string expected_scene(const RunContext& ctx, std::string_view data,
+                           const VariableTable& variables, std::int64_t scene) {
+  std::string text;
+  std::size_t literal = 0;
+  for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
+    text.append(data.substr(literal, open - literal));
+    std::size_t v =
+        find_variable(variables, reference_name(data, open, close)).value();
+    append_value_text(value_of(v, scene), text);
+    literal = close + 1;
+  });
+  text.append(data.substr(literal));
+  return text;
+}
+
+std::string file_text(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  if (!file) std::abort();
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
+                                      std::size_t size) {
+  static const ScratchFolder folder;
+  if (size == 0) return 0;
+  const ScratchFolder::Visit visit(folder);
+  std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  const unsigned choice = static_cast<unsigned char>(input[0]);
+  input.remove_prefix(1);
+
+  RunContext ctx;
+  ctx.scene_count = scene_count;
+  ctx.output_name = "s";
+  std::ostringstream out;
+  if (choice % 4 != 0) {
+    ctx.skip_comments = true;
+    std::string_view value = choice % 4 == 1 ? "DKB" : "VORT";
+    if (choice % 4 == 3) {
+      value = input.substr(0, choice / 4 % 7);
+      input.remove_prefix(value.size());
+    }
+    select_comment_marks(value, ctx.marks, out);
+  }
+  DataBuffer data;
+  data.bytes = std::string(input);
+  data.loaded = true;
+
+  VariableTable variables;
+  try {
+    quick_scan(ctx, data.bytes, out);
+    collect_variables(ctx, data.bytes, variables, out);
+  } catch (const RunEnd& end) {
+    if (end.status != 0 && end.status != 5 && end.status != 8) std::abort();
+    return 0;
+  }
+  if (variables.var_count() == 0) std::abort();
+
+  ValueTable values;
+  values.columns.resize(variables.var_count());
+  for (std::size_t v = 0; v < variables.var_count(); ++v) {
+    for (std::int64_t scene = 1; scene <= scene_count; ++scene) {
+      values.columns[v].push_back(value_of(v, scene));
+    }
+  }
+  if (write_scenes(ctx, data, variables, values, out) != scene_count) {
+    std::abort();
+  }
+  for (std::int64_t scene = 1; scene <= scene_count; ++scene) {
+    if (file_text("s" + std::to_string(scene) + ".dat") !=
+        expected_scene(ctx, data.bytes, variables, scene)) {
+      std::abort();
+    }
+  }
+  return 0;
+}

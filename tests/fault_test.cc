@@ -1,0 +1,166 @@
+// Faults while files are written, made real: a file-size limit that stops a
+// write in the middle of a file, and a run killed while it writes. Nothing
+// already written may be lost, no file may appear half written under its
+// name, and no temporary file may stay behind after a failure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "korvel_process.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string kFiller(4000, 'x');
+
+// The data of the scene-writer faults: scene 3's value text is longer than
+// the others, so that only its file outgrows the limit.
+const std::string kData = "<#v#>" + kFiller;
+const std::string kArray = "v, 4\n1\n2\n123456789\n4\n";
+const std::string kRun =
+    "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:4\n"
+    "Output-name:ball\n"
+    "1 Variables found from data-file after quick scan...\n"
+    "1 real variables found from data-file (duplicates not included)\n\n";
+
+struct SceneFault {
+  const char* what;
+  Folder before;  // besides d.dat and d.arr
+  Folder after;   // besides d.dat and d.arr
+};
+
+const SceneFault kSceneFaults[] = {
+    {"the failing scene file is new",
+     {},
+     {{"ball1.dat", "<1.000>" + kFiller}, {"ball2.dat", "<2.000>" + kFiller}}},
+    {"the failing scene file exists",
+     {{"ball2.dat", "old 2\n"},
+      {"ball3.dat", "old 3\n"},
+      {"ball4.dat", "old 4\n"}},
+     {{"ball1.dat", "<1.000>" + kFiller},
+      {"ball2.dat", "<2.000>" + kFiller},
+      {"ball3.dat", "old 3\n"},
+      {"ball4.dat", "old 4\n"}}},
+};
+
+TEST(FaultTest, SceneFileWriteFailsInTheMiddle) {
+  // Scenes 1, 2 and 4 take 4007 bytes; scene 3, <123456792.000>, 4015.
+  const long limit = 4010;
+  for (const SceneFault& c : kSceneFaults) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    Folder files = {{"d.dat", kData}, {"d.arr", kArray}};
+    files.insert(c.before.begin(), c.before.end());
+    for (const auto& [name, contents] : files) write_file(name, contents);
+    KorvelRun run;
+    run.args = {"/Dd", "/Ad", "/C4", "/Oball"};
+    run.file_size_limit = limit;
+    const KorvelResult got = run_korvel(dir.path(), run);
+    EXPECT_EQ(kRun + "Cannot write scene-file.\nTerminating...\n", got.output);
+    EXPECT_EQ(10, got.status);
+    Folder want = {{"d.dat", kData}, {"d.arr", kArray}};
+    want.insert(c.after.begin(), c.after.end());
+    expect_files(want, dir.path());
+  }
+}
+
+TEST(FaultTest, NewScriptWriteFailsInTheMiddle) {
+  // Three copies of a 1,500-byte old script outgrow a limit of 4,000 bytes;
+  // the scene files stay below it.
+  const std::string old_script = "render #.dat\n" + std::string(1487, ';');
+  const std::string scene_run =
+      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:3\n"
+      "Output-name:ball\nScript-name:job.bat\n"
+      "1 Variables found from data-file after quick scan...\n"
+      "1 real variables found from data-file (duplicates not included)\n\n"
+      "3 datafiles generated.\n"
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Creating new script job.new\n";
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "job.new exists" : "job.new is new");
+    ScopedTempDir dir;
+    Folder files = {{"d.dat", "<#v#>"},
+                    {"d.arr", "v, 3\n1 2 3\n"},
+                    {"job.bat", old_script}};
+    if (existing) files["job.new"] = "old new script\n";
+    for (const auto& [name, contents] : files) write_file(name, contents);
+    KorvelRun run;
+    run.args = {"/Dd", "/Ad", "/C3", "/Oball", "/Sjob"};
+    run.file_size_limit = 4000;
+    const KorvelResult got = run_korvel(dir.path(), run);
+    EXPECT_EQ(scene_run + "Cannot write new script.\nTerminating...\n",
+              got.output);
+    EXPECT_EQ(253, got.status);
+    Folder want = files;
+    want["ball1.dat"] = "<1.000>";
+    want["ball2.dat"] = "<2.000>";
+    want["ball3.dat"] = "<3.000>";
+    expect_files(want, dir.path());
+  }
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A run of 100 scene files of 2 MB each is killed once scene file `after`
+// has appeared. Every scene file then present must be complete; the one
+// being written may only be left as a temporary file.
+TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
+  const int scenes = 100;
+  const std::string filler(2 << 20, 'x');
+  std::string array = "v, " + std::to_string(scenes) + "\n";
+  for (int n = 1; n <= scenes; ++n) array += std::to_string(n) + "\n";
+  for (int after : {1, 5, 20}) {
+    SCOPED_TRACE("killed after scene " + std::to_string(after));
+    ScopedTempDir dir;
+    write_file("d.dat", "<#v#>" + filler);
+    write_file("d.arr", array);
+    KorvelRun run;
+    run.args = {"/Dd", "/Ad", "/C" + std::to_string(scenes), "/Oball"};
+    KorvelProcess process(dir.path(), run);
+    ASSERT_GT(process.pid(), 0);
+    const std::string watched =
+        dir.path() + "/ball" + std::to_string(after) + ".dat";
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists(watched) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(process.pid(), SIGKILL);
+    const KorvelResult got = process.finish();
+    ASSERT_EQ(1000 + SIGKILL, got.status) << "the run was not killed";
+
+    const Folder folder = folder_contents(dir.path());
+    int complete = 0;
+    int temporary = 0;
+    for (const auto& [name, contents] : folder) {
+      if (name == "d.dat" || name == "d.arr") continue;
+      if (name.rfind(".korvel-", 0) == 0) {
+        ++temporary;
+        continue;
+      }
+      if (name.size() < 9 || name.rfind("ball", 0) != 0 ||
+          name.compare(name.size() - 4, 4, ".dat") != 0) {
+        ADD_FAILURE() << "unexpected file " << name;
+        continue;
+      }
+      const std::string number = name.substr(4, name.size() - 8);
+      EXPECT_TRUE(contents == "<" + number + ".000>" + filler)
+          << name << " is not complete (" << contents.size() << " bytes)";
+      ++complete;
+    }
+    EXPECT_GE(complete, after);
+    EXPECT_LT(complete, scenes) << "the run ended before it was killed";
+    EXPECT_LE(temporary, 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// For the tests of faults and bad input: runs of the real korvel binary as
+// a child process in a given folder (arguments, standard input as bytes or
+// closed, PATH, and the limits a run gets: file size, address space), and a
+// check of a folder's files that stays short when large files differ.
+#ifndef KORVEL_TESTS_KORVEL_PROCESS_H_
+#define KORVEL_TESTS_KORVEL_PROCESS_H_
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+extern char** environ;
+
+struct KorvelRun {
+  std::vector<std::string> args;
+  std::string stdin_bytes;            // at most a pipe's buffer: written before
+  bool stdin_closed = false;          // no standard input at all
+  std::string path = "/nonexistent";  // PATH: by default no `em` on it
+  long file_size_limit = 0;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  long address_limit = 0;             // RLIMIT_AS in bytes
+};
+
+struct KorvelResult {
+  std::string output;  // all of standard output
+  int status;          // the exit status, or 1000 + the ending signal
+};
+
+// A korvel child process: started by the constructor, waited for by
+// finish(). pid() is valid once started (-1 if it could not be).
+class KorvelProcess {
+ public:
+  KorvelProcess(const std::string& folder, const KorvelRun& run) {
+    std::vector<std::string> arg_texts = {KORVEL_BINARY};
+    arg_texts.insert(arg_texts.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env_texts = {"PATH=" + run.path};
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("PATH=", 0) != 0) env_texts.push_back(*e);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : arg_texts) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env_texts) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out_pipe[2];
+    int in_pipe[2] = {-1, -1};
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return;
+    if (!run.stdin_closed &&
+        (run.stdin_bytes.size() > 4096 || ::pipe2(in_pipe, O_CLOEXEC) != 0 ||
+         ::write(in_pipe[1], run.stdin_bytes.data(), run.stdin_bytes.size()) !=
+             static_cast<ssize_t>(run.stdin_bytes.size()))) {
+      return;
+    }
+    if (in_pipe[1] >= 0) ::close(in_pipe[1]);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+      if (run.stdin_closed) {
+        ::close(STDIN_FILENO);
+      } else {
+        ::dup2(in_pipe[0], STDIN_FILENO);
+      }
+      if (run.file_size_limit > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        limit(RLIMIT_FSIZE, run.file_size_limit);
+      }
+      if (run.address_limit > 0) limit(RLIMIT_AS, run.address_limit);
+      ::alarm(120);  // a run that hangs fails instead of blocking the suite
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(out_pipe[1]);
+    if (in_pipe[0] >= 0) ::close(in_pipe[0]);
+    out_ = out_pipe[0];
+  }
+  ~KorvelProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      finish();
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  KorvelProcess(const KorvelProcess&) = delete;
+  KorvelProcess& operator=(const KorvelProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Reads standard output to its end and waits for the process.
+  KorvelResult finish() {
+    KorvelResult result{"", -1};
+    if (pid_ <= 0) return result;
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = ::read(out_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    result.status =
+        WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return result;
+  }
+
+ private:
+  static void limit(int resource, long bytes) {
+    struct rlimit value = {static_cast<rlim_t>(bytes),
+                           static_cast<rlim_t>(bytes)};
+    ::setrlimit(resource, &value);
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Runs korvel in `folder` to its end.
+inline KorvelResult run_korvel(const std::string& folder,
+                               const KorvelRun& run) {
+  KorvelProcess process(folder, run);
+  return process.finish();
+}
+
+using Folder = std::map<std::string, std::string>;
+
+// Expects the files below `folder` (as folder_contents lists them) to be
+// exactly `want`. Shows the contents of small files only.
+inline void expect_files(const Folder& want, const std::string& folder) {
+  const Folder got = folder_contents(folder);
+  for (const auto& [name, contents] : want) {
+    auto found = got.find(name);
+    if (found == got.end()) {
+      ADD_FAILURE() << "missing " << name;
+    } else if (found->second.size() + contents.size() < 400) {
+      EXPECT_EQ(contents, found->second) << "in " << name;
+    } else if (found->second != contents) {
+      ADD_FAILURE() << name << ": " << found->second.size()
+                    << " bytes that differ from the " << contents.size()
+                    << " expected";
+    }
+  }
+  for (const auto& [name, contents] : got) {
+    if (!want.count(name)) {
+      ADD_FAILURE() << "unexpected " << name << " (" << contents.size()
+                    << " bytes)";
+    }
+  }
+}
+
+#endif  // KORVEL_TESTS_KORVEL_PROCESS_H_

@@ -91,9 +91,8 @@ class Input {
   // 10 decimals, so one correctly rounded division makes the nearest
   // float. Returns false, having read nothing, for any other value.
   bool read_plain_value(float& value) {
-    static constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f,
-                                              1e4f, 1e5f, 1e6f, 1e7f,
-                                              1e8f, 1e9f, 1e10f};
+    static constexpr float powers_of_ten[] = {
+        1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     constexpr std::uint32_t exact_limit = std::uint32_t{1} << 24;
     const char* p = pos_;
     while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;

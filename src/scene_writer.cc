@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <unordered_map>
@@ -80,7 +81,13 @@ constexpr std::size_t gathered_run = 2048;
 
 // A copy of at most this many bytes moves this many when both sides have
 // the room: one fixed-size move in place of a call and a loop.
-constexpr std::size_t short_copy = 16;
+constexpr std::size_t short_copy = 32;
+
+// Copied bytes are placed in the buffer at their offset in the scene modulo
+// this: the kernel's copy into the file halves its speed when it writes
+// just past where it reads, modulo a page (4K aliasing).
+constexpr std::size_t copy_alignment = 64;
+constexpr std::size_t page_size = 4096;
 
 // The most pieces that one writev takes.
 constexpr std::size_t max_pieces_per_write = IOV_MAX;
@@ -159,9 +166,9 @@ std::size_t write_value_text(float value, char* out) {
     // tie rounded up, is exact in 64 bits; from a shift of 64 on it is 0.
     const int shift = -exponent;
     const std::uint64_t in_thousandths =
-        shift < 64 ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >>
-                         shift
-                   : 0;
+        shift < 64
+            ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >> shift
+            : 0;
     return static_cast<std::size_t>(put_value_text(out, minus,
                                                    in_thousandths / 1000,
                                                    in_thousandths % 1000) -
@@ -203,12 +210,20 @@ SceneAssembler::SceneAssembler(const RunContext& ctx, std::string_view data,
     std::size_t variable =
         find_variable(variables, reference_name(data, open, close)).value();
     pieces_.push_back({literal, open - literal, variable});
-    if (open - literal < gathered_run) copied_ += open - literal;
+    if (open - literal < gathered_run) {
+      copied_ += open - literal;
+    } else {
+      ++gathered_runs_;
+    }
     ++references_[variable];
     literal = close + 1;
   });
   tail_ = literal;
-  if (data.size() - tail_ < gathered_run) copied_ += data.size() - tail_;
+  if (data.size() - tail_ < gathered_run) {
+    copied_ += data.size() - tail_;
+  } else {
+    ++gathered_runs_;
+  }
 }
 
 void SceneAssembler::load_batch(const ValueTable& values, std::int64_t scene) {
@@ -227,6 +242,33 @@ void SceneAssembler::load_batch(const ValueTable& values, std::int64_t scene) {
   }
   batch_first_ = scene;
   batch_count_ = static_cast<std::int64_t>(scenes);
+}
+
+const char* SceneAssembler::shifted_data() {
+  if (!shifted_) {
+    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(data_.data());
+    shifted_.reset(new char[data_.size() + page_size]);
+    const std::uintptr_t storage =
+        reinterpret_cast<std::uintptr_t>(shifted_.get());
+    const std::size_t offset =
+        (data + page_size / 2 - storage) & (page_size - 1);
+    std::memcpy(shifted_.get() + offset, data_.data(), data_.size());
+    shifted_start_ = shifted_.get() + offset;
+  }
+  return shifted_start_;
+}
+
+void SceneAssembler::reserve_buffer(std::size_t size, std::size_t kept) {
+  if (size <= buffer_size_) return;
+  const std::size_t capacity = std::max(size, 2 * buffer_size_);
+  std::unique_ptr<char[]> storage(new char[capacity + copy_alignment]);
+  char* start =
+      storage.get() +
+      (-reinterpret_cast<std::uintptr_t>(storage.get()) & (copy_alignment - 1));
+  if (kept > 0) std::memcpy(start, buffer_, kept);
+  storage_ = std::move(storage);
+  buffer_ = start;
+  buffer_size_ = capacity;
 }
 
 const std::vector<iovec>& SceneAssembler::assemble(const ValueTable& values,
@@ -251,43 +293,68 @@ const std::vector<iovec>& SceneAssembler::assemble(const ValueTable& values,
     copied += references_[v] * length;
   }
   text_begins_[count] = at;
-  if (buffer_.size() < copied + short_copy) buffer_.resize(copied + short_copy);
+  // Room for the copies, and for the gap before each copied segment.
+  reserve_buffer(copied + (gathered_runs_ + 1) * copy_alignment + short_copy,
+                 0);
 
+  // The copied bytes go out in segments, each placed in buffer_ at the same
+  // offset modulo copy_alignment as in the scene; their places are fixed up
+  // at the end, since an aliased run may move buffer_.
   const char* const data = data_.data();
   const std::size_t size = data_.size();
   const char* const texts = texts_.data();
-  char* out = buffer_.data();
-  char* segment = out;  // where the copied bytes not yet in parts_ begin
+  std::size_t out = 0;      // where the next copied byte goes in buffer_
+  std::size_t segment = 0;  // where the copied bytes not yet in parts_ begin
+  std::size_t written = 0;  // scene bytes before `segment`
   parts_.clear();
+  segment_parts_.clear();
   auto literal = [&](std::size_t begin, std::size_t length) {
     if (length >= gathered_run) {
+      // The kernel copies slowly when a run's place in the file lies just
+      // past its place in memory, modulo a page (4K aliasing).
+      // A run goes out from the data or, when its place in the file lies
+      // just past its place there (modulo a page), from the copy of the
+      // data half a page further on.
+      const std::size_t place = written + (out - segment);
+      const char* source = data + begin;
+      const std::size_t lead =
+          (place - reinterpret_cast<std::uintptr_t>(source)) & (page_size - 1);
+      if (lead != 0 && lead < copy_alignment) source = shifted_data() + begin;
       if (out != segment) {
-        parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
+        segment_parts_.push_back({parts_.size(), segment});
+        parts_.push_back({nullptr, out - segment});
       }
-      parts_.push_back({const_cast<char*>(data + begin), length});
+      parts_.push_back({const_cast<char*>(source), length});
+      written = place + length;
+      out += (written - out) & (copy_alignment - 1);
       segment = out;
-    } else if (length <= short_copy && begin + short_copy <= size) {
-      std::memcpy(out, data + begin, short_copy);
-      out += length;
-    } else {
-      std::memcpy(out, data + begin, length);
-      out += length;
+      return;
     }
+    if (length <= short_copy && begin + short_copy <= size) {
+      std::memcpy(buffer_ + out, data + begin, short_copy);
+    } else {
+      std::memcpy(buffer_ + out, data + begin, length);
+    }
+    out += length;
   };
   for (const Piece& piece : pieces_) {
     literal(piece.begin, piece.length);
     const std::size_t text = text_begins_[piece.variable];
     const std::size_t length = text_begins_[piece.variable + 1] - text;
     if (length <= short_copy) {
-      std::memcpy(out, texts + text, short_copy);
+      std::memcpy(buffer_ + out, texts + text, short_copy);
     } else {
-      std::memcpy(out, texts + text, length);
+      std::memcpy(buffer_ + out, texts + text, length);
     }
     out += length;
   }
   literal(tail_, size - tail_);
   if (out != segment || parts_.empty()) {
-    parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
+    segment_parts_.push_back({parts_.size(), segment});
+    parts_.push_back({nullptr, out - segment});
+  }
+  for (const auto& [part, offset] : segment_parts_) {
+    parts_[part].iov_base = buffer_ + offset;
   }
   return parts_;
 }
@@ -368,8 +435,7 @@ bool ReplacementFile::write(const std::vector<iovec>& pieces) {
   while (next < pieces.size()) {
     const std::size_t count =
         std::min(pieces.size() - next, max_pieces_per_write);
-    ssize_t done =
-        ::writev(fd_, pieces.data() + next, static_cast<int>(count));
+    ssize_t done = ::writev(fd_, pieces.data() + next, static_cast<int>(count));
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return false;
     const std::size_t first = next;
@@ -379,9 +445,9 @@ bool ReplacementFile::write(const std::vector<iovec>& pieces) {
     }
     if (left > 0) {  // a piece written in part: the rest of it by itself
       const iovec& piece = pieces[next++];
-      if (!write(std::string_view(static_cast<const char*>(piece.iov_base) +
-                                      left,
-                                  piece.iov_len - left))) {
+      if (!write(
+              std::string_view(static_cast<const char*>(piece.iov_base) + left,
+                               piece.iov_len - left))) {
         return false;
       }
     } else if (next == first) {

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run_context.h"
@@ -60,19 +62,32 @@ class SceneAssembler {
   // scenes_per_batch of them, into batch_, scene by scene.
   void load_batch(const ValueTable& values, std::int64_t scene);
   static constexpr std::int64_t scenes_per_batch = 16;
+  // The data again, half a page further on modulo a page; made when first
+  // needed.
+  const char* shifted_data();
+  // Makes buffer_ hold at least `size` bytes, keeping its first `kept`.
+  void reserve_buffer(std::size_t size, std::size_t kept);
 
   std::string_view data_;
   std::vector<Piece> pieces_;
-  std::size_t tail_ = 0;  // where the literal run after the last reference begins
-  std::size_t copied_ = 0;  // bytes of the short runs
-  std::vector<std::size_t> references_;  // per variable, how many
+  std::size_t tail_ =
+      0;  // where the literal run after the last reference begins
+  std::size_t copied_ = 0;         // bytes of the short runs
+  std::size_t gathered_runs_ = 0;  // runs long enough to go out from the data
+  std::vector<std::size_t> references_;   // per variable, how many
   std::vector<std::size_t> text_begins_;  // per variable, and one past
   std::vector<float> batch_;  // values of batch_count_ scenes, one row each
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
   std::string texts_;  // this scene's value texts, one after the other
-  std::string buffer_;
+  std::unique_ptr<char[]> shifted_;
+  const char* shifted_start_ = nullptr;
+  std::unique_ptr<char[]> storage_;
+  char* buffer_ = nullptr;  // the copied bytes; 64-byte aligned in storage_
+  std::size_t buffer_size_ = 0;
   std::vector<iovec> parts_;
+  // The parts that lie in buffer_: their index in parts_ and offset.
+  std::vector<std::pair<std::size_t, std::size_t>> segment_parts_;
 };
 
 // Checks every scene file name of the run before anything is written, then

@@ -16,8 +16,7 @@ constexpr std::uint64_t ones = 0x0101010101010101ull;
 std::uint64_t fold_word(std::uint64_t x) {
   const std::uint64_t low = x & (ones * 0x7F);
   const std::uint64_t upper = (ones * (0x7F + 'Z' + 1) - low) & ~x &
-                              (low + ones * (0x7F - ('A' - 1))) &
-                              (ones * 0x80);
+                              (low + ones * (0x7F - ('A' - 1))) & (ones * 0x80);
   return x | (upper >> 2);
 }
 

@@ -68,9 +68,9 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 // it besides.
 struct Prepared {
   Workload w;
-  std::string folder;        // absolute
+  std::string folder;            // absolute
   std::set<std::string> inputs;  // file names that are not output
-  std::string manifest;      // absolute name of the floor's manifest
+  std::string manifest;          // absolute name of the floor's manifest
   std::size_t largest_output = 0;
 };
 
@@ -108,8 +108,8 @@ void write_manifest(Prepared& p) {
     if (p.inputs.count(name)) continue;
     struct stat st;
     if (::stat((p.folder + "/" + name).c_str(), &st) != 0) die(name);
-    p.largest_output = std::max(p.largest_output,
-                                static_cast<std::size_t>(st.st_size));
+    p.largest_output =
+        std::max(p.largest_output, static_cast<std::size_t>(st.st_size));
     text += std::to_string(st.st_size) + " " + name + "\n";
   }
   write_file(p.manifest, text);
@@ -118,15 +118,18 @@ void write_manifest(Prepared& p) {
 struct Timing {
   double seconds;
   long peak_kilobytes;
+  int status;
 };
 
 // Runs `argv` in `folder` with standard input and output on /dev/null (or
-// standard output into `log`) and waits for it. Exits when it fails.
-Timing run(const std::string& folder, const std::vector<std::string>& argv,
-           const std::string& log = "") {
+// standard output into `log`), waits for it and measures it.
+Timing spawn_and_wait(const std::string& folder,
+                      const std::vector<std::string>& argv,
+                      const std::string& log) {
   if (::chdir(folder.c_str()) != 0) die("cannot enter " + folder);
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -136,8 +139,8 @@ Timing run(const std::string& folder, const std::vector<std::string>& argv,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0666);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
-                            environ);
+  int error =
+      ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     errno = error;
@@ -149,14 +152,95 @@ Timing run(const std::string& folder, const std::vector<std::string>& argv,
     if (errno != EINTR) die("wait4");
   }
   const auto stop = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    errno = 0;
-    die(argv[0] + " in " + folder + " ended with status " +
-        std::to_string(status));
-  }
-  return {std::chrono::duration<double>(stop - start).count(),
-          usage.ru_maxrss};
+  return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss,
+          status};
 }
+
+void write_all(int fd, const void* bytes, std::size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    ssize_t done = ::write(fd, p, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) die("pipe");
+    p += done;
+    size -= static_cast<std::size_t>(done);
+  }
+}
+
+// False at the end of the pipe.
+bool read_all(int fd, void* bytes, std::size_t size) {
+  char* p = static_cast<char*>(bytes);
+  while (size > 0) {
+    ssize_t done = ::read(fd, p, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Starts the timed programs from a small process forked before the
+// workloads are made. A program's peak memory (ru_maxrss) counts from the
+// memory of the process that starts it, and the bench holds the workloads.
+class Runner {
+ public:
+  Runner() {
+    int requests[2], answers[2];
+    if (::pipe(requests) != 0 || ::pipe(answers) != 0) die("pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+      ::close(requests[1]);
+      ::close(answers[0]);
+      serve(requests[0], answers[1]);
+      std::_Exit(0);
+    }
+    ::close(requests[0]);
+    ::close(answers[1]);
+    to_runner_ = requests[1];
+    from_runner_ = answers[0];
+  }
+
+  // Runs `argv` in `folder`; exits unless it ends with status 0.
+  Timing run(const std::string& folder, const std::vector<std::string>& argv,
+             const std::string& log = "") {
+    std::string request = folder + '\0' + log + '\0';
+    for (const std::string& a : argv) request += a + '\0';
+    std::size_t size = request.size();
+    write_all(to_runner_, &size, sizeof size);
+    write_all(to_runner_, request.data(), size);
+    Timing t;
+    if (!read_all(from_runner_, &t, sizeof t)) die("the runner ended");
+    if (!WIFEXITED(t.status) || WEXITSTATUS(t.status) != 0) {
+      errno = 0;
+      die(argv[0] + " in " + folder + " ended with status " +
+          std::to_string(t.status));
+    }
+    return t;
+  }
+
+ private:
+  static void serve(int requests, int answers) {
+    std::size_t size;
+    while (read_all(requests, &size, sizeof size)) {
+      std::string request(size, '\0');
+      if (!read_all(requests, request.data(), size)) return;
+      std::vector<std::string> parts;
+      for (std::size_t at = 0; at < size;) {
+        std::size_t end = request.find('\0', at);
+        parts.push_back(request.substr(at, end - at));
+        at = end + 1;
+      }
+      std::vector<std::string> argv(parts.begin() + 2, parts.end());
+      Timing t = spawn_and_wait(parts[0], argv, parts[1]);
+      write_all(answers, &t, sizeof t);
+    }
+  }
+
+  int to_runner_;
+  int from_runner_;
+};
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -174,10 +258,10 @@ int check_file(const Prepared& p, const std::string& name,
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
     ++at;
   }
-  std::printf("CHECK FAILED: %s/%s differs from the reference at byte %zu "
-              "(%zu bytes, %zu expected)\n",
-              p.w.folder.c_str(), name.c_str(), at, got.size(),
-              expected.size());
+  std::printf(
+      "CHECK FAILED: %s/%s differs from the reference at byte %zu "
+      "(%zu bytes, %zu expected)\n",
+      p.w.folder.c_str(), name.c_str(), at, got.size(), expected.size());
   return 1;
 }
 
@@ -206,10 +290,10 @@ struct Row {
   std::string label;
   Side a;
   Side b;
-  bool keep;       // both sides replace existing files
-  double low;      // the ratio's target range
+  bool keep;   // both sides replace existing files
+  double low;  // the ratio's target range
   double high;
-  bool memory;     // a's peak memory is checked against its bound
+  bool memory;  // a's peak memory is checked against its bound
 };
 
 struct Result {
@@ -219,12 +303,12 @@ struct Result {
   long peak_kilobytes;
 };
 
-Result measure(const Row& row, int runs) {
+Result measure(Runner& runner, const Row& row, int runs) {
   std::vector<double> a_times, b_times, ratios;
   long peak = 0;
   auto one = [&](const Side& side) {
     if (!row.keep) remove_outputs(*side.p);
-    Timing t = run(side.p->folder, side.argv);
+    Timing t = runner.run(side.p->folder, side.argv);
     if (&side == &row.a) peak = std::max(peak, t.peak_kilobytes);
     return t.seconds;
   };
@@ -273,6 +357,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto bench_start = std::chrono::steady_clock::now();
+  Runner runner;
   ::mkdir(root.c_str(), 0777);
   char* absolute = ::realpath(root.c_str(), nullptr);
   if (!absolute) die("cannot use " + root);
@@ -304,7 +389,7 @@ int main(int argc, char** argv) {
     remove_outputs(p);
     std::vector<std::string> args = {korvel};
     args.insert(args.end(), p.w.args.begin(), p.w.args.end());
-    run(p.folder, args, root + "/" + p.w.folder + ".out");
+    runner.run(p.folder, args, root + "/" + p.w.folder + ".out");
     write_manifest(p);
     failures += check_outputs(p);
   }
@@ -328,8 +413,8 @@ int main(int argc, char** argv) {
   }
   rows.push_back({"W1 2000/1000 scenes", korvel_side(all[5]),
                   korvel_side(all[0]), false, 1.7, 2.3, false});
-  rows.push_back({"W2 4 MB/2 MB data", korvel_side(all[1]),
-                  korvel_side(all[6]), false, 1.7, 2.3, false});
+  rows.push_back({"W2 4 MB/2 MB data", korvel_side(all[1]), korvel_side(all[6]),
+                  false, 1.7, 2.3, false});
 
   std::printf("%ld cores; %d timed runs of each side after a warm-up\n\n",
               ::sysconf(_SC_NPROCESSORS_ONLN), runs);
@@ -337,15 +422,15 @@ int main(int argc, char** argv) {
               "floor ms", "ratio", "target", "peak MB", "bound MB");
   int missed = 0;
   for (const Row& row : rows) {
-    Result r = measure(row, runs);
+    Result r = measure(runner, row, runs);
     bool ratio_ok = r.ratio >= row.low && r.ratio <= row.high;
     double bound = memory_bound_mb(*row.a.p);
     double peak_mb = static_cast<double>(r.peak_kilobytes) / 1024;
     bool memory_ok = !row.memory || peak_mb <= bound;
-    std::string target = row.low > 0 ? std::to_string(row.low).substr(0, 4) +
-                                           "-" +
-                                           std::to_string(row.high).substr(0, 4)
-                                     : "<= " + std::to_string(row.high).substr(0, 4);
+    std::string target = row.low > 0
+                             ? std::to_string(row.low).substr(0, 4) + "-" +
+                                   std::to_string(row.high).substr(0, 4)
+                             : "<= " + std::to_string(row.high).substr(0, 4);
     std::printf("%-20s %10.1f %10.1f %7.3f %11s", row.label.c_str(),
                 r.a_median * 1000, r.b_median * 1000, r.ratio, target.c_str());
     if (row.memory) {

@@ -53,7 +53,8 @@ std::string reference_scene_text(const Workload& w, std::int64_t scene) {
       i = close;
     } else if (d[i] == '#') {
       std::size_t close = d.find('#', i + 1);
-      std::string name = d.substr(i + 1, std::min<std::size_t>(close - i - 1, 19));
+      std::string name =
+          d.substr(i + 1, std::min<std::size_t>(close - i - 1, 19));
       for (char& c : name) c = static_cast<char>(std::tolower(c));
       auto hit = value_of.find(name);
       if (hit == value_of.end()) throw std::runtime_error("no value: " + name);

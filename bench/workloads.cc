@@ -237,7 +237,8 @@ Workload long_array_workload() {
   w.array_name = "w4.arr";
   w.output_name = "long";
   w.scene_count = 20000;
-  for (std::size_t v = 0; v < 200; ++v) w.variables.push_back(two_letter_name(v));
+  for (std::size_t v = 0; v < 200; ++v)
+    w.variables.push_back(two_letter_name(v));
   w.args = {"/Dw4", "/Aw4", "/C20000", "/O" + w.output_name};
   Random random(4);
   std::string& d = w.data;

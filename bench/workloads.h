@@ -9,9 +9,9 @@
 #include <vector>
 
 struct Workload {
-  std::string label;        // "W1", shown in the table
-  std::string description;  // one line for the table's legend
-  std::string folder;       // its folder below the bench folder
+  std::string label;              // "W1", shown in the table
+  std::string description;        // one line for the table's legend
+  std::string folder;             // its folder below the bench folder
   std::vector<std::string> args;  // Korvel's arguments
 
   std::string data_name;  // "w1.dat"

@@ -83,6 +83,10 @@ constexpr std::size_t gathered_run = 2048;
 // the room: one fixed-size move in place of a call and a loop.
 constexpr std::size_t short_copy = 32;
 
+// Each value text is kept in a slot of this many bytes, and copied from it
+// with one move; longer ones are kept apart.
+constexpr std::size_t text_slot = 16;
+
 // Copied bytes are placed in the buffer at their offset in the scene modulo
 // this: the kernel's copy into the file halves its speed when it writes
 // just past where it reads, modulo a page (4K aliasing).
@@ -204,7 +208,8 @@ SceneAssembler::SceneAssembler(const RunContext& ctx, std::string_view data,
                                const VariableTable& variables)
     : data_(data),
       references_(variables.var_count(), 0),
-      text_begins_(variables.var_count() + 1, 0) {
+      text_lengths_(variables.var_count(), 0),
+      long_begins_(variables.var_count(), 0) {
   std::size_t literal = 0;
   for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
     std::size_t variable =
@@ -258,16 +263,13 @@ const char* SceneAssembler::shifted_data() {
   return shifted_start_;
 }
 
-void SceneAssembler::reserve_buffer(std::size_t size, std::size_t kept) {
+void SceneAssembler::reserve_buffer(std::size_t size) {
   if (size <= buffer_size_) return;
   const std::size_t capacity = std::max(size, 2 * buffer_size_);
-  std::unique_ptr<char[]> storage(new char[capacity + copy_alignment]);
-  char* start =
-      storage.get() +
-      (-reinterpret_cast<std::uintptr_t>(storage.get()) & (copy_alignment - 1));
-  if (kept > 0) std::memcpy(start, buffer_, kept);
-  storage_ = std::move(storage);
-  buffer_ = start;
+  storage_.reset(new char[capacity + copy_alignment]);
+  buffer_ =
+      storage_.get() + (-reinterpret_cast<std::uintptr_t>(storage_.get()) &
+                        (copy_alignment - 1));
   buffer_size_ = capacity;
 }
 
@@ -276,85 +278,89 @@ const std::vector<iovec>& SceneAssembler::assemble(const ValueTable& values,
   if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
     load_batch(values, scene);
   }
-  // Each value text is made once per scene, however often it is used. Both
-  // buffers keep short_copy bytes of room past their end.
+  // Each value text is made once per scene, however often it is used.
   const std::size_t count = references_.size();
   const float* const row =
       batch_.data() + static_cast<std::size_t>(scene - batch_first_) * count;
   std::size_t copied = copied_;
-  std::size_t at = 0;
+  std::size_t long_at = 0;
+  // A text written into its slot may run over into the next ones, which
+  // are written after it.
+  slots_.resize(count * text_slot + max_value_text);
   for (std::size_t v = 0; v < count; ++v) {
-    if (texts_.size() < at + max_value_text + short_copy) {
-      texts_.resize(2 * texts_.size() + max_value_text + short_copy);
+    char* const text = slots_.data() + v * text_slot;
+    const std::size_t length = write_value_text(row[v], text);
+    if (length > text_slot) {
+      if (long_texts_.size() < long_at + length) {
+        long_texts_.resize(2 * long_texts_.size() + length);
+      }
+      std::memcpy(long_texts_.data() + long_at, text, length);
+      long_begins_[v] = long_at;
+      long_at += length;
     }
-    const std::size_t length = write_value_text(row[v], texts_.data() + at);
-    text_begins_[v] = at;
-    at += length;
+    text_lengths_[v] = static_cast<unsigned char>(length);
     copied += references_[v] * length;
   }
-  text_begins_[count] = at;
   // Room for the copies, and for the gap before each copied segment.
-  reserve_buffer(copied + (gathered_runs_ + 1) * copy_alignment + short_copy,
-                 0);
+  reserve_buffer(copied + (gathered_runs_ + 1) * copy_alignment + short_copy);
 
-  // The copied bytes go out in segments, each placed in buffer_ at the same
-  // offset modulo copy_alignment as in the scene; their places are fixed up
-  // at the end, since an aliased run may move buffer_.
+  // The copied bytes go out in segments, each placed in the buffer at the
+  // same offset modulo copy_alignment as in the scene.
   const char* const data = data_.data();
   const std::size_t size = data_.size();
-  const char* const texts = texts_.data();
-  std::size_t out = 0;      // where the next copied byte goes in buffer_
-  std::size_t segment = 0;  // where the copied bytes not yet in parts_ begin
+  const char* const slots = slots_.data();
+  const unsigned char* const text_lengths = text_lengths_.data();
+  char* const buffer = buffer_;
+  char* segment = buffer;   // where the copied bytes not yet in parts_ begin
   std::size_t written = 0;  // scene bytes before `segment`
   parts_.clear();
-  segment_parts_.clear();
-  auto literal = [&](std::size_t begin, std::size_t length) {
-    if (length >= gathered_run) {
-      // The kernel copies slowly when a run's place in the file lies just
-      // past its place in memory, modulo a page (4K aliasing).
-      // A run goes out from the data or, when its place in the file lies
-      // just past its place there (modulo a page), from the copy of the
-      // data half a page further on.
-      const std::size_t place = written + (out - segment);
-      const char* source = data + begin;
-      const std::size_t lead =
-          (place - reinterpret_cast<std::uintptr_t>(source)) & (page_size - 1);
-      if (lead != 0 && lead < copy_alignment) source = shifted_data() + begin;
-      if (out != segment) {
-        segment_parts_.push_back({parts_.size(), segment});
-        parts_.push_back({nullptr, out - segment});
-      }
-      parts_.push_back({const_cast<char*>(source), length});
-      written = place + length;
-      out += (written - out) & (copy_alignment - 1);
-      segment = out;
-      return;
+  // Sends the long run [begin, begin + length) out from the data or, when
+  // its place in the file lies just past its place there (modulo a page),
+  // from the copy of the data half a page further on. Returns where the
+  // next copied byte goes.
+  auto gather = [&](char* out, std::size_t begin, std::size_t length) {
+    const std::size_t place = written + static_cast<std::size_t>(out - segment);
+    const char* source = data + begin;
+    const std::size_t lead =
+        (place - reinterpret_cast<std::uintptr_t>(source)) & (page_size - 1);
+    if (lead != 0 && lead < copy_alignment) source = shifted_data() + begin;
+    if (out != segment) {
+      parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
     }
-    if (length <= short_copy && begin + short_copy <= size) {
-      std::memcpy(buffer_ + out, data + begin, short_copy);
-    } else {
-      std::memcpy(buffer_ + out, data + begin, length);
-    }
-    out += length;
+    parts_.push_back({const_cast<char*>(source), length});
+    written = place + length;
+    out += (written - static_cast<std::size_t>(out - buffer)) &
+           (copy_alignment - 1);
+    segment = out;
+    return out;
   };
-  for (const Piece& piece : pieces_) {
-    literal(piece.begin, piece.length);
-    const std::size_t text = text_begins_[piece.variable];
-    const std::size_t length = text_begins_[piece.variable + 1] - text;
-    if (length <= short_copy) {
-      std::memcpy(buffer_ + out, texts + text, short_copy);
+  // Copies a short run, or one that ends too near the end of the data to
+  // be read short_copy bytes at a time.
+  auto copy = [&](char* out, std::size_t begin, std::size_t length) {
+    if (length <= short_copy && begin + short_copy <= size) {
+      std::memcpy(out, data + begin, short_copy);
     } else {
-      std::memcpy(buffer_ + out, texts + text, length);
+      std::memcpy(out, data + begin, length);
+    }
+    return out + length;
+  };
+  char* out = buffer;  // where the next copied byte goes
+  for (const Piece& piece : pieces_) {
+    out = piece.length < gathered_run ? copy(out, piece.begin, piece.length)
+                                      : gather(out, piece.begin, piece.length);
+    const std::size_t length = text_lengths[piece.variable];
+    if (length <= text_slot) {
+      std::memcpy(out, slots + piece.variable * text_slot, text_slot);
+    } else {
+      std::memcpy(out, long_texts_.data() + long_begins_[piece.variable],
+                  length);
     }
     out += length;
   }
-  literal(tail_, size - tail_);
+  out = size - tail_ < gathered_run ? copy(out, tail_, size - tail_)
+                                    : gather(out, tail_, size - tail_);
   if (out != segment || parts_.empty()) {
-    segment_parts_.push_back({parts_.size(), segment});
-    parts_.push_back({nullptr, out - segment});
-  }
-  for (const auto& [part, offset] : segment_parts_) {
-    parts_[part].iov_base = buffer_ + offset;
+    parts_.push_back({segment, static_cast<std::size_t>(out - segment)});
   }
   return parts_;
 }

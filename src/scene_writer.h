@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "run_context.h"
@@ -65,8 +64,8 @@ class SceneAssembler {
   // The data again, half a page further on modulo a page; made when first
   // needed.
   const char* shifted_data();
-  // Makes buffer_ hold at least `size` bytes, keeping its first `kept`.
-  void reserve_buffer(std::size_t size, std::size_t kept);
+  // Makes buffer_ hold at least `size` bytes; what it held is lost.
+  void reserve_buffer(std::size_t size);
 
   std::string_view data_;
   std::vector<Piece> pieces_;
@@ -75,19 +74,22 @@ class SceneAssembler {
   std::size_t copied_ = 0;         // bytes of the short runs
   std::size_t gathered_runs_ = 0;  // runs long enough to go out from the data
   std::vector<std::size_t> references_;   // per variable, how many
-  std::vector<std::size_t> text_begins_;  // per variable, and one past
+  // This scene's value texts: per variable, its length (a byte, so the
+  // lengths stay in the nearest cache) and a slot of text_slot bytes, or
+  // for a longer text its place in long_texts_.
+  std::vector<unsigned char> text_lengths_;
+  std::string slots_;
+  std::vector<std::size_t> long_begins_;
+  std::string long_texts_;
   std::vector<float> batch_;  // values of batch_count_ scenes, one row each
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
-  std::string texts_;  // this scene's value texts, one after the other
   std::unique_ptr<char[]> shifted_;
   const char* shifted_start_ = nullptr;
   std::unique_ptr<char[]> storage_;
   char* buffer_ = nullptr;  // the copied bytes; 64-byte aligned in storage_
   std::size_t buffer_size_ = 0;
   std::vector<iovec> parts_;
-  // The parts that lie in buffer_: their index in parts_ and offset.
-  std::vector<std::pair<std::size_t, std::size_t>> segment_parts_;
 };
 
 // Checks every scene file name of the run before anything is written, then

@@ -20,28 +20,27 @@ std::uint64_t fold_word(std::uint64_t x) {
   return x | (upper >> 2);
 }
 
-// Calls `f` with each 8-byte word of `name` folded, the last one padded
-// with zero bytes.
-template <typename F>
-void for_each_folded_word(std::string_view name, F f) {
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    f(fold_word(word));
+// The bytes [at, at + n) of `name`, n from 1 to 8, as a word padded with
+// zero bytes; a shorter word is put together byte by byte, since a load of
+// partly stored bytes stalls.
+std::uint64_t word_at(std::string_view name, std::size_t at, std::size_t n) {
+  std::uint64_t word = 0;
+  if (n == 8) {
+    std::memcpy(&word, name.data() + at, 8);
+    return word;
   }
-  if (i < name.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + i, name.size() - i);
-    f(fold_word(word));
+  for (std::size_t k = 0; k < n; ++k) {
+    word |= std::uint64_t{static_cast<unsigned char>(name[at + k])} << (8 * k);
   }
+  return word;
 }
 
 std::uint64_t folded_hash(std::string_view name) {
   std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
-  for_each_folded_word(name, [&](std::uint64_t word) {
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
-  });
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    const std::size_t n = std::min<std::size_t>(8, name.size() - at);
+    hash = (hash ^ fold_word(word_at(name, at, n))) * 0xBF58476D1CE4E5B9ull;
+  }
   hash ^= hash >> 32;
   hash *= 0xD6E8FEB86659FD93ull;
   return hash ^ (hash >> 32);
@@ -49,13 +48,11 @@ std::uint64_t folded_hash(std::string_view name) {
 
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    const std::size_t n = a.size() - i < 8 ? a.size() - i : 8;
-    std::memcpy(&x, a.data() + i, n);
-    std::memcpy(&y, b.data() + i, n);
-    if (fold_word(x) != fold_word(y)) return false;
+  for (std::size_t at = 0; at < a.size(); at += 8) {
+    const std::size_t n = std::min<std::size_t>(8, a.size() - at);
+    if (fold_word(word_at(a, at, n)) != fold_word(word_at(b, at, n))) {
+      return false;
+    }
   }
   return true;
 }

@@ -100,9 +100,20 @@ constexpr std::size_t max_pieces_per_write = IOV_MAX;
   end_run(10, "Cannot open scene-file.\nTerminating...\n");
 }
 
+// What was at a scene file's name before anything was written: nothing, a
+// file that is no symbolic link (with its st_mode), or a link, which is
+// followed when the file is written.
+struct TargetStatus {
+  enum Kind : unsigned char { missing, file, link } kind;
+  mode_t mode;
+};
+
 // Refuses, before anything is written, a run in which two scenes share a
-// file name or a scene file is the data file itself.
-void check_scene_names(const RunContext& ctx, const DataBuffer& data) {
+// file name or a scene file is the data file itself. Returns what is at
+// each name, so that writing the file needs no second look.
+std::vector<TargetStatus> check_scene_names(const RunContext& ctx,
+                                            const DataBuffer& data) {
+  std::vector<TargetStatus> statuses;
   std::unordered_map<std::string, std::int64_t> first_scene;
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     std::string name = scene_file_name(ctx, scene);
@@ -114,13 +125,23 @@ void check_scene_names(const RunContext& ctx, const DataBuffer& data) {
                          static_cast<long long>(scene), name.c_str()));
     }
     struct stat st;
-    if (data.loaded && ::stat(name.c_str(), &st) == 0 &&
-        st.st_dev == data.device && st.st_ino == data.inode) {
+    TargetStatus status = {TargetStatus::missing, 0};
+    bool found = ::lstat(name.c_str(), &st) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+      status.kind = TargetStatus::link;
+      found = ::stat(name.c_str(), &st) == 0;
+    } else if (found) {
+      status = {TargetStatus::file, st.st_mode};
+    }
+    if (data.loaded && found && st.st_dev == data.device &&
+        st.st_ino == data.inode) {
       end_run(10, format("Scene-file %s would replace the data-file.\n"
                          "Terminating...\n",
                          name.c_str()));
     }
+    statuses.push_back(status);
   }
+  return statuses;
 }
 
 std::string folder_of(const std::string& path) {
@@ -369,12 +390,19 @@ long long write_scenes(const RunContext& ctx, const DataBuffer& data,
                        const VariableTable& variables,
                        const ValueTable& values, std::ostream&) {
   if (ctx.scene_count < 1) return 0;
-  check_scene_names(ctx, data);
+  const std::vector<TargetStatus> statuses = check_scene_names(ctx, data);
   SceneAssembler assembler(ctx, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::vector<iovec>& parts = assembler.assemble(values, scene);
+    const TargetStatus& status = statuses[static_cast<std::size_t>(scene - 1)];
     ReplacementFile file;
-    if (!file.open(scene_file_name(ctx, scene))) cannot_open();
+    const std::string name = scene_file_name(ctx, scene);
+    if (status.kind == TargetStatus::link
+            ? !file.open(name)
+            : !file.open(name, status.kind == TargetStatus::file,
+                         status.mode)) {
+      cannot_open();
+    }
     if (!file.write(parts) || !file.commit()) {
       end_run(10, "Cannot write scene-file.\nTerminating...\n");
     }
@@ -392,15 +420,21 @@ void ReplacementFile::discard() {
 }
 
 bool ReplacementFile::open(const std::string& target) {
-  discard();
   struct stat st;
   bool exists;
-  target_ = resolve_links(target, st, exists);
+  std::string resolved = resolve_links(target, st, exists);
+  return open(resolved, exists, st.st_mode);
+}
+
+bool ReplacementFile::open(const std::string& target, bool exists,
+                           unsigned mode) {
+  discard();
+  target_ = target;
   keep_mode_ = false;
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(mode)) return false;
     keep_mode_ = true;
-    mode_ = st.st_mode & 07777;
+    mode_ = mode & 07777;
   }
   static std::minstd_rand random(std::random_device{}());
   static const char letters[] =

@@ -116,6 +116,9 @@ class ReplacementFile {
   // Starts replacing `target`. False when the target is not a regular file
   // or its folder cannot take the temporary file.
   bool open(const std::string& target);
+  // Same, for a target that is no symbolic link and whose status the caller
+  // has just read: whether it exists and, if so, its st_mode.
+  bool open(const std::string& target, bool exists, unsigned mode);
   // Writes all of `bytes`. False on any write error.
   bool write(std::string_view bytes);
   // Writes the pieces in order, all of them, with as few system calls as

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -98,7 +99,13 @@ class Input {
     while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
     if (p == end_) return false;
     const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
+    p += *p == '+' || *p == '-';
+    if (end_ - p >= 32 && read_short_digits(p, value)) {
+      // The sign put in without a branch: signs come in no order.
+      value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) |
+                                   std::uint32_t{negative} << 31);
+      return true;
+    }
     std::uint32_t digits = 0;
     const char* first = p;
     for (; p != end_ && is_digit(*p); ++p) {
@@ -122,6 +129,64 @@ class Input {
     value = negative ? -magnitude : magnitude;
     pos_ = p;
     return true;
+  }
+
+  // The digits of a plain value at `p`, which has at least 32 bytes after
+  // it: at most 7 before the point and at most 7 after it, read eight at a
+  // time without a branch per digit. False, having read nothing, for any
+  // other value.
+  bool read_short_digits(const char* p, float& value) {
+    std::uint64_t integer;
+    const int integer_digits = read_digit_word(p, integer);
+    if (integer_digits > 7) return false;
+    p += integer_digits;
+    std::uint64_t fraction = 0;
+    int decimals = 0;
+    if (*p == '.') {
+      decimals = read_digit_word(p + 1, fraction);
+      if (decimals > 7) return false;
+      p += 1 + decimals;
+    }
+    static constexpr std::uint64_t powers[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const std::uint64_t digits = integer * powers[decimals] + fraction;
+    if (integer_digits + decimals == 0 || *p == 'e' || *p == 'E' ||
+        digits > (std::uint64_t{1} << 24)) {
+      return false;
+    }
+    static constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                              1e4f, 1e5f, 1e6f, 1e7f};
+    value = static_cast<float>(digits) / powers_of_ten[decimals];
+    pos_ = p;
+    return true;
+  }
+
+  // Reads the decimal digits that begin at `p`, up to eight of them, as
+  // their number; returns how many there are, 8 for eight or more.
+  static int read_digit_word(const char* p, std::uint64_t& number) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
+    }
+    // A byte's high bit is set where it is no digit; bytes after the first
+    // such one may be set wrongly, and are not looked at.
+    const std::uint64_t other =
+        ((word - ones * '0') | (word + ones * (0x80 - '9' - 1))) &
+        (ones * 0x80);
+    const int count = other ? std::countr_zero(other) / 8 : 8;
+    if (count == 0 || count == 8) {
+      number = 0;
+      return count;
+    }
+    // The digits moved to the top bytes, as an eight-digit number with
+    // leading zeros, then combined pairwise.
+    std::uint64_t v = (word - ones * '0') << (8 * (8 - count));
+    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFull;
+    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFull;
+    number = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    return count;
   }
 
   // Marks the start of a token; end_token() returns the bytes advanced over

@@ -247,6 +247,13 @@ TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
       "00000000000000000001.5",
       "3.4028235e38",
       "1.17549435e-38",
+      "1234567.1234567",
+      "12345678",
+      "0.12345678",
+      "-7654321",
+      "16777216.0",
+      "1.0000000",
+      "-.0000001",
   };
   VariableTable variables = variable_table({"x"});
   RunContext ctx;

@@ -259,7 +259,8 @@ TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
   RunContext ctx;
   const std::size_t count = std::size(texts);
   ctx.scene_count = static_cast<std::int32_t>(count);
-  // Every value twice: inside the text, and last, where it reaches the end.
+  // Every value twice: with room after it to be read eight digits at a
+  // time, and last, where it reaches the end of the text.
   for (bool last : {false, true}) {
     for (std::size_t k = 0; k < count; ++k) {
       SCOPED_TRACE(texts[k]);
@@ -269,6 +270,7 @@ TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
         text += texts[shown];
         if (j + 1 < count || !last) text += "\n";
       }
+      if (!last) text += std::string(40, ' ');  // never read
       std::ostringstream out;
       ValueTable values = read_array_text(text, ctx, variables, out);
       std::size_t row = last ? count - 1 : k;

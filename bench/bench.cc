@@ -427,12 +427,14 @@ int main(int argc, char** argv) {
     double bound = memory_bound_mb(*row.a.p);
     double peak_mb = static_cast<double>(r.peak_kilobytes) / 1024;
     bool memory_ok = !row.memory || peak_mb <= bound;
-    std::string target = row.low > 0
-                             ? std::to_string(row.low).substr(0, 4) + "-" +
-                                   std::to_string(row.high).substr(0, 4)
-                             : "<= " + std::to_string(row.high).substr(0, 4);
+    char target[32];
+    if (row.low > 0) {
+      std::snprintf(target, sizeof target, "%.2f-%.2f", row.low, row.high);
+    } else {
+      std::snprintf(target, sizeof target, "<= %.2f", row.high);
+    }
     std::printf("%-20s %10.1f %10.1f %7.3f %11s", row.label.c_str(),
-                r.a_median * 1000, r.b_median * 1000, r.ratio, target.c_str());
+                r.a_median * 1000, r.b_median * 1000, r.ratio, target);
     if (row.memory) {
       std::printf(" %9.1f %9.1f", peak_mb, bound);
     } else {
@@ -441,10 +443,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ratio_ok && memory_ok ? "" : "  MISSED");
     std::fflush(stdout);
     missed += !(ratio_ok && memory_ok);
+    remove_outputs(*row.a.p);  // keeps the disk in use to one workload's
+    remove_outputs(*row.b.p);
   }
-  for (const Prepared& p : all) remove_outputs(p);
 
-  std::printf("\n");
+  std::printf(
+      "\nratio: the median of the pairwise ratios; keep: both replace the "
+      "files of the run before; the last two rows time Korvel on the "
+      "doubled workload against Korvel on the workload.\n");
   for (std::size_t k = 0; k < 5; ++k) {
     std::printf("%s: %s\n", all[k].w.label.c_str(),
                 all[k].w.description.c_str());

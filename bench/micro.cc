@@ -69,7 +69,9 @@ void BM_ArrayValues(benchmark::State& state) {
     text += name_of(v);
     text += v + 1 < columns ? '/' : ',';
   }
-  text += " " + std::to_string(rows) + "\n";
+  text += ' ';
+  text += std::to_string(rows);
+  text += '\n';
   std::vector<std::string> values = value_texts(columns * rows);
   for (std::size_t k = 0; k < values.size(); ++k) {
     text += values[k];

@@ -2,14 +2,8 @@
 // holding the case's input files, with the case's arguments and standard
 // input, and a stand-in `em` first on PATH. Standard output, the exit status
 // and every file of the folder afterwards are compared byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -17,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "korvel_process.h"
 #include "test_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,101 +45,6 @@ struct Case {
 // The folder that holds the stand-in `em`.
 const std::string kEmFolder = KORVEL_SOURCE_DIR "/tests/e2e";
 
-struct Result {
-  std::string output;
-  int status;  // the exit status, or 1000 + the signal that ended it
-};
-
-// Runs korvel in `folder` with the case's arguments and standard input,
-// `path_prefix` put first on PATH.
-Result run_korvel(const std::string& folder, const Case& c,
-                  const std::string& path_prefix) {
-  std::vector<std::string> arg_texts = {KORVEL_BINARY};
-  arg_texts.insert(arg_texts.end(), c.args.begin(), c.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_texts) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const char* path = std::getenv("PATH");
-  std::vector<std::string> env_texts = {"PATH=" + path_prefix + ":" +
-                                        (path ? path : "/usr/bin:/bin")};
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("PATH=", 0) != 0) env_texts.push_back(*e);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env_texts) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int out_pipe[2];
-  int in_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {"pipe failed", -1};
-  if (!c.stdin_closed) {
-    // Small enough for the pipe's buffer, so it is written before the run.
-    if (c.stdin_bytes.size() > 4096 || ::pipe2(in_pipe, O_CLOEXEC) != 0 ||
-        ::write(in_pipe[1], c.stdin_bytes.data(), c.stdin_bytes.size()) !=
-            static_cast<ssize_t>(c.stdin_bytes.size())) {
-      return {"cannot set up standard input", -1};
-    }
-    ::close(in_pipe[1]);
-  }
-  struct rlimit limit = {static_cast<rlim_t>(c.file_size_limit),
-                         static_cast<rlim_t>(c.file_size_limit)};
-
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    if (c.stdin_closed) {
-      ::close(STDIN_FILENO);
-    } else {
-      ::dup2(in_pipe[0], STDIN_FILENO);
-    }
-    if (c.file_size_limit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::alarm(120);  // a run that hangs fails instead of blocking the suite
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  if (in_pipe[0] >= 0) ::close(in_pipe[0]);
-  Result result{"", -1};
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(out_pipe[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out_pipe[0]);
-  int status;
-  if (pid < 0) return result;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  return result;
-}
-
-// Compares every file below `folder` with `expected`: each expected file
-// with its exact bytes, and no file besides them.
-void expect_folder(const std::string& folder,
-                   const std::map<std::string, std::string>& expected) {
-  const std::map<std::string, std::string> actual = folder_contents(folder);
-  for (const auto& [name, contents] : expected) {
-    auto found = actual.find(name);
-    if (found == actual.end()) {
-      ADD_FAILURE() << "missing file " << name;
-    } else {
-      EXPECT_EQ(contents, found->second) << "in file " << name;
-    }
-  }
-  for (const auto& [name, contents] : actual) {
-    if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
-  }
-}
-
 void check_case(const Case& c) {
   ScopedTempDir dir;
   std::map<std::string, std::string> expected;
@@ -160,10 +58,17 @@ void check_case(const Case& c) {
     expected[file.name] = file.contents;
   }
   for (const File& file : c.written) expected[file.name] = file.contents;
-  const Result got = run_korvel(dir.path(), c, kEmFolder);
+  KorvelRun run;
+  run.args = c.args;
+  run.stdin_bytes = c.stdin_bytes;
+  run.stdin_closed = c.stdin_closed;
+  run.file_size_limit = c.file_size_limit;
+  const char* path = std::getenv("PATH");
+  run.path = kEmFolder + ":" + (path ? path : "/usr/bin:/bin");
+  const KorvelResult got = run_korvel(dir.path(), run);
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.status, got.status);
-  expect_folder(dir.path(), expected);
+  expect_files(expected, dir.path());
 }
 
 const std::string kUsage =

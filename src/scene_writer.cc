@@ -83,6 +83,10 @@ constexpr std::size_t gathered_run = 2048;
 // the room: one fixed-size move in place of a call and a loop.
 constexpr std::size_t short_copy = 32;
 
+// How many columns ahead of the one being read a column's values are
+// fetched.
+constexpr std::size_t batch_prefetch = 8;
+
 // Each value text is kept in a slot of this many bytes, and copied from it
 // with one move; longer ones are kept apart.
 constexpr std::size_t text_slot = 16;
@@ -263,6 +267,10 @@ void SceneAssembler::load_batch(const ValueTable& values, std::int64_t scene) {
   }
   batch_.resize(scenes * count);
   for (std::size_t v = 0; v < count; ++v) {
+    // Each column lies elsewhere: its line is asked for ahead of need.
+    if (v + batch_prefetch < count) {
+      __builtin_prefetch(values.columns[v + batch_prefetch].data() + first);
+    }
     const float* column = values.columns[v].data() + first;
     for (std::size_t k = 0; k < scenes; ++k) batch_[k * count + v] = column[k];
   }

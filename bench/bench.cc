@@ -101,6 +101,15 @@ void remove_outputs(const Prepared& p) {
   }
 }
 
+// Writes what the last run left in the page cache and the journal to disk,
+// so that each timed run starts from the same state and pays for nothing
+// of the run before.
+void settle(const Prepared& p) {
+  int fd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) die("cannot sync " + p.folder);
+  ::close(fd);
+}
+
 // Lists the files Korvel wrote, with their sizes, for the floor.
 void write_manifest(Prepared& p) {
   std::string text;
@@ -308,6 +317,7 @@ Result measure(Runner& runner, const Row& row, int runs) {
   long peak = 0;
   auto one = [&](const Side& side) {
     if (!row.keep) remove_outputs(*side.p);
+    settle(*side.p);
     Timing t = runner.run(side.p->folder, side.argv);
     if (&side == &row.a) peak = std::max(peak, t.peak_kilobytes);
     return t.seconds;

@@ -1,6 +1,7 @@
 #include "array_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,18 @@ class Input {
       : pos_(text.data()), end_(text.data() + text.size()) {}
   explicit Input(int fd) : fd_(fd), chunk_(new char[chunk_size]) {
     pos_ = end_ = chunk_.get();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      file_size_ = static_cast<std::size_t>(st.st_size);
+    }
+  }
+
+  // How many bytes the input has left at most: what a regular file or the
+  // text holds beyond the current byte, as far as known; 0 if unknown.
+  std::size_t bytes_left() const {
+    const std::size_t buffered = static_cast<std::size_t>(end_ - pos_);
+    if (fd_ < 0) return buffered;
+    return file_size_ > consumed_ ? file_size_ - consumed_ + buffered : 0;
   }
 
   // The next byte (0..255), or -1 at the end of the file.
@@ -228,6 +241,7 @@ class Input {
       got = ::read(fd_, chunk_.get(), chunk_size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) fail("Couldn't open array-file");
+    consumed_ += static_cast<std::size_t>(got);
     pos_ = token_start_ = chunk_.get();
     end_ = pos_ + got;
     if (got == 0) at_end_ = true;
@@ -235,6 +249,8 @@ class Input {
   }
 
   int fd_ = -1;
+  std::size_t file_size_ = 0;  // of a regular file, 0 if unknown
+  std::size_t consumed_ = 0;   // bytes read from the file so far
   std::unique_ptr<char[]> chunk_;
   const char* pos_;
   const char* end_;
@@ -403,14 +419,7 @@ class ArrayReader {
       out_ << "Variable  " << variables_.names[*first] << "  ";
       fail("doesn't have requested number of values");
     }
-    // A new column starts with room for up to 64 values, not one.
-    const std::int32_t first_room =
-        std::min({*row_count, scene_count_, std::int32_t{64}});
-    for (const std::optional<std::size_t>& v : column_variables_) {
-      if (v && first_room > 0 && values_.columns[*v].capacity() == 0) {
-        values_.columns[*v].reserve(static_cast<std::size_t>(first_room));
-      }
-    }
+    reserve_columns(*row_count);
     for (std::int32_t r = 0; r < *row_count; ++r) {
       if (!in_.skip_gap()) {
         out_ << "Variable "
@@ -419,6 +428,25 @@ class ArrayReader {
         fail("Unexpected end of file");
       }
       read_row(r);
+    }
+  }
+
+  // Gives each matched column room for the values it will take from this
+  // group, so that it grows once: as many rows as the group has and the
+  // scenes need, but no more than the rest of the input can hold at two
+  // bytes a value (64 when the input's size is unknown), so that a row
+  // count that the file does not bear out reserves no more memory than the
+  // file's size.
+  void reserve_columns(std::int32_t row_count) {
+    std::size_t room = static_cast<std::size_t>(
+        std::max(0, std::min(row_count, scene_count_)));
+    const std::size_t left = in_.bytes_left();
+    const std::size_t can_hold = left > 0 ? left / (2 * column_count_) + 1 : 64;
+    room = std::min(room, can_hold);
+    for (const std::optional<std::size_t>& v : column_variables_) {
+      if (v && values_.columns[*v].capacity() < room) {
+        values_.columns[*v].reserve(room);
+      }
     }
   }
 

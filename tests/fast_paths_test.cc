@@ -282,3 +282,23 @@ TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArrayValuesTest, ARowCountTheFileDoesNotHoldReservesLittle) {
+  // Room for two billion values would not fit in memory: the reader must
+  // get to the end of the file and say so.
+  VariableTable variables = variable_table({"x", "y"});
+  RunContext ctx;
+  ctx.scene_count = 2000000000;
+  for (const char* text : {"x/y, 2000000000\n1 2\n3 4\n", "x, 2000000000\n"}) {
+    SCOPED_TRACE(text);
+    Outcome outcome = capture(
+        [&](std::ostream& out) { read_array_text(text, ctx, variables, out); });
+    EXPECT_EQ(10, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.output.find("Unexpected end of file"))
+        << outcome.output;
+  }
+}
+
+}  // namespace

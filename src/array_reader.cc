@@ -167,9 +167,14 @@ class Input {
         digits > (std::uint64_t{1} << 24)) {
       return false;
     }
-    static constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f,
-                                              1e4f, 1e5f, 1e6f, 1e7f};
-    value = static_cast<float>(digits) / powers_of_ten[decimals];
+    // digits / 10^decimals is never a tie between two floats, and lies at
+    // least 2^-47 of itself away from one, so a double product, within
+    // 2^-52 of it, rounds to the same float as the exact quotient (checked
+    // for every digits and decimals these values can have).
+    static constexpr double inverse_powers[] = {1e0,  1e-1, 1e-2, 1e-3,
+                                                1e-4, 1e-5, 1e-6, 1e-7};
+    value = static_cast<float>(static_cast<double>(digits) *
+                               inverse_powers[decimals]);
     pos_ = p;
     return true;
   }

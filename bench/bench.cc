@@ -347,7 +347,7 @@ double memory_bound_mb(const Prepared& p) {
 
 int main(int argc, char** argv) {
   std::string korvel, floor, root;
-  int runs = 5;
+  int runs = 7;
   for (int k = 1; k < argc; ++k) {
     std::string arg = argv[k];
     if (arg == "--korvel" && k + 1 < argc) {

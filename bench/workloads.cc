@@ -45,12 +45,12 @@ class Random {
 
 // Value texts that the bench checks in the first scenes of W1 and W5:
 // halves, tiny negatives, negative zero, integer digits.
-const char* const special_values[2][3] = {{"0.0625", "-0.0004", "-0"},
-                                          {"2.0005", "1000000", "-0.0625"}};
+const char* const edge_values[2][3] = {{"0.0625", "-0.0004", "-0"},
+                                       {"2.0005", "1000000", "-0.0625"}};
 
 // Fills w.array and w.values: groups of at most 50 of w.variables, each
 // with w.scene_count rows of values from lo to hi.
-void make_array(Workload& w, Random& random, int lo, int hi, bool specials) {
+void make_array(Workload& w, Random& random, int lo, int hi, bool edges) {
   const std::size_t n = static_cast<std::size_t>(w.scene_count);
   w.values.assign(w.variables.size() * n, 0.0f);
   w.array = "# " + w.label + ": " + w.description + " #\n";
@@ -64,9 +64,8 @@ void make_array(Workload& w, Random& random, int lo, int hi, bool specials) {
     for (std::size_t s = 0; s < n; ++s) {
       if (s % 1000 == 999) w.array += "# row " + std::to_string(s) + " #\n";
       for (std::size_t v = first; v < last; ++v) {
-        std::string text = specials && s < 2 && v < 3
-                               ? special_values[s][v]
-                               : random.number(lo, hi, 4);
+        std::string text = edges && s < 2 && v < 3 ? edge_values[s][v]
+                                                   : random.number(lo, hi, 4);
         w.values[v * n + s] = std::strtof(text.c_str(), nullptr);
         w.array += text;
         w.array += v + 1 < last ? ' ' : '\n';

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,46 +17,67 @@
 #include <string>
 #include <vector>
 
+#include "decimal_count.h"
+#include "run_end.h"
 #include "variables.h"
 
 namespace {
 
-constexpr std::size_t max_header_name_length = 20;
-constexpr std::size_t chunk_size = 256 * 1024;
-
-[[noreturn]] void fail(const char* error_text) {
-  end_run(10, std::string(error_text) + "\n");
+[[noreturn]] void fail(std::string text) {
+  end_run(Status::failed, std::move(text));
 }
 
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Closes the array file however the reading ends.
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  ~FileCloser() { ::close(fd_); }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-
- private:
-  int fd_;
-};
+// Reads the decimal digits that begin at `p`, up to eight of them, as
+// their number; returns how many there are, 8 for eight or more. The eight
+// bytes from `p` must be readable.
+int read_digit_word(const char* p, std::uint64_t& number) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  // A byte's high bit is set where it is no digit; bytes after the first
+  // such one may be set wrongly, and are not looked at.
+  const std::uint64_t other =
+      ((word - ones * '0') | (word + ones * (0x80 - '9' - 1))) &
+      (ones * 0x80);
+  const int count = other ? std::countr_zero(other) / 8 : 8;
+  if (count == 0 || count == 8) {
+    number = 0;
+    return count;
+  }
+  // The digits moved to the top bytes, as an eight-digit number with
+  // leading zeros, then combined pairwise.
+  std::uint64_t v = (word - ones * '0') << (8 * (8 - count));
+  v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFull;
+  v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFull;
+  number = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+  return count;
+}
 
 // The array text, read forward through one buffer: from memory whole, or
-// from a file one chunk at a time. peek() without advance() is the one
-// character of push-back that the format needs.
+// from a file, which it closes, one chunk at a time. peek() without
+// advance() is the one character of push-back that the format needs.
 class Input {
  public:
   explicit Input(std::string_view text)
       : pos_(text.data()), end_(text.data() + text.size()) {}
-  explicit Input(int fd) : fd_(fd), chunk_(new char[chunk_size]) {
+  explicit Input(int fd) : fd_(fd), chunk_(new char[array_chunk_size]) {
     pos_ = end_ = chunk_.get();
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       file_size_ = static_cast<std::size_t>(st.st_size);
     }
   }
+  ~Input() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
   // How many bytes the input has left at most: what a regular file or the
   // text holds beyond the current byte, as far as known; 0 if unknown.
@@ -99,112 +119,20 @@ class Input {
     while (is_space(peek())) advance();
   }
 
-  // Reads a value of the plain form, white space, an optional sign and
-  // digits with an optional point, that ends inside the buffer and that
-  // float arithmetic gives exactly: digits worth at most 2^24 and at most
-  // 10 decimals, so one correctly rounded division makes the nearest
-  // float. Returns false, having read nothing, for any other value.
-  bool read_plain_value(float& value) {
-    static constexpr float powers_of_ten[] = {
-        1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    constexpr std::uint32_t exact_limit = std::uint32_t{1} << 24;
+  // The fast path of read_value: a value of the short plain form that
+  // ends inside the buffer, read by read_short_value. Returns false,
+  // having read nothing, for a value of any other form.
+  bool read_short(float& value) {
     const char* p = pos_;
     while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
-    if (p == end_) return false;
+    if (end_ - p < 33) return false;
     const bool negative = *p == '-';
     p += *p == '+' || *p == '-';
-    if (end_ - p >= 32 && read_short_digits(p, value)) {
-      // The sign put in without a branch: signs come in no order.
-      value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) |
-                                   std::uint32_t{negative} << 31);
-      return true;
-    }
-    std::uint32_t digits = 0;
-    const char* first = p;
-    for (; p != end_ && is_digit(*p); ++p) {
-      if (digits > exact_limit) return false;
-      digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
-    }
-    bool any = p != first;
-    int decimals = 0;
-    if (p != end_ && *p == '.') {
-      for (++p; p != end_ && is_digit(*p); ++p, ++decimals) {
-        if (digits > exact_limit) return false;
-        digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
-      }
-      any = any || decimals > 0;
-    }
-    if (!any || p == end_ || *p == 'e' || *p == 'E' || digits > exact_limit ||
-        decimals > 10) {
-      return false;
-    }
-    float magnitude = static_cast<float>(digits) / powers_of_ten[decimals];
-    value = negative ? -magnitude : magnitude;
-    pos_ = p;
+    const std::size_t length = read_short_value(p, value);
+    if (length == 0) return false;
+    if (negative) value = -value;
+    pos_ = p + length;
     return true;
-  }
-
-  // The digits of a plain value at `p`, which has at least 32 bytes after
-  // it: at most 7 before the point and at most 7 after it, read eight at a
-  // time without a branch per digit. False, having read nothing, for any
-  // other value.
-  bool read_short_digits(const char* p, float& value) {
-    std::uint64_t integer;
-    const int integer_digits = read_digit_word(p, integer);
-    if (integer_digits > 7) return false;
-    p += integer_digits;
-    std::uint64_t fraction = 0;
-    int decimals = 0;
-    if (*p == '.') {
-      decimals = read_digit_word(p + 1, fraction);
-      if (decimals > 7) return false;
-      p += 1 + decimals;
-    }
-    static constexpr std::uint64_t powers[] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    const std::uint64_t digits = integer * powers[decimals] + fraction;
-    if (integer_digits + decimals == 0 || *p == 'e' || *p == 'E' ||
-        digits > (std::uint64_t{1} << 24)) {
-      return false;
-    }
-    // digits / 10^decimals is never a tie between two floats, and lies at
-    // least 2^-47 of itself away from one, so a double product, within
-    // 2^-52 of it, rounds to the same float as the exact quotient (checked
-    // for every digits and decimals these values can have).
-    static constexpr double inverse_powers[] = {1e0,  1e-1, 1e-2, 1e-3,
-                                                1e-4, 1e-5, 1e-6, 1e-7};
-    value = static_cast<float>(static_cast<double>(digits) *
-                               inverse_powers[decimals]);
-    pos_ = p;
-    return true;
-  }
-
-  // Reads the decimal digits that begin at `p`, up to eight of them, as
-  // their number; returns how many there are, 8 for eight or more.
-  static int read_digit_word(const char* p, std::uint64_t& number) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-      word = __builtin_bswap64(word);
-    }
-    // A byte's high bit is set where it is no digit; bytes after the first
-    // such one may be set wrongly, and are not looked at.
-    const std::uint64_t other =
-        ((word - ones * '0') | (word + ones * (0x80 - '9' - 1))) &
-        (ones * 0x80);
-    const int count = other ? std::countr_zero(other) / 8 : 8;
-    if (count == 0 || count == 8) {
-      number = 0;
-      return count;
-    }
-    // The digits moved to the top bytes, as an eight-digit number with
-    // leading zeros, then combined pairwise.
-    std::uint64_t v = (word - ones * '0') << (8 * (8 - count));
-    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFull;
-    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFull;
-    number = (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-    return count;
   }
 
   // Marks the start of a token; end_token() returns the bytes advanced over
@@ -243,9 +171,9 @@ class Input {
     if (in_token_) spilled_.append(token_start_, end_);
     ssize_t got;
     do {
-      got = ::read(fd_, chunk_.get(), chunk_size);
+      got = ::read(fd_, chunk_.get(), array_chunk_size);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) fail("Couldn't open array-file");
+    if (got < 0) fail("Couldn't open array-file\n");
     consumed_ += static_cast<std::size_t>(got);
     pos_ = token_start_ = chunk_.get();
     end_ = pos_ + got;
@@ -304,8 +232,8 @@ bool above_float_range(std::string_view number) {
 // when no value stands there or it is too large for a float; a value too
 // small for one is zero.
 std::optional<float> read_value(Input& in) {
-  float plain;
-  if (in.read_plain_value(plain)) return plain;
+  float short_value;
+  if (in.read_short(short_value)) return short_value;
   in.skip_spaces();
   in.start_token();
   std::size_t length = 0;
@@ -368,31 +296,18 @@ std::optional<std::int32_t> read_row_count(Input& in) {
     c = in.peek();
   }
   if (!is_digit(c)) return std::nullopt;
-  const std::int64_t limit =
-      std::int64_t{std::numeric_limits<std::int32_t>::max()} + negative;
-  std::int64_t count = 0;
-  bool too_large = false;
-  while (is_digit(c)) {
-    count = count * 10 + (c - '0');
-    if (count > limit) {
-      too_large = true;
-      count = limit;
-    }
-    in.advance();
-    c = in.peek();
-  }
-  if (too_large) return std::nullopt;
-  return static_cast<std::int32_t>(negative ? -count : count);
+  in.start_token();
+  while (is_digit(in.peek())) in.advance();
+  return decimal_count(in.end_token(), negative);
 }
 
 class ArrayReader {
  public:
-  ArrayReader(Input& in, const RunContext& ctx, const VariableTable& variables,
-              std::ostream& out)
+  ArrayReader(Input& in, std::int32_t scene_count,
+              const VariableTable& variables)
       : in_(in),
-        scene_count_(ctx.scene_count),
+        scene_count_(scene_count),
         variables_(variables),
-        out_(out),
         seen_(variables.var_count(), false),
         unseen_count_(variables.var_count()) {
     values_.columns.resize(variables.var_count());
@@ -410,27 +325,23 @@ class ArrayReader {
     if (!in_.skip_gap()) unexpected_end();
     read_header();
     std::optional<std::int32_t> row_count = read_row_count(in_);
-    if (!row_count) {
-      list_matched_variables();
-      fail("\nCouldn't read array size");
-    }
+    if (!row_count) fail(matched_listing() + "\nCouldn't read array size\n");
     if (*row_count < 1) {
-      list_matched_variables();
-      fail("\nArray size can't be < 1 !");
+      fail(matched_listing() + "\nArray size can't be < 1 !\n");
     }
     std::optional<std::size_t> first = first_matched_variable();
     if (first && *row_count < scene_count_) {
-      out_ << format("%d < %d\n", *row_count, scene_count_);
-      out_ << "Variable  " << variables_.names[*first] << "  ";
-      fail("doesn't have requested number of values");
+      fail(format("%d < %d\n", *row_count, scene_count_) + "Variable  " +
+           variables_.name(*first) +
+           "  doesn't have requested number of values\n");
     }
     reserve_columns(*row_count);
     for (std::int32_t r = 0; r < *row_count; ++r) {
       if (!in_.skip_gap()) {
-        out_ << "Variable "
-             << (first ? variables_.names[*first] : header_names_[0])
-             << format(": %d values still unread\n", *row_count - r);
-        fail("Unexpected end of file");
+        fail("Variable " +
+             (first ? variables_.name(*first) : header_names_[0]) +
+             format(": %d values still unread\n", *row_count - r) +
+             "Unexpected end of file\n");
       }
       read_row(r);
     }
@@ -470,12 +381,11 @@ class ArrayReader {
         in_.advance();
         if (c == '/' || c == ',') break;
         if (name.size() == max_header_name_length) {
-          out_ << name << "\n";
-          fail("Variable name too long");
+          fail(name + "\nVariable name too long\n");
         }
         name.push_back(static_cast<char>(c));
       }
-      std::optional<std::size_t> v = find_variable(variables_, name);
+      std::optional<std::size_t> v = variables_.find_variable(name);
       if (v && !seen_[*v]) {
         seen_[*v] = true;
         --unseen_count_;
@@ -490,8 +400,7 @@ class ArrayReader {
     for (std::size_t j = 0; j < column_count_; ++j) {
       std::optional<float> value = read_value(in_);
       if (!value) {
-        out_ << header_names_[j] << format("[%d]\n", r);
-        fail("Couldn't read value!");
+        fail(header_names_[j] + format("[%d]\n", r) + "Couldn't read value!\n");
       }
       if (column_variables_[j] && r < scene_count_) {
         std::vector<float>& column = values_.columns[*column_variables_[j]];
@@ -511,26 +420,28 @@ class ArrayReader {
     return std::nullopt;
   }
 
-  void list_matched_variables() {
-    out_ << "Variable(s)  ";
+  // "Variable(s)  ", then each matched variable of the group between blanks.
+  std::string matched_listing() const {
+    std::string text = "Variable(s)  ";
     for (const std::optional<std::size_t>& v : column_variables_) {
-      if (v) out_ << ' ' << variables_.names[*v] << ' ';
+      if (v) text += " " + variables_.name(*v) + " ";
     }
+    return text;
   }
 
-  [[noreturn]] void unexpected_end() {
-    out_ << format("%ld variables still unread:\n",
-                   static_cast<long>(unseen_count_));
+  // The unread-variables report, then the end.
+  [[noreturn]] void unexpected_end() const {
+    std::string text = format("%ld variables still unread:\n",
+                              static_cast<long>(unseen_count_));
     for (std::size_t v = 0; v < seen_.size(); ++v) {
-      if (!seen_[v]) out_ << "\t " << variables_.names[v] << "\n";
+      if (!seen_[v]) text += "\t " + variables_.name(v) + "\n";
     }
-    fail("Unexpected end of file");
+    fail(text + "Unexpected end of file\n");
   }
 
   Input& in_;
   const std::int32_t scene_count_;
   const VariableTable& variables_;
-  std::ostream& out_;
   ValueTable values_;
   std::vector<bool> seen_;
   std::size_t unseen_count_;
@@ -541,29 +452,59 @@ class ArrayReader {
   std::size_t column_count_ = 0;
 };
 
+ValueTable read_input(Input& in, std::int32_t scene_count,
+                      const VariableTable& variables) {
+  try {
+    return ArrayReader(in, scene_count, variables).read();
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory\n");
+  }
+}
+
 }  // namespace
+
+std::size_t read_short_value(const char* text, float& value) {
+  std::uint64_t integer;
+  const int integer_digits = read_digit_word(text, integer);
+  if (integer_digits > 7) return 0;
+  const char* p = text + integer_digits;
+  std::uint64_t fraction = 0;
+  int decimals = 0;
+  if (*p == '.') {
+    decimals = read_digit_word(p + 1, fraction);
+    if (decimals > 7) return 0;
+    p += 1 + decimals;
+  }
+  static constexpr std::uint64_t powers[] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  const std::uint64_t digits = integer * powers[decimals] + fraction;
+  if (integer_digits + decimals == 0 || *p == 'e' || *p == 'E' ||
+      digits > (std::uint64_t{1} << 24)) {
+    return 0;
+  }
+  // digits / 10^decimals is never a tie between two floats, and lies at
+  // least 2^-47 of itself away from one, so a double product, within
+  // 2^-52 of it, rounds to the same float as the exact quotient (the
+  // test ShortValuesAsFromChars checks every digits and decimals).
+  static constexpr double inverse_powers[] = {1e0,  1e-1, 1e-2, 1e-3,
+                                              1e-4, 1e-5, 1e-6, 1e-7};
+  value = static_cast<float>(static_cast<double>(digits) *
+                             inverse_powers[decimals]);
+  return static_cast<std::size_t>(p - text);
+}
 
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out) {
   out << "\n";
   int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("Couldn't open array-file");
-  FileCloser closer(fd);
-  try {
-    Input in(fd);
-    return ArrayReader(in, ctx, variables, out).read();
-  } catch (const std::bad_alloc&) {
-    fail("Out of memory");
-  }
+  if (fd < 0) fail("Couldn't open array-file\n");
+  Input in(fd);
+  return read_input(in, ctx.scene_count, variables);
 }
 
-ValueTable read_array_text(std::string_view text, const RunContext& ctx,
+ValueTable read_array_text(std::string_view text, std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out) {
   out << "\n";
-  try {
-    Input in(text);
-    return ArrayReader(in, ctx, variables, out).read();
-  } catch (const std::bad_alloc&) {
-    fail("Out of memory");
-  }
+  Input in(text);
+  return read_input(in, scene_count, variables);
 }

@@ -1,26 +1,52 @@
-// array_reader: reads the array file into the ValueTable.
-// Groups of header names ('/' between, ',' after), a row count, then that
-// many rows of one value per name; '#'...'#' comments may stand in the gaps
-// before a group and before a row. Reading ends once every variable of the
-// VariableTable has been matched by a header name.
+// array_reader: the ValueTable and the reader of the array file that fills
+// it. Groups of header names ('/' between, ',' after), a row count, then
+// that many rows of one value per name; '#'...'#' comments may stand in the
+// gaps before a group and before a row. Reading ends once every variable
+// of the VariableTable has been matched by a header name; a variable
+// matched twice counts once.
 #ifndef KORVEL_ARRAY_READER_H_
 #define KORVEL_ARRAY_READER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string_view>
+#include <vector>
 
 #include "run_context.h"
+#include "variables.h"
 
-// Prints an empty line, then reads ctx.array_name through a large buffer
-// (never whole) and returns the values of every variable for scenes 1 to
-// ctx.scene_count. Any problem prints its listing to `out` and ends the run
-// with status 10. The file is closed when this returns.
+// One value per variable and scene. Each variable's column grows only as
+// the array file supplies its values, so nothing is sized by scene_count
+// ahead of the rows. value(v, s) is variable v's value for scene s (from 1).
+struct ValueTable {
+  std::vector<std::vector<float>> columns;
+  float value(std::size_t v, std::int64_t s) const {
+    return columns[v][static_cast<std::size_t>(s - 1)];
+  }
+};
+
+// The array file is read through a buffer of this many bytes, never whole.
+inline constexpr std::size_t array_chunk_size = 256 * 1024;
+
+// Prints an empty line, then reads ctx.array_name and returns the values of
+// every variable for scenes 1 to ctx.scene_count. Any problem prints its
+// listing and ends the run with status 10. The file is closed when this
+// returns.
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out);
 
-// Same as above on an array text in memory, without opening a file (the
-// empty line is printed all the same). Tests and fuzzers use it.
-ValueTable read_array_text(std::string_view text, const RunContext& ctx,
+// Same as above on an array text in memory (the empty line is printed all
+// the same). Tests and fuzzers use it.
+ValueTable read_array_text(std::string_view text, std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out);
+
+// The fast path of the value reader: reads a value of the short plain form
+// at `text` (no sign; at most 7 digits before the point and at most 7
+// after it, at least one in all, worth at most 2^24; no exponent), of which
+// 32 bytes must be readable. Returns the bytes read, or 0, having read
+// nothing, for a value of any other form. Exposed for the test that
+// compares it with the plain reader on every value it takes.
+std::size_t read_short_value(const char* text, float& value);
 
 #endif  // KORVEL_ARRAY_READER_H_

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <string>
 
-#include "run_context.h"
+// The fields of the command line that scene names are made from.
+struct SceneNaming {
+  std::string output_name;  // may be empty
+  int add_null = 0;         // 0, 1 or 2; only 2 adds leading zeros
+  int digit_width = 0;      // characters of scene_count written with "%d"
+};
 
 // Returns the base name of scene `scene` (1 or more): no point, no extension.
-std::string scene_base_name(const RunContext& ctx, std::int64_t scene);
+std::string scene_base_name(const SceneNaming& naming, std::int64_t scene);
 
 // Returns scene_base_name, ".", "dat".
-std::string scene_file_name(const RunContext& ctx, std::int64_t scene);
+std::string scene_file_name(const SceneNaming& naming, std::int64_t scene);
 
 #endif  // KORVEL_SCENE_NAME_H_

@@ -1,16 +1,17 @@
 #include "script_generator.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "files.h"
+#include "run_end.h"
 #include "scene_name.h"
-#include "scene_writer.h"
 
 extern char** environ;
 
@@ -31,31 +32,8 @@ std::string read_script_name(ByteReader& in) {
   return name;
 }
 
-[[noreturn]] void cannot_open_old_script() {
-  end_run(-3, "Cannot open old script file.\nTerminating...\n");
-}
-
-std::string read_old_script(const std::string& file_name) {
-  int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) cannot_open_old_script();
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      cannot_open_old_script();
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
-
 [[noreturn]] void cannot_write_new_script() {
-  end_run(-3, "Cannot write new script.\nTerminating...\n");
+  end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
 
 }  // namespace
@@ -84,19 +62,24 @@ void run_script_generator(RunContext& ctx, Console& console) {
     out << std::flush;  // `em` shares standard output
     run_editor(ctx.script_name + ".bat");
   }
-  const std::string old_script = read_old_script(ctx.script_name + ".bat");
+  std::optional<InputFile> old_file = read_whole_file(ctx.script_name + ".bat");
+  if (!old_file) {
+    end_run(Status::script_failed,
+            "Cannot open old script file.\nTerminating...\n");
+  }
+  const std::string& old_script = old_file->bytes;
   if (old_script.empty()) {
-    end_run(1, "Empty script-file...Terminating...\n");
+    end_run(Status::empty_script, "Empty script-file...Terminating...\n");
   }
   const std::string new_name = ctx.script_name + ".new";
   out << format("Creating new script %s\n", new_name.c_str());
   ReplacementFile file;
   if (!file.open(new_name)) {
-    end_run(-3, "Cannot open file for new script.\nTerminating...\n");
+    end_run(Status::script_failed, "Cannot open file for new script.\nTerminating...\n");
   }
   std::string text;
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    const std::string base_name = scene_base_name(ctx, scene);
+    const std::string base_name = scene_base_name(ctx.naming, scene);
     std::size_t start = 0;
     for (std::size_t mark = old_script.find('#');
          mark != std::string::npos; mark = old_script.find('#', start)) {

@@ -5,6 +5,9 @@
 #ifndef KORVEL_SCRIPT_GENERATOR_H_
 #define KORVEL_SCRIPT_GENERATOR_H_
 
+#include <string>
+
+#include "console.h"
 #include "run_context.h"
 
 // Writes the new script for scenes 1..ctx.scene_count and prints its

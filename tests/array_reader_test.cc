@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -222,7 +226,7 @@ Read read_text(std::string_view text, std::int32_t scene_count,
   ctx.scene_count = scene_count;
   Read read{};
   read.outcome = capture([&](std::ostream& out) {
-    read.values = read_array_text(text, ctx, variables, out);
+    read.values = read_array_text(text, ctx.scene_count, variables, out);
   });
   return read;
 }
@@ -256,8 +260,8 @@ TEST(ArrayReaderTest, BadFilesEndWithStatus10) {
 
 TEST(ArrayReaderTest, NamesKeepEveryByte) {
   VariableTable variables;
-  add_variable(variables, "r\0d"sv);
-  add_variable(variables, "h\xff"sv);
+  variables.add_variable("r\0d"sv);
+  variables.add_variable("h\xff"sv);
   expect_good({"a NUL and 0xFF in names",
                "r\0D/h\xff,3 1 2 3 4 5 6"sv,
                {{1, 3, 5}, {2, 4, 6}}},
@@ -314,6 +318,76 @@ TEST(ArrayReaderTest, FilesThatCannotBeRead) {
         [&](std::ostream& out) { read_array_file(ctx, variables, out); });
     EXPECT_EQ(10, got.status);
     EXPECT_EQ("\nCouldn't open array-file\n", got.output);
+  }
+}
+
+TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
+  const char* const texts[] = {
+      "16777216",
+      "16777217",
+      "-0",
+      "+2.5",
+      ".5",
+      "5.",
+      "0.1",
+      "0.0000000001",
+      "0.00000000001",
+      "1.5e3",
+      "2e",
+      "123456.7",
+      "9999999.9",
+      "0.333333333",
+      "-1000.0005",
+      "00000000000000000001.5",
+      "3.4028235e38",
+      "1.17549435e-38",
+      "1234567.1234567",
+      "12345678",
+      "0.12345678",
+      "-7654321",
+      "16777216.0",
+      "1.0000000",
+      "-.0000001",
+  };
+  VariableTable variables = variable_table({"x"});
+  RunContext ctx;
+  const std::size_t count = std::size(texts);
+  ctx.scene_count = static_cast<std::int32_t>(count);
+  // Every value twice: with room after it to be read eight digits at a
+  // time, and last, where it reaches the end of the text.
+  for (bool last : {false, true}) {
+    for (std::size_t k = 0; k < count; ++k) {
+      SCOPED_TRACE(texts[k]);
+      std::string text = "x, " + std::to_string(count) + "\n";
+      for (std::size_t j = 0; j < count; ++j) {
+        std::size_t shown = last ? (k + 1 + j) % count : j;
+        text += texts[shown];
+        if (j + 1 < count || !last) text += "\n";
+      }
+      if (!last) text += std::string(40, ' ');  // never read
+      std::ostringstream out;
+      ValueTable values = read_array_text(text, ctx.scene_count, variables, out);
+      std::size_t row = last ? count - 1 : k;
+      float want = std::strtof(texts[k], nullptr);
+      float got = values.value(0, static_cast<std::int64_t>(row) + 1);
+      EXPECT_EQ(0, std::memcmp(&want, &got, sizeof want));
+    }
+  }
+}
+
+TEST(ArrayValuesTest, ARowCountTheFileDoesNotHoldReservesLittle) {
+  // Room for two billion values would not fit in memory: the reader must
+  // get to the end of the file and say so.
+  VariableTable variables = variable_table({"x", "y"});
+  RunContext ctx;
+  ctx.scene_count = 2000000000;
+  for (const char* text : {"x/y, 2000000000\n1 2\n3 4\n", "x, 2000000000\n"}) {
+    SCOPED_TRACE(text);
+    Outcome outcome = capture(
+        [&](std::ostream& out) { read_array_text(text, ctx.scene_count, variables, out); });
+    EXPECT_EQ(10, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.output.find("Unexpected end of file"))
+        << outcome.output;
   }
 }
 

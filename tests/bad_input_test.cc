@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
@@ -118,12 +119,7 @@ std::vector<std::string> args(const std::string& scenes,
 }
 
 // The messages of the two scans, then the array reader's empty line.
-std::string scans(int found, int real) {
-  return std::to_string(found) +
-         " Variables found from data-file after quick scan...\n" +
-         std::to_string(real) +
-         " real variables found from data-file (duplicates not included)\n\n";
-}
+std::string scans_read(int found, int real) { return scans(found, real) + "\n"; }
 
 // Random bytes of every value but those of `left_out`, the same every run.
 std::string garbage(std::size_t size, const std::string& left_out) {
@@ -148,7 +144,7 @@ TEST(BadInputTest, BinaryGarbage) {
       {"garbage as the data file, one reference in it",
        args("2"),
        {{"d.dat", g + "#v#" + h}, {"d.arr", "v, 2\n1\n-2.5\n"}},
-       opening("2") + scans(1, 1) + "2 datafiles generated.\n",
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
        0,
        {{"ball1.dat", g + "1.000" + h}, {"ball2.dat", g + "-2.500" + h}}},
       {"garbage as the data file, a REPLACE MARK without a partner",
@@ -169,14 +165,14 @@ TEST(BadInputTest, BinaryGarbage) {
       {"garbage as the array file",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", kPng}},
-       opening("2") + scans(1, 1) + kPng.substr(0, 20) +
+       opening("2") + scans_read(1, 1) + kPng.substr(0, 20) +
            "\nVariable name too long\n",
        10,
        {}},
       {"garbage where the values belong",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n" + kPng}},
-       opening("2") + scans(1, 1) + "v[0]\nCouldn't read value!\n",
+       opening("2") + scans_read(1, 1) + "v[0]\nCouldn't read value!\n",
        10,
        {}},
   };
@@ -189,20 +185,20 @@ TEST(BadInputTest, NulAndFfBytes) {
       {"in names of the data and the array file",
        args("2"),
        {{"d.dat", data}, {"d.arr", "A\0B/C\xFF"s + "D, 2\n1 2\n3 4\n"}},
-       opening("2") + scans(2, 2) + "2 datafiles generated.\n",
+       opening("2") + scans_read(2, 2) + "2 datafiles generated.\n",
        0,
        {{"ball1.dat", "1.000 2.000\n"}, {"ball2.dat", "3.000 4.000\n"}}},
       {"in the names of unread variables",
        args("2"),
        {{"d.dat", data}, {"d.arr", "a\0c, 2\n1\n2\n"s}},
-       opening("2") + scans(2, 2) + "2 variables still unread:\n\t a\0b\n"s +
+       opening("2") + scans_read(2, 2) + "2 variables still unread:\n\t a\0b\n"s +
            "\t c\xFF" + "d\nUnexpected end of file\n",
        10,
        {}},
       {"NUL in a value",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1\0\n2\n"s}},
-       opening("2") + scans(1, 1) + "v[1]\nCouldn't read value!\n",
+       opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
        10,
        {}},
       {"0xFF in a value",
@@ -211,7 +207,7 @@ TEST(BadInputTest, NulAndFfBytes) {
         {"d.arr",
          "v, 2\n1 \xFF"
          "2\n"}},
-       opening("2") + scans(1, 1) + "v[1]\nCouldn't read value!\n",
+       opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
        10,
        {}},
   };
@@ -255,7 +251,7 @@ TEST(BadInputTest, LargeFilesAndNames) {
       {"a data file of 64 MB",
        args("2"),
        {{"d.dat", "<#v#>\n" + lines}, {"d.arr", "v, 2\n1 2\n"}},
-       opening("2") + scans(1, 1) + "2 datafiles generated.\n",
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
        0,
        {{"ball1.dat", "<1.000>\n" + lines},
         {"ball2.dat", "<2.000>\n" + lines}}},
@@ -263,20 +259,20 @@ TEST(BadInputTest, LargeFilesAndNames) {
        args("2"),
        {{"d.dat", "<#" + long_name + "#>"},
         {"d.arr", long_name.substr(0, 19) + ", 2\n1 2\n"}},
-       opening("2") + scans(1, 1) + "2 datafiles generated.\n",
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
        0,
        {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}}},
       {"a header name of 10,000 characters",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", header_name + ", 2\n1 2\n"}},
-       opening("2") + scans(1, 1) + header_name.substr(0, 20) +
+       opening("2") + scans_read(1, 1) + header_name.substr(0, 20) +
            "\nVariable name too long\n",
        10,
        {}},
       {"100,000 variables",
        args("1"),
        {{"d.dat", many_refs}, {"d.arr", many_names + ", 1\n" + many_values}},
-       opening("1") + scans(100000, 100000) + "1 datafiles generated.\n",
+       opening("1") + scans_read(100000, 100000) + "1 datafiles generated.\n",
        0,
        {{"ball1.dat", many_texts}}},
       {"a header of 10,000 names",
@@ -284,13 +280,13 @@ TEST(BadInputTest, LargeFilesAndNames) {
        {{"d.dat", "<#x#>"},
         {"d.arr",
          wide_header + "x, 2\n" + wide_rows[0] + "5\n" + wide_rows[1] + "6\n"}},
-       opening("2") + scans(1, 1) + "2 datafiles generated.\n",
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
        0,
        {{"ball1.dat", "<5.000>"}, {"ball2.dat", "<6.000>"}}},
       {"an old script of 10 MB",
        args("2", {"/Sjob"}),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}, {"job.bat", old_script}},
-       opening("2", "Script-name:job.bat\n") + scans(1, 1) +
+       opening("2", "Script-name:job.bat\n") + scans_read(1, 1) +
            "2 datafiles generated.\n"
            "ScriptGenerator invoked, cooking new script file...\n"
            "Creating new script job.new\n",
@@ -309,7 +305,7 @@ TEST(BadInputTest, HugeCounts) {
       {"a row count of 2,000,000,000 with a short file",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2000000000\n1 2 3\n"}},
-       opening("2") + scans(1, 1) +
+       opening("2") + scans_read(1, 1) +
            "Variable v: 1999999997 values still unread\n"
            "Unexpected end of file\n",
        10,
@@ -319,7 +315,7 @@ TEST(BadInputTest, HugeCounts) {
       {"/C2147483647 with a short group",
        args("2147483647"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 3\n1 2 3\n"}},
-       opening("2147483647") + scans(1, 1) +
+       opening("2147483647") + scans_read(1, 1) +
            "3 < 2147483647\n"
            "Variable  v  doesn't have requested number of values\n",
        10,
@@ -329,7 +325,7 @@ TEST(BadInputTest, HugeCounts) {
       {"/C2147483647 with a short file",
        args("2147483647"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2147483647\n1 2 3\n"}},
-       opening("2147483647") + scans(1, 1) +
+       opening("2147483647") + scans_read(1, 1) +
            "Variable v: 2147483644 values still unread\n"
            "Unexpected end of file\n",
        10,
@@ -342,7 +338,7 @@ TEST(BadInputTest, HugeCounts) {
 
 TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
   const std::string fed = "<#v#>\n" + std::string(1 << 20, 'f');
-  const std::string scenes_run = scans(1, 1) + "2 datafiles generated.\n";
+  const std::string scenes_run = scans_read(1, 1) + "2 datafiles generated.\n";
   const Folder scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
   const std::vector<Input> inputs = {{"d.dat", "<#v#>"},
                                      {"d.arr", "v, 2\n1 2\n"}};
@@ -369,7 +365,7 @@ TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
        inputs,
        "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
        "Output-name:no/b\n" +
-           scans(1, 1) + "Cannot open scene-file.\nTerminating...\n",
+           scans_read(1, 1) + "Cannot open scene-file.\nTerminating...\n",
        10,
        {}},
       {"an old script in a missing folder", args("2", {"/Sno/job"}), inputs,
@@ -400,7 +396,7 @@ TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
       {"an array file that is a folder",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr/", ""}},
-       opening("2") + scans(1, 1) + "Couldn't open array-file\n",
+       opening("2") + scans_read(1, 1) + "Couldn't open array-file\n",
        10,
        {}},
   };

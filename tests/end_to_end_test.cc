@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
@@ -69,38 +70,6 @@ void check_case(const Case& c) {
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.status, got.status);
   expect_files(expected, dir.path());
-}
-
-const std::string kUsage =
-    "\n                 Korvel, v1.3 1990\n\n"
-    "Usage: Korvel (+-/) /Aname /Dname /Ccount /Oname [/Sname /I]\n\n"
-    "    /Aname  = Filename for Array file, without extension\n"
-    "    /Dname  = Filename for Data file, without extension\n"
-    "    /Ccount = Required scene count\n"
-    "    /Oname  = Filename for output file, without extension\n"
-    "    /Sname  = Old script file, for ScriptGenerator\n"
-    "    /NA     = Output-name:name001.dat\n"
-    "    /NN     = Output-name:name1.dat\n"
-    "    /I{}    = Do not replace inside comments,{=start letter,}=end "
-    "letter\n"
-    "              You can also define raytracer, for example "
-    "/IDKB,/IVORT,/IQRT\n";
-
-const std::string kDefaultArray = "Using default array-name:array.arr\n";
-const std::string kNoVariables =
-    "No variables or one REPLACE MARK found from "
-    "data-file...Terminating...\n";
-const std::string kZeroScenes =
-    "Number of scenes cannot be 0 ! Terminating...\n";
-const std::string kOutOfRange =
-    "Number of scenes out of range ! Terminating...\n";
-
-// The messages of the two scans.
-std::string scans(int found, int real) {
-  return std::to_string(found) +
-         " Variables found from data-file after quick scan...\n" +
-         std::to_string(real) +
-         " real variables found from data-file (duplicates not included)\n";
 }
 
 // Runs that end while the options are read, or right after them: no data

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "korvel_process.h"
+#include "expected_texts.h"
 #include "test_util.h"
 
 namespace {
@@ -25,9 +26,8 @@ const std::string kData = "<#v#>" + kFiller;
 const std::string kArray = "v, 4\n1\n2\n123456789\n4\n";
 const std::string kRun =
     "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:4\n"
-    "Output-name:ball\n"
-    "1 Variables found from data-file after quick scan...\n"
-    "1 real variables found from data-file (duplicates not included)\n\n";
+    "Output-name:ball\n" +
+    scans(1, 1) + "\n";
 
 struct SceneFault {
   const char* what;
@@ -76,9 +76,9 @@ TEST(FaultTest, NewScriptWriteFailsInTheMiddle) {
   const std::string old_script = "render #.dat\n" + std::string(1487, ';');
   const std::string scene_run =
       "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:3\n"
-      "Output-name:ball\nScript-name:job.bat\n"
-      "1 Variables found from data-file after quick scan...\n"
-      "1 real variables found from data-file (duplicates not included)\n\n"
+      "Output-name:ball\nScript-name:job.bat\n" +
+      scans(1, 1) +
+      "\n"
       "3 datafiles generated.\n"
       "ScriptGenerator invoked, cooking new script file...\n"
       "Creating new script job.new\n";

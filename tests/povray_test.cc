@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "test_util.h"
 
 extern char** environ;
@@ -188,9 +189,8 @@ TEST(PovrayTest, ExampleRendersEveryFrame) {
       "Number of scenes requested:24\n"
       "add_null = 2\n"
       "Using VORT comment marks...\n"
-      "Script-name:render.bat\n"
-      "5 Variables found from data-file after quick scan...\n"
-      "3 real variables found from data-file (duplicates not included)\n"
+      "Script-name:render.bat\n" +
+      scans(5, 3) +
       "\n"
       "24 datafiles generated.\n"
       "ScriptGenerator invoked, cooking new script file...\n"

@@ -34,12 +34,10 @@ const NameCase kNames[] = {
 TEST(SceneNameTest, CutsOutputNameToFitTheNumber) {
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(testing::Message() << c.output_name << " " << c.scene);
-    RunContext ctx;
-    ctx.output_name = c.output_name;
-    ctx.digit_width = c.digit_width;
-    ctx.add_null = c.add_null;
-    EXPECT_EQ(c.base_name, scene_base_name(ctx, c.scene));
-    EXPECT_EQ(std::string(c.base_name) + ".dat", scene_file_name(ctx, c.scene));
+    const SceneNaming naming = {c.output_name, c.add_null, c.digit_width};
+    EXPECT_EQ(c.base_name, scene_base_name(naming, c.scene));
+    EXPECT_EQ(std::string(c.base_name) + ".dat",
+              scene_file_name(naming, c.scene));
   }
 }
 

@@ -5,135 +5,96 @@
 #include <unistd.h>
 
 #include <cfloat>
-#include <cmath>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "value_text.h"
 
 #include "test_util.h"
 
 namespace {
 
-struct ValueCase {
-  float value;
-  const char* text;
-};
-
-const ValueCase kValues[] = {
-    {2.5f, "2.500"},
-    {0.1f, "0.100"},
-    {-0.125f, "-0.125"},
-    {2.0005f, "2.000"},  // the float lies below the half
-    {1.2345f, "1.235"},  // the float lies above the half
-    {0.0625f, "0.063"},  // exact halves round away from zero
-    {-0.0625f, "-0.063"},
-    {-0.0004f, "-0.000"},  // below zero keeps its sign
-    {-0.0f, "0.000"},
-    {0.0f, "0.000"},
-    {1000000.0f, "1000000.000"},
-    {0.9995f, "0.999"},
-    {0.9996f, "1.000"},  // rounding carries into the integer part
-    {-999.9995f, "-1000.000"},
-    {8388607.5f, "8388607.500"},
-    {16777217.0f, "16777216.000"},
-    {1e20f, "100000002004087734272.000"},
-    {FLT_MAX, "340282346638528859811704183484516925440.000"},
-    {-FLT_MAX, "-340282346638528859811704183484516925440.000"},
-    {std::numeric_limits<float>::denorm_min(), "0.000"},
-    {-std::numeric_limits<float>::denorm_min(), "-0.000"},
-    {FLT_MIN, "0.000"},
-};
-
-TEST(ValueTextTest, ExactValueRoundedToThousandths) {
-  for (const ValueCase& c : kValues) {
-    SCOPED_TRACE(c.text);
-    std::string text = "x";
-    append_value_text(c.value, text);
-    EXPECT_EQ(std::string("x") + c.text, text);
+// Every reference replaced, one at a time; no comments.
+std::string substituted(const std::string& data, const VariableTable& variables,
+                        const ValueTable& values, std::int64_t scene) {
+  std::string text;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != '#') {
+      text += data[i];
+      continue;
+    }
+    std::size_t close = data.find('#', i + 1);
+    std::size_t v =
+        variables.find_variable(data.substr(i + 1, close - i - 1)).value();
+    append_value_text(values.value(v, scene), text);
+    i = close;
   }
+  return text;
 }
 
-std::string read_file(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+std::string letters(std::size_t length, std::size_t seed) {
+  std::string text(length, ' ');
+  for (std::size_t k = 0; k < length; ++k) {
+    text[k] = static_cast<char>('a' + (k * 7 + seed) % 26);
+  }
+  return text;
 }
 
-TEST(ReplacementFileTest, ReplacesOnlyOnCommit) {
-  ScopedTempDir dir;
-  write_file("scene.dat", "old");
-  {
-    ReplacementFile file;
-    ASSERT_TRUE(file.open("scene.dat"));
-    ASSERT_TRUE(file.write("new"));
-    EXPECT_EQ("old", read_file("scene.dat"));
-  }  // not committed: the target stays, the temporary file goes
-  std::map<std::string, std::string> want = {{"scene.dat", "old"}};
-  EXPECT_EQ(want, folder_contents("."));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("scene.dat"));
-  ASSERT_TRUE(file.write("new"));
-  ASSERT_TRUE(file.commit());
-  want = {{"scene.dat", "new"}};
-  EXPECT_EQ(want, folder_contents("."));
+struct AssemblyCase {
+  const char* what;
+  std::string data;
+};
+
+// Value texts of 5 to 44 bytes, so the scene's offset from the data
+// drifts by up to 40 bytes a reference.
+const std::vector<float> kColumn = {1.0f, -2.5f, 1e20f, FLT_MAX, -0.0f};
+
+std::vector<AssemblyCase> assembly_cases() {
+  std::string long_runs;
+  for (int k = 0; k < 300; ++k) long_runs += letters(2048 + k % 7, k) + "#a#";
+  std::string mixed = "#b#";
+  for (int k = 0; k < 60; ++k) {
+    mixed += letters(k % 3 == 0 ? 5000 : k % 40, k) + (k % 2 ? "#a#" : "#b#");
+  }
+  return {
+      {"runs that stay in the data", long_runs},
+      {"short and long runs, references back to back",
+       mixed + "#a##b#" + letters(2047, 1) + "#a#" + letters(2048, 2)},
+      {"a data shorter than one short copy", "x#a#y"},
+      {"references only", "#a##b##a#"},
+      {"a long run last", "#b#" + letters(9000, 3)},
+  };
 }
 
-TEST(ReplacementFileTest, KeepsTheModeOfAReplacedFileAndFollowsLinks) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir("real", 0755));
-  write_file("real/target.dat", "old");
-  ASSERT_EQ(0, ::chmod("real/target.dat", 0640));
-  ASSERT_EQ(0, ::symlink("real/target.dat", "link.dat"));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("link.dat"));
-  ASSERT_TRUE(file.write("new"));
-  ASSERT_TRUE(file.commit());
-  struct stat st;
-  ASSERT_EQ(0, ::lstat("link.dat", &st));
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_EQ(0, ::stat("real/target.dat", &st));
-  EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_EQ("new", read_file("real/target.dat"));
-}
-
-TEST(ReplacementFileTest, NewFileGetsThePlainCreateMode) {
-  ScopedTempDir dir;
-  mode_t old_mask = ::umask(022);
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("fresh.dat"));
-  ASSERT_TRUE(file.commit());
-  ::umask(old_mask);
-  struct stat st;
-  ASSERT_EQ(0, ::stat("fresh.dat", &st));
-  EXPECT_EQ(0644u, st.st_mode & 07777);
-}
-
-TEST(ReplacementFileTest, RefusesFoldersAndMissingFolders) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
-  ReplacementFile file;
-  EXPECT_FALSE(file.open("folder.dat"));
-  EXPECT_FALSE(file.open("missing/scene.dat"));
-  std::map<std::string, std::string> want = {{"folder.dat/", ""}};
-  EXPECT_EQ(want, folder_contents("."));
+TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
+  VariableTable variables = variable_table({"a", "b"});
+  ValueTable values;
+  values.columns = {kColumn,
+                    std::vector<float>(kColumn.rbegin(), kColumn.rend())};
+  for (const AssemblyCase& c : assembly_cases()) {
+    SCOPED_TRACE(c.what);
+    SceneAssembler assembler(SceneSyntax(), c.data, variables);
+    for (std::int64_t scene = 1; scene <= 5; ++scene) {
+      EXPECT_EQ(substituted(c.data, variables, values, scene),
+                assembler.assemble(values, scene))
+          << "scene " << scene;
+    }
+  }
 }
 
 TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ScopedTempDir dir;
   RunContext ctx;
   ctx.scene_count = 2;
-  ctx.output_name = "s";
-  ctx.skip_comments = true;
-  ctx.marks = {"{", "}"};
-  DataBuffer data;
+  ctx.naming.output_name = "s";
+  ctx.syntax.skip_comments = true;
+  ctx.syntax.marks = {"{", "}"};
+  InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";
   VariableTable variables = variable_table({"angle", "X"});
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
-  std::ostringstream out;
-  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, out));
-  EXPECT_EQ("", out.str());
+  EXPECT_EQ(2, write_scenes(ctx, data, variables, values));
   std::map<std::string, std::string> want = {
       {"s1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},
       {"s2.dat", "rotate <0, -45.000, 0> { #x# stays } translate 2.500"},

@@ -49,10 +49,10 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     write_file("old.bat", c.old_script);
     RunContext ctx;
     ctx.script_name = "old";
-    ctx.output_name = "ball";
+    ctx.naming.output_name = "ball";
     ctx.scene_count = c.scene_count;
-    ctx.digit_width = static_cast<int>(std::to_string(c.scene_count).size());
-    ctx.add_null = c.add_null;
+    ctx.naming.digit_width = static_cast<int>(std::to_string(c.scene_count).size());
+    ctx.naming.add_null = c.add_null;
     StringByteReader in("");
     Outcome got = capture([&](std::ostream& out) {
       Console console{out, in};
@@ -110,7 +110,7 @@ TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
   write_file("abcdefgh.bat", "#\n");
   RunContext ctx;
   ctx.scene_count = 1;
-  ctx.output_name = "b";
+  ctx.naming.output_name = "b";
   StringByteReader in("abcdefghij\n");
   Outcome got = capture([&](std::ostream& out) {
     Console console{out, in};

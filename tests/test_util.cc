@@ -19,14 +19,14 @@ Outcome capture(const std::function<void(std::ostream&)>& phase) {
     phase(out);
   } catch (const RunEnd& end) {
     out << end.text;
-    return {end.status, out.str()};
+    return {static_cast<int>(end.status), out.str()};
   }
   return {-1, out.str()};
 }
 
 VariableTable variable_table(std::initializer_list<const char*> names) {
   VariableTable variables;
-  for (const char* name : names) add_variable(variables, name);
+  for (const char* name : names) variables.add_variable(name);
   return variables;
 }
 

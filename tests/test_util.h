@@ -9,7 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "run_context.h"
+#include "run_end.h"
+#include "variables.h"
 
 // How a phase ended: its status (-1 if it returned normally) and all that
 // it printed, the text of its RunEnd included.

@@ -5,74 +5,62 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "test_util.h"
 
 namespace {
 
-RunContext with_marks(const char* start, const char* end) {
-  RunContext ctx;
-  ctx.skip_comments = true;
-  ctx.marks = {start, end};
-  return ctx;
+SceneSyntax with_marks(const char* start, const char* end) {
+  SceneSyntax syntax;
+  syntax.skip_comments = true;
+  syntax.marks = {start, end};
+  return syntax;
 }
 
 struct ScanCase {
   const char* what;
-  RunContext ctx;
+  SceneSyntax syntax;
   std::string data;
   std::vector<std::string> names;  // stored, in order
-  const char* output;              // both scans' messages
+  std::string output;              // both scans' messages
 };
 
 const ScanCase kScans[] = {
-    {"the worked example", RunContext(),
+    {"the worked example", SceneSyntax(),
      "translate <#x#, #Y#, 0> rotate <0, #angle#, 0> scale #X#",
      {"x", "Y", "angle"},
-     "4 Variables found from data-file after quick scan...\n"
-     "3 real variables found from data-file (duplicates not included)\n"},
-    {"one reference", RunContext(), "#x#", {"x"},
-     "1 Variables found from data-file after quick scan...\n"
-     "1 real variables found from data-file (duplicates not included)\n"},
-    {"prefix names differ", RunContext(), "#abc# and #ab#", {"abc", "ab"},
-     "2 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
-    {"case folds, first spelling kept", RunContext(), "#Radius# #RADIUS#",
+     scans(4, 3)},
+    {"one reference", SceneSyntax(), "#x#", {"x"},
+     scans(1, 1)},
+    {"prefix names differ", SceneSyntax(), "#abc# and #ab#", {"abc", "ab"},
+     scans(2, 2)},
+    {"case folds, first spelling kept", SceneSyntax(), "#Radius# #RADIUS#",
      {"Radius"},
-     "2 Variables found from data-file after quick scan...\n"
-     "1 real variables found from data-file (duplicates not included)\n"},
-    {"names cut to 19 bytes", RunContext(),
+     scans(2, 1)},
+    {"names cut to 19 bytes", SceneSyntax(),
      "#abcdefghijklmnopqrstuvwxy# #abcdefghijklmnopqrsXYZ# #z#",
      {"abcdefghijklmnopqrs", "z"},
-     "3 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
-    {"blanks and line ends in names", RunContext(), "#my var# #a\nb#",
+     scans(3, 2)},
+    {"blanks and line ends in names", SceneSyntax(), "#my var# #a\nb#",
      {"my var", "a\nb"},
-     "2 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
-    {"marks right after each other", RunContext(), "#a##b#", {"a", "b"},
-     "2 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
+     scans(2, 2)},
+    {"marks right after each other", SceneSyntax(), "#a##b#", {"a", "b"},
+     scans(2, 2)},
     {"comments hide marks", with_marks("{", "}"), "{ #old# } #new#", {"new"},
-     "1 Variables found from data-file after quick scan...\n"
-     "1 real variables found from data-file (duplicates not included)\n"},
-    {"marks count without the I option", RunContext(), "{ #old# } #new#",
+     scans(1, 1)},
+    {"marks count without the I option", SceneSyntax(), "{ #old# } #new#",
      {"old", "new"},
-     "2 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
+     scans(2, 2)},
     {"mark right after a comment", with_marks("{", "}"), "{c}#v#", {"v"},
-     "1 Variables found from data-file after quick scan...\n"
-     "1 real variables found from data-file (duplicates not included)\n"},
+     scans(1, 1)},
     {"slash alone is text", with_marks("/*", "*/"), "a /#x# b", {"x"},
-     "1 Variables found from data-file after quick scan...\n"
-     "1 real variables found from data-file (duplicates not included)\n"},
+     scans(1, 1)},
     {"comment start inside a name belongs to it", with_marks("{", "}"),
      "#a{# #b# } #c#", {"a{", "b", "c"},
-     "1 Variables found from data-file after quick scan...\n"
-     "3 real variables found from data-file (duplicates not included)\n"},
-    {"NUL and 0xFF in names", RunContext(), std::string("#a\0b# #\xff#", 9),
+     scans(1, 3)},
+    {"NUL and 0xFF in names", SceneSyntax(), std::string("#a\0b# #\xff#", 9),
      {std::string("a\0b", 3), "\xff"},
-     "2 Variables found from data-file after quick scan...\n"
-     "2 real variables found from data-file (duplicates not included)\n"},
+     scans(2, 2)},
 };
 
 TEST(VariablesTest, ScansStoreEachDistinctNameOnce) {
@@ -80,37 +68,41 @@ TEST(VariablesTest, ScansStoreEachDistinctNameOnce) {
     SCOPED_TRACE(c.what);
     VariableTable variables;
     Outcome got = capture([&](std::ostream& out) {
-      quick_scan(c.ctx, c.data, out);
-      collect_variables(c.ctx, c.data, variables, out);
+      quick_scan(c.syntax, c.data, out);
+      variables = collect_variables(c.syntax, c.data, out);
     });
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.output, got.output);
-    EXPECT_EQ(c.names, variables.names);
+    std::vector<std::string> names;
+    for (std::size_t v = 0; v < variables.var_count(); ++v) {
+      names.push_back(variables.name(v));
+    }
+    EXPECT_EQ(c.names, names);
   }
 }
 
 struct StopCase {
   const char* what;
-  RunContext ctx;
+  SceneSyntax syntax;
   std::string data;
   int status;
   const char* output;
 };
 
 const StopCase kStops[] = {
-    {"no data", RunContext(), "", 0,
+    {"no data", SceneSyntax(), "", 0,
      "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
-    {"one mark", RunContext(), "size #", 0,
+    {"one mark", SceneSyntax(), "size #", 0,
      "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
     {"marks only inside comments", with_marks("{", "}"), "{#a#} #", 0,
      "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
-    {"reference without a name", RunContext(), "size = ##;", 8,
+    {"reference without a name", SceneSyntax(), "size = ##;", 8,
      "1 Variables found from data-file after quick scan...\n"
      "Variables must have name! Terminating...\n"},
-    {"last mark without a partner", RunContext(), "#a# #b# #c", 8,
+    {"last mark without a partner", SceneSyntax(), "#a# #b# #c", 8,
      "2 Variables found from data-file after quick scan...\n"
      "REPLACE MARK without a partner! Terminating...\n"},
-    {"mark without a partner at the very end", RunContext(), "#a# #b# #", 8,
+    {"mark without a partner at the very end", SceneSyntax(), "#a# #b# #", 8,
      "2 Variables found from data-file after quick scan...\n"
      "REPLACE MARK without a partner! Terminating...\n"},
     {"unclosed comment", with_marks("{", "}"), "#a# { #b#", 5,
@@ -124,10 +116,9 @@ const StopCase kStops[] = {
 TEST(VariablesTest, ScansStopTheRun) {
   for (const StopCase& c : kStops) {
     SCOPED_TRACE(c.what);
-    VariableTable variables;
     Outcome got = capture([&](std::ostream& out) {
-      quick_scan(c.ctx, c.data, out);
-      collect_variables(c.ctx, c.data, variables, out);
+      quick_scan(c.syntax, c.data, out);
+      collect_variables(c.syntax, c.data, out);
     });
     EXPECT_EQ(c.status, got.status);
     EXPECT_EQ(c.output, got.output);
@@ -137,28 +128,68 @@ TEST(VariablesTest, ScansStopTheRun) {
 TEST(FindVariableTest, WholeNamesWithOnlyAToZFolded) {
   VariableTable variables =
       variable_table({"x", "Y", "angle", "\xc4r", "a["});
-  EXPECT_EQ(0u, find_variable(variables, "X"));
-  EXPECT_EQ(1u, find_variable(variables, "y"));
-  EXPECT_EQ(2u, find_variable(variables, "ANGLE"));
-  EXPECT_EQ(3u, find_variable(variables, "\xc4R"));
-  EXPECT_FALSE(find_variable(variables, "\xe4r"));  // only A-Z fold
-  EXPECT_FALSE(find_variable(variables, "angle "));
-  EXPECT_FALSE(find_variable(variables, "ang"));
-  EXPECT_FALSE(find_variable(variables, ""));
-  EXPECT_FALSE(find_variable(variables, "a{"));  // '[' and '{' differ
+  EXPECT_EQ(0u, variables.find_variable("X"));
+  EXPECT_EQ(1u, variables.find_variable("y"));
+  EXPECT_EQ(2u, variables.find_variable("ANGLE"));
+  EXPECT_EQ(3u, variables.find_variable("\xc4R"));
+  EXPECT_FALSE(variables.find_variable("\xe4r"));  // only A-Z fold
+  EXPECT_FALSE(variables.find_variable("angle "));
+  EXPECT_FALSE(variables.find_variable("ang"));
+  EXPECT_FALSE(variables.find_variable(""));
+  EXPECT_FALSE(variables.find_variable("a{"));  // '[' and '{' differ
 }
 
-TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
-  RunContext ctx = with_marks("/*", "*/");
-  const std::string data = "/* #no# */#a#/**/#bb#";
-  std::vector<std::pair<std::size_t, std::size_t>> got;
-  for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
-    got.emplace_back(open, close);
-  });
-  std::vector<std::pair<std::size_t, std::size_t>> want = {{10, 12},
-                                                           {17, 20}};
-  EXPECT_EQ(want, got);
-  EXPECT_EQ("bb", reference_name(data, 17, 20));
+TEST(FindVariableTest, FoldsOnlyAToZInEveryByte) {
+  VariableTable variables =
+      variable_table({"radius", "a_long_name_19bytes", "a_long_name_19bytEs",
+                      "\xC4ngle", "x@[`{"});
+  struct Lookup {
+    const char* name;
+    int found;  // the index, or -1
+  };
+  const Lookup lookups[] = {
+      {"RADIUS", 0},
+      {"radiu", -1},
+      {"radiuss", -1},
+      {"A_LONG_NAME_19BYTES", 1},  // the first stored of two equal names
+      {"a_long_name_19bytex", -1},
+      {"\xC4NGLE", 2},
+      {"\xE4ngle", -1},  // no folding beyond A-Z
+      {"X@[`{", 3},
+      {"x`{@[", -1},  // the neighbours of A-Z stay as they are
+      {"", -1},
+  };
+  EXPECT_EQ(4u, variables.var_count());  // the two long names are equal
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE(l.name);
+    std::optional<std::size_t> hit = variables.find_variable(l.name);
+    if (l.found < 0) {
+      EXPECT_FALSE(hit);
+    } else {
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(static_cast<std::size_t>(l.found), *hit);
+    }
+  }
+}
+
+std::string numbered(char letter, int k) {
+  std::string name(1, letter);
+  name += std::to_string(k);
+  return name;
+}
+
+TEST(FindVariableTest, ManyNamesAllFound) {
+  VariableTable variables;
+  for (int k = 0; k < 5000; ++k) {
+    ASSERT_TRUE(variables.add_variable(numbered('v', k)));
+  }
+  for (int k = 0; k < 5000; ++k) {
+    EXPECT_FALSE(variables.add_variable(numbered('V', k)));
+    std::optional<std::size_t> hit = variables.find_variable(numbered('V', k));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(static_cast<std::size_t>(k), *hit);
+  }
+  EXPECT_FALSE(variables.find_variable("v5000"));
 }
 
 }  // namespace

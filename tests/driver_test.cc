@@ -1,5 +1,6 @@
 // Whole runs in-process, on the small example in examples/.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "main.h"
+#include "driver.h"
+#include "expected_texts.h"
 #include "test_util.h"
 
 namespace {
@@ -66,11 +68,45 @@ TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
   write_file("b.dat", "{#x#}");
   EXPECT_EQ(0, run_driver({"/Db", "/Aa"}, console));
   EXPECT_EQ(
-      "Data-name:b.dat\nArrayfile:a.arr\n"
-      "1 Variables found from data-file after quick scan...\n"
-      "1 real variables found from data-file (duplicates not included)\n"
+      "Data-name:b.dat\nArrayfile:a.arr\n" +
+      scans(1, 1) +
       "\n0 datafiles generated.\n",
       out.str());
+}
+
+TEST(RunDriverTest, UsageTextWithoutArguments) {
+  std::ostringstream out;
+  StringByteReader in("");
+  Console console{out, in};
+  EXPECT_EQ(10, run_driver({}, console));
+  EXPECT_EQ(kUsage, out.str());
+}
+
+TEST(RunDriverTest, DefaultArrayNameOnlyAfterTheDataFileLoads) {
+  ScopedTempDir dir;
+  std::ostringstream out;
+  StringByteReader in("");
+  Console console{out, in};
+  EXPECT_EQ(0, run_driver({"x"}, console));
+  EXPECT_EQ(
+      "Using default array-name:array.arr\n"
+      "No variables or one REPLACE MARK found from data-file...Terminating...\n",
+      out.str());
+}
+
+TEST(RunDriverTest, ADataFileThatCannotBeReadEndsTheRunWithStatus10) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
+  for (const char* name : {"missing", "folder"}) {
+    SCOPED_TRACE(name);
+    std::ostringstream out;
+    StringByteReader in("");
+    Console console{out, in};
+    EXPECT_EQ(10, run_driver({std::string("/D") + name}, console));
+    EXPECT_EQ(std::string("Data-name:") + name + ".dat\nCannot open data-file (" +
+                  name + ".dat).\nTerminating...\n",
+              out.str());
+  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include "main.h"
+#include "command_line.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,10 +82,10 @@ TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
     EXPECT_EQ(c.output, got.output);
     EXPECT_EQ(c.data_name, ctx.data_name);
     EXPECT_EQ(c.array_name, ctx.array_name);
-    EXPECT_EQ(c.output_name, ctx.output_name);
+    EXPECT_EQ(c.output_name, ctx.naming.output_name);
     EXPECT_EQ(c.scene_count, ctx.scene_count);
-    EXPECT_EQ(c.digit_width, ctx.digit_width);
-    EXPECT_EQ(c.add_null, ctx.add_null);
+    EXPECT_EQ(c.digit_width, ctx.naming.digit_width);
+    EXPECT_EQ(c.add_null, ctx.naming.add_null);
   }
 }
 
@@ -101,40 +100,13 @@ TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
       got.output);
   EXPECT_TRUE(ctx.script_wanted);
   EXPECT_EQ("", ctx.script_name);
-  EXPECT_TRUE(ctx.skip_comments);
-  EXPECT_EQ("{", ctx.marks.comment_start);
+  EXPECT_TRUE(ctx.syntax.skip_comments);
+  EXPECT_EQ("{", ctx.syntax.marks.comment_start);
 
   RunContext plain;
   capture([&](std::ostream& out) { parse_command_line({"/Ix"}, plain, out); });
-  EXPECT_TRUE(plain.skip_comments);
-  EXPECT_EQ("", plain.marks.comment_start);
-}
-
-TEST(RunDriverTest, UsageTextWithoutArguments) {
-  std::ostringstream out;
-  StringByteReader in("");
-  Console console{out, in};
-  EXPECT_EQ(10, run_driver({}, console));
-  EXPECT_EQ(usage_text(), out.str());
-  EXPECT_EQ(0u, usage_text().find("\n                 Korvel, v1.3 1990\n\n"));
-}
-
-TEST(RunDriverTest, DefaultArrayNameOnlyAfterTheDataFileLoads) {
-  ScopedTempDir dir;
-  std::ostringstream out;
-  StringByteReader in("");
-  Console console{out, in};
-  EXPECT_EQ(0, run_driver({"x"}, console));
-  EXPECT_EQ(
-      "Using default array-name:array.arr\n"
-      "No variables or one REPLACE MARK found from data-file...Terminating...\n",
-      out.str());
-  out.str("");
-  EXPECT_EQ(10, run_driver({"/Dmissing"}, console));
-  EXPECT_EQ(
-      "Data-name:missing.dat\n"
-      "Cannot open data-file (missing.dat).\nTerminating...\n",
-      out.str());
+  EXPECT_TRUE(plain.syntax.skip_comments);
+  EXPECT_EQ("", plain.syntax.marks.comment_start);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
-#include "run_context.h"
+#include "run_end.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,14 +14,4 @@ std::string format(const char* fmt, ...) {
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
   va_end(again);
   return text;
-}
-
-int FdByteReader::get() {
-  unsigned char byte;
-  for (;;) {
-    ssize_t got = ::read(fd_, &byte, 1);
-    if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
-    return -1;
-  }
 }

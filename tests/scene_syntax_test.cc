@@ -1,4 +1,4 @@
-#include "data_buffer.h"
+#include "scene_syntax.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -84,30 +84,30 @@ const CommentCase kComments[] = {
 TEST(CommentLengthAtTest, FindsCommentsAndTheirEnds) {
   for (const CommentCase& c : kComments) {
     SCOPED_TRACE(c.what);
-    RunContext ctx;
-    ctx.skip_comments = true;
-    ctx.marks = {c.start, c.end};
-    EXPECT_EQ(c.length, comment_length_at(ctx, c.data, c.position));
+    SceneSyntax syntax;
+    syntax.skip_comments = true;
+    syntax.marks = {c.start, c.end};
+    EXPECT_EQ(c.length, comment_length_at(syntax, c.data, c.position));
   }
 }
 
 TEST(CommentLengthAtTest, NoCommentWithoutTheIOptionOrWithEmptyMarks) {
-  RunContext ctx;
-  ctx.marks = {"{", "}"};
-  EXPECT_EQ(0u, comment_length_at(ctx, "{#x#}", 0));
-  ctx.skip_comments = true;
-  ctx.marks = {"", ""};
-  EXPECT_EQ(0u, comment_length_at(ctx, std::string("\0x", 2), 0));
+  SceneSyntax syntax;
+  syntax.marks = {"{", "}"};
+  EXPECT_EQ(0u, comment_length_at(syntax, "{#x#}", 0));
+  syntax.skip_comments = true;
+  syntax.marks = {"", ""};
+  EXPECT_EQ(0u, comment_length_at(syntax, std::string("\0x", 2), 0));
 }
 
 TEST(CommentLengthAtTest, UnclosedCommentEndsTheRunWithStatus5) {
-  RunContext ctx;
-  ctx.skip_comments = true;
-  ctx.marks = {"{", "}"};
+  SceneSyntax syntax;
+  syntax.skip_comments = true;
+  syntax.marks = {"{", "}"};
   for (std::string data : {"{ no end", "{ a */", "{"}) {
     SCOPED_TRACE(data);
     Outcome got = capture(
-        [&](std::ostream&) { comment_length_at(ctx, data, 0); });
+        [&](std::ostream&) { comment_length_at(syntax, data, 0); });
     EXPECT_EQ(5, got.status);
     EXPECT_EQ(
         "Unexpected end of file! Cannot found comment_end mark. "
@@ -116,42 +116,18 @@ TEST(CommentLengthAtTest, UnclosedCommentEndsTheRunWithStatus5) {
   }
 }
 
-TEST(NextMarkOrCommentTest, StopsAtMarksAndPossibleCommentStarts) {
-  RunContext ctx;
-  EXPECT_EQ(3u, next_mark_or_comment(ctx, "ab{#", 0));
-  ctx.skip_comments = true;
-  ctx.marks = {"{", "}"};
-  EXPECT_EQ(2u, next_mark_or_comment(ctx, "ab{#", 0));
-  EXPECT_EQ(4u, next_mark_or_comment(ctx, "ab{#", 4));
-}
-
-TEST(LoadDataFileTest, LoadsBytesUnchanged) {
-  ScopedTempDir dir;
-  const std::string bytes("a\r\nb\x1a\xff\0c", 8);
-  write_file("scene.dat", bytes);
-  write_file("empty.dat", "");
-  RunContext ctx;
-  ctx.data_name = "scene.dat";
-  EXPECT_EQ(bytes, load_data_file(ctx).bytes);
-  ctx.data_name = "empty.dat";
-  DataBuffer empty = load_data_file(ctx);
-  EXPECT_TRUE(empty.loaded);
-  EXPECT_EQ("", empty.bytes);
-}
-
-TEST(LoadDataFileTest, MissingFileOrFolderEndsTheRunWithStatus10) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
-  for (const char* name : {"missing.dat", "folder.dat"}) {
-    SCOPED_TRACE(name);
-    RunContext ctx;
-    ctx.data_name = name;
-    Outcome got = capture([&](std::ostream&) { load_data_file(ctx); });
-    EXPECT_EQ(10, got.status);
-    EXPECT_EQ(std::string("Cannot open data-file (") + name +
-                  ").\nTerminating...\n",
-              got.output);
-  }
+TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
+  SceneSyntax syntax;
+  syntax.skip_comments = true;
+  syntax.marks = {"/*", "*/"};
+  const std::string data = "/* #no# */#a#/**/#bb#";
+  std::vector<std::pair<std::size_t, std::size_t>> got;
+  for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
+    got.emplace_back(open, close);
+  });
+  std::vector<std::pair<std::size_t, std::size_t>> want = {{10, 12},
+                                                           {17, 20}};
+  EXPECT_EQ(want, got);
 }
 
 }  // namespace

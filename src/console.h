@@ -1,0 +1,50 @@
+// console: the run's standard streams. Messages go to an output stream;
+// the ScriptGenerator's one prompt reads standard input a byte at a time,
+// so that what it leaves unread stays for the editor it starts.
+#ifndef KORVEL_CONSOLE_H_
+#define KORVEL_CONSOLE_H_
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <utility>
+
+// A source of single bytes that never reads ahead of what it returns.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Returns the next byte (0..255), or -1 at the end of input or on error.
+  virtual int get() = 0;
+};
+
+// Reads a file descriptor one byte per read(2). A read error is the end.
+class FdByteReader : public ByteReader {
+ public:
+  explicit FdByteReader(int fd) : fd_(fd) {}
+  int get() override;
+
+ private:
+  int fd_;
+};
+
+// Reads a string. Tests and fuzzers use it for standard input.
+class StringByteReader : public ByteReader {
+ public:
+  explicit StringByteReader(std::string text) : text_(std::move(text)) {}
+  int get() override {
+    return next_ < text_.size() ? static_cast<unsigned char>(text_[next_++])
+                                : -1;
+  }
+
+ private:
+  std::string text_;
+  std::size_t next_ = 0;
+};
+
+// `out` for every message, `in` for the prompt of the ScriptGenerator.
+struct Console {
+  std::ostream& out;
+  ByteReader& in;
+};
+
+#endif  // KORVEL_CONSOLE_H_

@@ -1,0 +1,19 @@
+// driver: the run sequence. Reads the options, then runs the phases once
+// each, in order, and is the one place that catches the end of a run and
+// turns it into the status the process ends with.
+#ifndef KORVEL_DRIVER_H_
+#define KORVEL_DRIVER_H_
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+// Runs Korvel once on the files of the current folder with the arguments
+// that follow the program name. Every message goes to console.out, which is
+// flushed before this returns; console.in serves the ScriptGenerator's
+// prompt. Returns the run's status (-3 reaches the shell as 253). Nothing
+// of one run survives into the next.
+int run_driver(const std::vector<std::string>& args, Console& console);
+
+#endif  // KORVEL_DRIVER_H_

@@ -1,0 +1,56 @@
+// files: how Korvel reads its inputs and writes its outputs. An input is
+// read whole. An output is replaced safely: its bytes go to a temporary
+// file beside it, which is renamed over it only when complete, so that no
+// output is ever seen half written and a failure of the run leaves an
+// existing file as it was. Nothing is synced to disk: after a power loss a
+// file holds what the file system kept of it.
+#ifndef KORVEL_FILES_H_
+#define KORVEL_FILES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// An input read whole, with the identity of the file it came from.
+struct InputFile {
+  std::string bytes;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// Reads `name` to its end, never relying on its size, so that a FIFO works
+// too. Returns nothing when it cannot be opened or read.
+std::optional<InputFile> read_whole_file(const std::string& name);
+
+// An output being replaced: bytes go to a hidden temporary file in the
+// target's folder (".korvel-XXXXXX"), which commit() renames over the
+// target. A symbolic link is followed; a new file gets the permissions of a
+// plain create, a replaced one keeps its own. Destroying an uncommitted
+// ReplacementFile removes the temporary file.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Starts replacing `target`. False when the target is not a regular file
+  // or its folder cannot take the temporary file.
+  bool open(const std::string& target);
+  // Writes all of `bytes`. False on any write error.
+  bool write(std::string_view bytes);
+  // Closes the temporary file and renames it over the target. False on any
+  // error; the target is then as it was.
+  bool commit();
+
+ private:
+  void discard();
+  int fd_ = -1;
+  std::string temporary_;
+  std::string target_;
+  bool keep_mode_ = false;
+  unsigned mode_ = 0;
+};
+
+#endif  // KORVEL_FILES_H_

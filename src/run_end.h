@@ -1,0 +1,36 @@
+// run_end: how a run ends: the exit statuses, the one way a phase ends the
+// run, and the printf-style helper in which its messages are written.
+#ifndef KORVEL_RUN_END_H_
+#define KORVEL_RUN_END_H_
+
+#include <string>
+#include <utility>
+
+// The exit statuses of a run. Causes that share a status have a name each.
+enum class Status : int {
+  ok = 0,
+  bad_scene_count = 1,
+  empty_script = 1,
+  unclosed_comment = 5,
+  bad_reference = 8,
+  failed = 10,
+  script_failed = -3,
+};
+
+// How a run ends: run_driver prints `text` as it is and returns `status`.
+struct RunEnd {
+  Status status;
+  std::string text;
+};
+
+// Ends the run with `status` after printing `text`. Only run_driver catches.
+[[noreturn]] inline void end_run(Status status, std::string text) {
+  throw RunEnd{status, std::move(text)};
+}
+
+// printf into a std::string, for messages written with their formats
+// verbatim. "%s" stops at a NUL byte: names that may hold one are joined
+// as strings instead.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+#endif  // KORVEL_RUN_END_H_

@@ -1,0 +1,59 @@
+// scene_syntax: how the data file is read by every pass over it (the quick
+// scan, the collection of names, the scene writer): the comment marks that
+// an I option sets, the one comment rule, and the one reading of variable
+// references. A reference is a '#', a name of at least one byte, and the
+// next '#'; outside comments the marks pair up in order.
+#ifndef KORVEL_SCENE_SYNTAX_H_
+#define KORVEL_SCENE_SYNTAX_H_
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+// The comment marks of the target ray tracer. Both empty until an I option
+// sets them.
+struct CommentMarks {
+  std::string comment_start;
+  std::string comment_end;
+};
+
+// What decides where comments stand in the data. No comment is recognised
+// while skip_comments is clear or either mark is empty.
+struct SceneSyntax {
+  bool skip_comments = false;  // set by any I option
+  CommentMarks marks;
+};
+
+// Sets `marks` from the value of an I option: the presets DKB, QRT, VORT
+// (first three letters, any case) and the default pair for an empty value
+// print their message on `out`; any other value of L characters gives its
+// first L / 2 characters and the next L / 2, a one-character value leaving
+// the marks as they were.
+void select_comment_marks(std::string_view value, CommentMarks& marks,
+                          std::ostream& out);
+
+// Returns 0 when no comment begins at position p of `data`, otherwise the
+// number of bytes from p through the last byte of the comment's end mark.
+// The end mark is searched from p itself. A comment without an end mark
+// ends the run with status 5.
+std::size_t comment_length_at(const SceneSyntax& syntax, std::string_view data,
+                              std::size_t p);
+
+// Counts the REPLACE MARKs outside comments, without pairing them: unlike
+// the reading of references, it looks for comments between the two marks
+// of a reference too. An unclosed comment ends the run with status 5.
+long long count_marks(const SceneSyntax& syntax, std::string_view data);
+
+// Calls `on_reference(open, close)` for each variable reference outside
+// comments, in order: `open` and `close` are the positions of its two
+// marks; the text between them is not looked at for comments. A reference
+// without a name, or a last mark without a partner, ends the run with
+// status 8; an unclosed comment with 5.
+void for_each_reference(
+    const SceneSyntax& syntax, std::string_view data,
+    const std::function<void(std::size_t open, std::size_t close)>&
+        on_reference);
+
+#endif  // KORVEL_SCENE_SYNTAX_H_

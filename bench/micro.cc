@@ -10,6 +10,7 @@
 
 #include "array_reader.h"
 #include "scene_writer.h"
+#include "value_text.h"
 #include "variables.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string name_of(std::size_t k) {
 
 VariableTable names(std::size_t count) {
   VariableTable variables;
-  for (std::size_t k = 0; k < count; ++k) add_variable(variables, name_of(k));
+  for (std::size_t k = 0; k < count; ++k) variables.add_variable(name_of(k));
   return variables;
 }
 
@@ -81,7 +82,7 @@ void BM_ArrayValues(benchmark::State& state) {
   ctx.scene_count = static_cast<std::int32_t>(rows);
   for (auto _ : state) {
     std::ostringstream out;
-    ValueTable table = read_array_text(text, ctx, variables, out);
+    ValueTable table = read_array_text(text, ctx.scene_count, variables, out);
     benchmark::DoNotOptimize(table.columns.data());
   }
   state.SetItemsProcessed(state.iterations() * columns * rows);
@@ -108,15 +109,14 @@ void BM_SceneAssembly(benchmark::State& state) {
       values.columns[v].push_back(std::stof(texts[v * 16 + s]));
     }
   }
-  SceneAssembler assembler(RunContext(), data, variables);
+  SceneAssembler assembler(SceneSyntax(), data, variables);
   std::int64_t scene = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::vector<iovec>& parts =
-        assembler.assemble(values, scene % 16 + 1);
+    const std::string_view text = assembler.assemble(values, scene % 16 + 1);
     ++scene;
-    for (const iovec& part : parts) bytes += part.iov_len;
-    benchmark::DoNotOptimize(parts.data());
+    bytes += text.size();
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(state.iterations() *
                           static_cast<std::int64_t>(references));
@@ -134,7 +134,7 @@ void BM_FindVariable(benchmark::State& state) {
   }
   std::size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(find_variable(variables, lookups[k++ & 4095]));
+    benchmark::DoNotOptimize(variables.find_variable(lookups[k++ & 4095]));
   }
   state.SetItemsProcessed(state.iterations());
 }

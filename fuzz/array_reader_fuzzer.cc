@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "array_reader.h"
+#include "run_end.h"
 #include "variables.h"
 
 namespace {
 
-// The size of the reader's buffer of file text.
-constexpr std::size_t buffer_size = 256 * 1024;
+constexpr std::size_t buffer_size = array_chunk_size;
 
 struct Reading {
   int status;  // -1 when the reading completed
@@ -37,7 +37,7 @@ Reading read_with(Read read) {
     reading.columns = read(out).columns;
   } catch (const RunEnd& end) {
     out << end.text;
-    reading.status = end.status;
+    reading.status = static_cast<int>(end.status);
   }
   reading.output = out.str();
   return reading;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   static const VariableTable variables = [] {
     VariableTable table;
     for (const char* name : {"radius", "Height", "x"}) {
-      add_variable(table, name);
+      table.add_variable(name);
     }
     return table;
   }();
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   text.assign(comment_start).append(tail);
 
   const Reading from_text = read_with([&](std::ostream& out) {
-    return read_array_text(text, ctx, variables, out);
+    return read_array_text(text, ctx.scene_count, variables, out);
   });
   const Reading from_file = read_with(
       [&](std::ostream& out) { return read_array_file(ctx, variables, out); });

@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data_buffer.h"
+#include "scene_syntax.h"
+#include "run_end.h"
 #include "scene_writer.h"
+#include "value_text.h"
 #include "scratch_folder.h"
 #include "variables.h"
 
@@ -33,10 +35,10 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
                            const VariableTable& variables, std::int64_t scene) {
   std::string text;
   std::size_t literal = 0;
-  for_each_reference(ctx, data, [&](std::size_t open, std::size_t close) {
+  for_each_reference(ctx.syntax, data, [&](std::size_t open, std::size_t close) {
     text.append(data.substr(literal, open - literal));
     std::size_t v =
-        find_variable(variables, reference_name(data, open, close)).value();
+        variables.find_variable(reference_name(data, open, close)).value();
     append_value_text(value_of(v, scene), text);
     literal = close + 1;
   });
@@ -63,27 +65,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
 
   RunContext ctx;
   ctx.scene_count = scene_count;
-  ctx.output_name = "s";
+  ctx.naming.output_name = "s";
   std::ostringstream out;
   if (choice % 4 != 0) {
-    ctx.skip_comments = true;
+    ctx.syntax.skip_comments = true;
     std::string_view value = choice % 4 == 1 ? "DKB" : "VORT";
     if (choice % 4 == 3) {
       value = input.substr(0, choice / 4 % 7);
       input.remove_prefix(value.size());
     }
-    select_comment_marks(value, ctx.marks, out);
+    select_comment_marks(value, ctx.syntax.marks, out);
   }
-  DataBuffer data;
+  InputFile data;
   data.bytes = std::string(input);
-  data.loaded = true;
 
   VariableTable variables;
   try {
-    quick_scan(ctx, data.bytes, out);
-    collect_variables(ctx, data.bytes, variables, out);
+    quick_scan(ctx.syntax, data.bytes, out);
+    variables = collect_variables(ctx.syntax, data.bytes, out);
   } catch (const RunEnd& end) {
-    if (end.status != 0 && end.status != 5 && end.status != 8) std::abort();
+    if (end.status != Status::ok && end.status != Status::unclosed_comment &&
+        end.status != Status::bad_reference) {
+      std::abort();
+    }
     return 0;
   }
   if (variables.var_count() == 0) std::abort();
@@ -95,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       values.columns[v].push_back(value_of(v, scene));
     }
   }
-  if (write_scenes(ctx, data, variables, values, out) != scene_count) {
+  if (write_scenes(ctx, data, variables, values) != scene_count) {
     std::abort();
   }
   for (std::int64_t scene = 1; scene <= scene_count; ++scene) {

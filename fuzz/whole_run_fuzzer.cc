@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "main.h"
+#include "command_line.h"
+#include "driver.h"
+#include "run_end.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -35,20 +37,17 @@ std::vector<std::string_view> split(std::string_view text,
   }
 }
 
-// The scene count that a C value gives, read as the command line reads it
-// but without a limit.
-long long scene_count_of(std::string_view value) {
-  std::size_t i = 0;
-  while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
-    negative = value[i++] == '-';
+// The scene count that a C value gives, read by the command line itself;
+// 0 for a value that ends the run there.
+long long scene_count_of(const std::string& value) {
+  RunContext ctx;
+  std::ostringstream ignored;
+  try {
+    parse_command_line({"/C" + value}, ctx, ignored);
+  } catch (const RunEnd&) {
+    return 0;
   }
-  long long count = 0;
-  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-    if (count < 1000000000000LL) count = count * 10 + (value[i] - '0');
-  }
-  return negative ? -count : count;
+  return ctx.scene_count;
 }
 
 // Makes one argument safe to run: see the file comment.

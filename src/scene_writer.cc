@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -43,14 +44,37 @@ ValueTexts::ValueTexts(std::size_t var_count)
       slots_(var_count * slot_size + max_value_text, '\0'),
       long_begins_(var_count, 0) {}
 
+void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
+  const std::size_t count = lengths_.size();
+  const std::size_t first = static_cast<std::size_t>(scene - 1);
+  std::size_t scenes = scenes_per_batch;
+  for (std::size_t v = 0; v < count; ++v) {
+    const std::size_t size = values.columns[v].size();
+    scenes = std::min(scenes, size > first ? size - first : 1);
+  }
+  batch_.resize(scenes * count);
+  for (std::size_t v = 0; v < count; ++v) {
+    const float* column = values.columns[v].data() + first;
+    for (std::size_t k = 0; k < scenes; ++k) batch_[k * count + v] = column[k];
+  }
+  batch_first_ = scene;
+  batch_count_ = static_cast<std::int64_t>(scenes);
+}
+
 void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
+  if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
+    load_batch(values, scene);
+  }
+  const float* const row =
+      batch_.data() +
+      static_cast<std::size_t>(scene - batch_first_) * lengths_.size();
   std::size_t long_at = 0;
   for (std::size_t v = 0; v < lengths_.size(); ++v) {
     // A text written into its slot may run over into the next ones, which
     // are written after it; max_value_text bytes after the last slot take
     // the longest.
     char* const text = slots_.data() + v * slot_size;
-    const std::size_t length = write_value_text(values.value(v, scene), text);
+    const std::size_t length = write_value_text(row[v], text);
     if (length > slot_size) {
       if (long_texts_.size() < long_at + length) {
         long_texts_.resize(2 * long_texts_.size() + length);

@@ -17,13 +17,16 @@
 #include "variables.h"
 
 // The value texts of one scene, one per variable, each made once however
-// often the scene uses it. A text lives in a slot of slot_size bytes and
-// is copied out with one fixed-size move; a longer one is kept apart.
-// bench/run measured the slots at about 10 % of W3's and W4's time against
-// a string per variable.
+// often the scene uses it. Two speed tricks, each measured with bench/run:
+// a text lives in a slot of slot_size bytes and is copied out with one
+// fixed-size move, a longer one kept apart (about 10 % of W3's and W4's
+// time against a string per variable); and the values are fetched for
+// scenes_per_batch scenes at a time, a cache line of each column at once
+// (W3, 20,000 columns: about 30 % against one value per column a scene).
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;
+  static constexpr std::int64_t scenes_per_batch = 16;
 
   explicit ValueTexts(std::size_t var_count);
   // Makes the texts of scene `scene` (from 1).
@@ -34,6 +37,13 @@ class ValueTexts {
   char* put(std::size_t v, char* out) const;
 
  private:
+  // Copies the values of up to scenes_per_batch scenes from `scene` on
+  // into batch_, scene by scene.
+  void load_batch(const ValueTable& values, std::int64_t scene);
+
+  std::vector<float> batch_;  // batch_count_ rows of one value per variable
+  std::int64_t batch_first_ = 0;
+  std::int64_t batch_count_ = 0;
   std::vector<unsigned char> lengths_;  // a byte each, to stay in the cache
   std::string slots_;
   std::vector<std::size_t> long_begins_;  // per variable, in long_texts_

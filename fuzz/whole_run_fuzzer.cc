@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
 
   std::ostringstream out;
   StringByteReader in("");
-  Console console{out, in};
+  std::ostringstream err;
+  Console console{out, err, in};
   const int status = run_driver(args, console);
   if (status != 0 && status != 1 && status != 5 && status != 8 &&
       status != 10 && status != -3) {

@@ -1,4 +1,5 @@
-// console: the run's standard streams. Messages go to an output stream;
+// console: the run's standard streams. Messages go to standard output,
+// diagnostics to standard error;
 // the ScriptGenerator's one prompt reads standard input a byte at a time,
 // so that what it leaves unread stays for the editor it starts.
 #ifndef KORVEL_CONSOLE_H_
@@ -41,9 +42,11 @@ class StringByteReader : public ByteReader {
   std::size_t next_ = 0;
 };
 
-// `out` for every message, `in` for the prompt of the ScriptGenerator.
+// `out` for every message of the run, `err` for diagnostics beside them,
+// `in` for the prompt of the ScriptGenerator.
 struct Console {
   std::ostream& out;
+  std::ostream& err;
   ByteReader& in;
 };
 

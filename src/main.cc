@@ -10,6 +10,6 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   FdByteReader in(STDIN_FILENO);
-  Console console{std::cout, in};
+  Console console{std::cout, std::cerr, in};
   return run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
 }

@@ -37,7 +37,8 @@ TEST(RunDriverTest, TheTypicalRunWritesEveryFile) {
   }
   std::ostringstream out;
   StringByteReader in("");
-  Console console{out, in};
+  std::ostringstream err;
+  Console console{out, err, in};
   EXPECT_EQ(0, run_driver({"/Dball", "/Aball", "/C3", "/Oball", "/IDKB",
                            "/Sball"},
                           console));
@@ -62,7 +63,8 @@ TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
   write_file("a.arr", "x, 1\n7");
   std::ostringstream out;
   StringByteReader in("");
-  Console console{out, in};
+  std::ostringstream err;
+  Console console{out, err, in};
   ASSERT_EQ(0, run_driver({"/Da", "/Aa", "/C1", "/NA", "/IDKB"}, console));
   out.str("");
   write_file("b.dat", "{#x#}");
@@ -77,7 +79,8 @@ TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
 TEST(RunDriverTest, UsageTextWithoutArguments) {
   std::ostringstream out;
   StringByteReader in("");
-  Console console{out, in};
+  std::ostringstream err;
+  Console console{out, err, in};
   EXPECT_EQ(10, run_driver({}, console));
   EXPECT_EQ(kUsage, out.str());
 }
@@ -86,7 +89,8 @@ TEST(RunDriverTest, DefaultArrayNameOnlyAfterTheDataFileLoads) {
   ScopedTempDir dir;
   std::ostringstream out;
   StringByteReader in("");
-  Console console{out, in};
+  std::ostringstream err;
+  Console console{out, err, in};
   EXPECT_EQ(0, run_driver({"x"}, console));
   EXPECT_EQ(
       "Using default array-name:array.arr\n"
@@ -101,7 +105,8 @@ TEST(RunDriverTest, ADataFileThatCannotBeReadEndsTheRunWithStatus10) {
     SCOPED_TRACE(name);
     std::ostringstream out;
     StringByteReader in("");
-    Console console{out, in};
+    std::ostringstream err;
+    Console console{out, err, in};
     EXPECT_EQ(10, run_driver({std::string("/D") + name}, console));
     EXPECT_EQ(std::string("Data-name:") + name + ".dat\nCannot open data-file (" +
                   name + ".dat).\nTerminating...\n",

@@ -55,7 +55,8 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
     Outcome got = capture([&](std::ostream& out) {
-      Console console{out, in};
+      std::ostringstream err;
+      Console console{out, err, in};
       run_script_generator(ctx, console);
     });
     EXPECT_EQ(-1, got.status);
@@ -77,7 +78,8 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
   StringByteReader in("");
   auto run = [&] {
     return capture([&](std::ostream& out) {
-      Console console{out, in};
+      std::ostringstream err;
+      Console console{out, err, in};
       run_script_generator(ctx, console);
     });
   };
@@ -113,7 +115,8 @@ TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
   ctx.naming.output_name = "b";
   StringByteReader in("abcdefghij\n");
   Outcome got = capture([&](std::ostream& out) {
-    Console console{out, in};
+    std::ostringstream err;
+    Console console{out, err, in};
     run_script_generator(ctx, console);
   });
   EXPECT_EQ(-1, got.status);

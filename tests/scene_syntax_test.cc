@@ -7,6 +7,7 @@
 #include <string>
 
 #include "test_util.h"
+#include "variables.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
   std::vector<std::pair<std::size_t, std::size_t>> want = {{10, 12},
                                                            {17, 20}};
   EXPECT_EQ(want, got);
+  EXPECT_EQ("bb", reference_name(data, 17, 20));
 }
 
 }  // namespace

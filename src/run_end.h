@@ -15,6 +15,10 @@ enum class Status : int {
   bad_reference = 8,
   failed = 10,
   script_failed = -3,
+  // korvel-keys
+  key_file_fault = 1,    // a fault in the key file
+  keys_file_failed = 1,  // a file that cannot be read or written
+  keys_usage = 2,        // a usage error
 };
 
 // How a run ends: run_driver prints `text` as it is and returns `status`.

@@ -1,0 +1,88 @@
+// key_file: reads a key file, the input of korvel-keys, into a KeyFile.
+// Blanks and line ends separate words; text between two '#' is a comment
+// and counts as a blank, line ends inside it included. The first line is
+// `frames N` or `sweep`. Each later line is one track (a name, then keys
+// FRAME:VALUE with an optional curve word between two keys) or one sweep
+// variable (a name, then values v1 v2 ..., or FIRST to LAST step STEP).
+#ifndef KORVEL_KEY_FILE_H_
+#define KORVEL_KEY_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The most frames of a track file, and the most rows of a sweep: the
+// largest scene count Korvel takes.
+inline constexpr std::int64_t max_rows = 2147483647;
+
+// The longest name of a track or sweep variable.
+inline constexpr std::size_t max_key_name_length = 19;
+
+// Where a word stands in the key file: its line and the column of its first
+// byte, both from 1, columns counted in bytes.
+struct Place {
+  long line = 1;
+  long column = 1;
+};
+
+// How a track moves from one key to the next.
+enum class Curve { linear, step, ease_in, ease_out, ease, spline };
+
+// A value at a frame.
+struct Key {
+  std::int64_t frame;
+  double value;
+};
+
+// One variable of a track file: keys with strictly increasing frames from
+// 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
+struct Track {
+  std::string name;
+  Place place;  // of the name
+  std::vector<Key> keys;
+  std::vector<Curve> curves;
+};
+
+// One variable of a sweep: `count` values, either the list `values` or, for
+// a range, first + k * step for k from 0 to count - 1, the last one `last`
+// itself when it lies within 1e-9 * |step| of that step.
+struct SweepVariable {
+  std::string name;
+  Place place;  // of the name
+  bool is_range = false;
+  std::vector<double> values;
+  double first = 0;
+  double last = 0;
+  double step = 0;
+  std::int64_t count = 0;
+};
+
+// What a key file holds: tracks over frames 1..frame_count, or a sweep.
+// Every number in it lies within the float range, so every value of a sweep
+// does too (a range's values lie between FIRST and LAST); a sweep makes at
+// most max_rows rows.
+struct KeyFile {
+  bool is_sweep = false;
+  std::int64_t frame_count = 0;
+  std::vector<Track> tracks;
+  std::vector<SweepVariable> sweep;
+};
+
+// Reads the key file `text`. A fault ends the run with status 1 and the
+// text "korvel-keys: FILE:LINE:COLUMN: WHAT\n", FILE being `file_name`.
+KeyFile read_key_file(std::string_view text, const std::string& file_name);
+
+// Ends the run with status 1 and the message of a fault at `place` of the
+// key file `file_name`.
+[[noreturn]] void key_file_fault(const std::string& file_name, Place place,
+                                 const std::string& what);
+
+// Whether the nearest float to `value` is finite: its magnitude lies below
+// the halfway point between the largest float and 2^128.
+bool within_float_range(double value);
+
+// Value k (from 0 to count - 1) of a sweep variable.
+double sweep_value(const SweepVariable& variable, std::int64_t k);
+
+#endif  // KORVEL_KEY_FILE_H_

@@ -1,0 +1,239 @@
+// The rows of tracks and sweeps, checked against values worked out by hand,
+// the array text written from them, and that Korvel's own reader takes
+// every value back as the float nearest the computed one.
+#include "keyframes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "array_reader.h"
+#include "key_file.h"
+#include "test_util.h"
+#include "variables.h"
+
+namespace {
+
+struct TrackCase {
+  const char* what;
+  const char* text;              // a key file of one track
+  std::vector<double> expected;  // its value at frames 1, 2, ...
+};
+
+// Keys 1:2 and 5:10 put t at 0.25, 0.5 and 0.75 on frames 2, 3 and 4.
+const TrackCase kTracks[] = {
+    {"linear: 2 + 8t", "frames 5\nx 1:2 5:10", {2, 4, 6, 8, 10}},
+    {"step: the first value up to the segment's end",
+     "frames 5\nx 1:2 step 5:10",
+     {2, 2, 2, 2, 10}},
+    {"ease-in: 2 + 8t^2", "frames 5\nx 1:2 ease-in 5:10", {2, 2.5, 4, 6.5, 10}},
+    {"ease-out: 2 + 8(2t - t^2)",
+     "frames 5\nx 1:2 ease-out 5:10",
+     {2, 5.5, 8, 9.5, 10}},
+    {"ease: 2 + 8(3t^2 - 2t^3)",
+     "frames 5\nx 1:2 ease 5:10",
+     {2, 3.25, 6, 8.75, 10}},
+    {"a falling segment", "frames 3\nx 1:1 ease-in 3:-1", {1, 0.5, -1}},
+    // Tangents 1, 0 and -1: 2 * 1 * (1/8 - 1/2 + 1/2) + 2 * (-2/8 + 3/4).
+    {"spline with one-sided tangents at the ends",
+     "frames 5\nx 1:0 spline 3:2 spline 5:0",
+     {0, 1.25, 2, 1.25, 0}},
+    // At 2.0 the tangent is (1 - 0) / (4 - 1), whatever curve comes before:
+    // 1/2 + 2 * (1/3) / 8 + 1/2.
+    {"spline tangents from the neighbouring keys",
+     "frames 4\nx 1:0 2:1 spline 4:1",
+     {0, 1, 1 + 1.0 / 12, 1}},
+    {"holds before the first key and after the last",
+     "frames 7\nx 3:1 5:3",
+     {1, 1, 1, 2, 3, 3, 3}},
+    {"one key is constant", "frames 3\nc 2:7", {7, 7, 7}},
+    {"steps reach each key on its frame",
+     "frames 5\nx 1:0 step 2:5 step 5:9",
+     {0, 5, 5, 5, 9}},
+    {"curves segment by segment",
+     "frames 7\nx 1:0 step 3:4 ease-in 5:0 7:2",
+     {0, 0, 4, 3, 0, 1, 2}},
+};
+
+TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
+  for (const TrackCase& c : kTracks) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(static_cast<std::int64_t>(c.expected.size()), rows.row_count());
+    for (std::size_t f = 0; f < c.expected.size(); ++f) {
+      EXPECT_DOUBLE_EQ(c.expected[f],
+                       rows.value(static_cast<std::int64_t>(f), 0))
+          << "frame " << f + 1;
+    }
+  }
+}
+
+TEST(KeyframesTest, TracksAreColumnsOverTheFrames) {
+  const KeyFile keys = read_key_file("frames 3\nb 1:1 3:3\na 2:5\n", "t.key");
+  const KeyRows rows(keys);
+  ASSERT_EQ(2u, rows.column_count());
+  EXPECT_EQ("b", rows.name(0));
+  EXPECT_EQ("a", rows.name(1));
+  EXPECT_EQ(3, rows.place(1).line);
+  EXPECT_DOUBLE_EQ(2, rows.value(1, 0));
+  EXPECT_DOUBLE_EQ(5, rows.value(2, 1));
+}
+
+struct SweepCase {
+  const char* what;
+  const char* text;
+  std::vector<std::vector<double>> rows;
+};
+
+const SweepCase kSweeps[] = {
+    {"every combination, the first variable slowest",
+     "sweep\na 1 2\nb 10 20 30",
+     {{1, 10}, {1, 20}, {1, 30}, {2, 10}, {2, 20}, {2, 30}}},
+    {"three variables as nested loops",
+     "sweep\na 1 2\nb 3\nc 5 6",
+     {{1, 3, 5}, {1, 3, 6}, {2, 3, 5}, {2, 3, 6}}},
+    {"a range with its LAST", "sweep\nr 1 to 2 step 0.5", {{1}, {1.5}, {2}}},
+    {"a range whose LAST falls between steps",
+     "sweep\nr 0 to 1 step 0.3",
+     {{0}, {0.3}, {2 * 0.3}, {3 * 0.3}}},
+    {"LAST itself for a last step that misses it by rounding",
+     "sweep\nr 0 to 0.3 step 0.1",
+     {{0}, {0.1}, {0.2}, {0.3}}},
+    {"a range counting down",
+     "sweep\nd 10 to -5 step -5",
+     {{10}, {5}, {0}, {-5}}},
+    {"a list and a range",
+     "sweep\nr 0.5 1\nh 1 to 2 step 1",
+     {{0.5, 1}, {0.5, 2}, {1, 1}, {1, 2}}},
+};
+
+TEST(KeyframesTest, SweepsGiveEveryCombination) {
+  for (const SweepCase& c : kSweeps) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(static_cast<std::int64_t>(c.rows.size()), rows.row_count());
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      ASSERT_EQ(c.rows[r].size(), rows.column_count());
+      for (std::size_t v = 0; v < c.rows[r].size(); ++v) {
+        EXPECT_EQ(c.rows[r][v], rows.value(static_cast<std::int64_t>(r), v))
+            << "row " << r + 1 << ", column " << v + 1;
+      }
+    }
+  }
+}
+
+std::string array_text(const KeyFile& keys, const std::string& file_name) {
+  std::string text;
+  write_array_text(KeyRows(keys), file_name,
+                   [&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+TEST(KeyframesTest, ArrayTextAlignsItsColumnsOnThePoints) {
+  const KeyFile keys = read_key_file(
+      "frames 3\nx 1:-1.5 3:10\nlong_name 1:1e-7 3:100000\nz 1:-0.125",
+      "t.key");
+  EXPECT_EQ(
+      "# made by korvel-keys from my keys.key #\n"
+      "x/long_name/z, 3\n"
+      "-1.5       1e-07  -0.125\n"
+      " 4.25  50000      -0.125\n"
+      "10         1e+05  -0.125\n",
+      array_text(keys, "dir/my #keys.key"));
+}
+
+TEST(KeyframesTest, ValuesBeyondTheFloatRangeEndTheRun) {
+  // The spline overshoots 3e38 between frames 5 and 9: at frame 6 it reaches
+  // 3e38 + 4 * 7.5e37 * (1/64 - 2/16 + 1/4).
+  const KeyFile keys = read_key_file(
+      "frames 9\n\n  x 1:-3e38 spline 5:3e38 spline 9:3e38", "t.key");
+  std::string text;
+  const Outcome got = capture([&](std::ostream&) {
+    write_array_text(KeyRows(keys), "t.key",
+                     [&](std::string_view piece) { text += piece; });
+  });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "korvel-keys: t.key:3:3: 'x' reaches 3.421875e+38 at frame 6, beyond "
+      "the float range\n",
+      got.output);
+  EXPECT_EQ("", text);
+}
+
+// Values to write: floats of every size, nudged either way and to halfway
+// between two floats, as doubles in text that names them exactly.
+std::string tricky_values() {
+  std::string text = "sweep\nv";
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0x1p-150,
+                                0x1p-149,
+                                0x1.8p-149,
+                                0x1.fffffep127,
+                                0x1.ffffffp127 - 0x1p75,
+                                -0x1.fffffep127,
+                                1 + 0x1p-24,
+                                1 + 0x1.8p-24};
+  for (int exponent = -149; exponent <= 127; exponent += 3) {
+    for (std::uint32_t mantissa : {0u, 1u, 0x2AAAAAu, 0x7FFFFFu}) {
+      const float f = std::ldexp(1.0f + mantissa * 0x1p-23f, exponent);
+      if (!std::isfinite(f) || f == 0) continue;
+      values.push_back(f);
+      values.push_back(-static_cast<double>(f) * (1 + 1e-9));
+      values.push_back(static_cast<double>(f) * (1 - 1e-12));
+      values.push_back(static_cast<double>(f) +
+                       std::ldexp(1.0, std::ilogb(f) - 24));  // a halfway
+    }
+  }
+  for (double value : values) {
+    if (within_float_range(value)) text += format(" %.17g", value);
+  }
+  return text + "\n";
+}
+
+// Reads `text` with Korvel's array reader and expects each column to hold
+// exactly the floats nearest the values of `rows`.
+void expect_read_back(const std::string& text, const KeyRows& rows) {
+  VariableTable variables;
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    variables.add_variable(rows.name(c));
+  }
+  std::ostringstream out;
+  const ValueTable values = read_array_text(
+      text, static_cast<std::int32_t>(rows.row_count()), variables, out);
+  EXPECT_EQ("\n", out.str());
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const float nearest = static_cast<float>(rows.value(r, c));
+      const float got = values.value(c, r + 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(nearest),
+                std::bit_cast<std::uint32_t>(got))
+          << rows.name(c) << " in row " << r + 1 << ": " << got
+          << " read back for " << nearest;
+    }
+  }
+}
+
+TEST(KeyframesTest, KorvelReadsEveryValueBackAsTheNearestFloat) {
+  const KeyFile sweep = read_key_file(tricky_values(), "t.key");
+  ASSERT_GT(KeyRows(sweep).row_count(), 1000);
+  expect_read_back(array_text(sweep, "t.key"), KeyRows(sweep));
+
+  const KeyFile tracks = read_key_file(
+      "frames 200\n"
+      "a 1:-3e38 spline 60:3.4e38 ease 100:1e-40 ease-out 150:-7.25 200:1e6\n"
+      "b 1:1e-45 ease-in 200:-1e-30\n"
+      "c 1:0.1 spline 50:1234567.8 spline 120:-0.0001 spline 200:3.3\n",
+      "t.key");
+  expect_read_back(array_text(tracks, "t.key"), KeyRows(tracks));
+}
+
+}  // namespace

@@ -9,10 +9,15 @@
 
 namespace {
 
-// Closes a file descriptor however the reading ends.
+// Closes a file descriptor however the reading ends, keeping errno, which
+// tells why a reading failed.
 struct FdCloser {
   int fd;
-  ~FdCloser() { ::close(fd); }
+  ~FdCloser() {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
 };
 
 std::string folder_of(const std::string& path) {

@@ -20,7 +20,8 @@ struct InputFile {
 };
 
 // Reads `name` to its end, never relying on its size, so that a FIFO works
-// too. Returns nothing when it cannot be opened or read.
+// too. Returns nothing when it cannot be opened or read; errno then tells
+// why.
 std::optional<InputFile> read_whole_file(const std::string& name);
 
 // An output being replaced: bytes go to a hidden temporary file in the

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,7 +35,9 @@ TEST(ReadWholeFileTest, MissingFileOrFolderCannotBeRead) {
   ScopedTempDir dir;
   ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
   EXPECT_FALSE(read_whole_file("missing.dat"));
+  EXPECT_EQ(ENOENT, errno);
   EXPECT_FALSE(read_whole_file("folder.dat"));
+  EXPECT_EQ(EISDIR, errno);
 }
 
 std::string read_file(const std::string& name) {

@@ -1,13 +1,15 @@
-// For the tests of faults and bad input: runs of the real korvel binary as
-// a child process in a given folder (arguments, standard input as bytes or
-// closed, PATH, and the limits a run gets: file size, address space), and a
-// check of a folder's files that stays short when large files differ.
+// For the tests of faults and bad input: runs of the real korvel binary (or
+// korvel-keys) as a child process in a given folder (arguments, standard
+// input as bytes or closed, PATH, and the limits a run gets: file size,
+// address space), and a check of a folder's files that stays short when
+// large files differ.
 #ifndef KORVEL_TESTS_KORVEL_PROCESS_H_
 #define KORVEL_TESTS_KORVEL_PROCESS_H_
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,17 +24,20 @@
 extern char** environ;
 
 struct KorvelRun {
+  std::string program = KORVEL_BINARY;
   std::vector<std::string> args;
   std::string stdin_bytes;            // at most a pipe's buffer: written before
   bool stdin_closed = false;          // no standard input at all
   std::string path = "/nonexistent";  // PATH: by default no `em` on it
   long file_size_limit = 0;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   long address_limit = 0;             // RLIMIT_AS in bytes
+  bool capture_error = false;         // standard error into `error`
 };
 
 struct KorvelResult {
   std::string output;  // all of standard output
   int status;          // the exit status, or 1000 + the ending signal
+  std::string error;   // all of standard error, when captured
 };
 
 // A korvel child process: started by the constructor, waited for by
@@ -40,7 +45,7 @@ struct KorvelResult {
 class KorvelProcess {
  public:
   KorvelProcess(const std::string& folder, const KorvelRun& run) {
-    std::vector<std::string> arg_texts = {KORVEL_BINARY};
+    std::vector<std::string> arg_texts = {run.program};
     arg_texts.insert(arg_texts.end(), run.args.begin(), run.args.end());
     std::vector<std::string> env_texts = {"PATH=" + run.path};
     for (char** e = environ; *e; ++e) {
@@ -63,10 +68,13 @@ class KorvelProcess {
       return;
     }
     if (in_pipe[1] >= 0) ::close(in_pipe[1]);
+    // A file in memory, read once the process has ended: no pipe to fill.
+    if (run.capture_error) error_ = ::memfd_create("stderr", MFD_CLOEXEC);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       ::dup2(out_pipe[1], STDOUT_FILENO);
+      if (error_ >= 0) ::dup2(error_, STDERR_FILENO);
       if (run.stdin_closed) {
         ::close(STDIN_FILENO);
       } else {
@@ -91,6 +99,7 @@ class KorvelProcess {
       finish();
     }
     if (out_ >= 0) ::close(out_);
+    if (error_ >= 0) ::close(error_);
   }
   KorvelProcess(const KorvelProcess&) = delete;
   KorvelProcess& operator=(const KorvelProcess&) = delete;
@@ -99,7 +108,7 @@ class KorvelProcess {
 
   // Reads standard output to its end and waits for the process.
   KorvelResult finish() {
-    KorvelResult result{"", -1};
+    KorvelResult result{"", -1, ""};
     if (pid_ <= 0) return result;
     char buffer[65536];
     for (;;) {
@@ -114,6 +123,12 @@ class KorvelProcess {
     pid_ = -1;
     result.status =
         WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    if (error_ >= 0) {
+      ::lseek(error_, 0, SEEK_SET);
+      for (ssize_t got; (got = ::read(error_, buffer, sizeof buffer)) > 0;) {
+        result.error.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
     return result;
   }
 
@@ -126,6 +141,7 @@ class KorvelProcess {
 
   pid_t pid_ = -1;
   int out_ = -1;
+  int error_ = -1;
 };
 
 // Runs korvel in `folder` to its end.

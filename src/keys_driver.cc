@@ -1,0 +1,194 @@
+#include "keys_driver.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <ostream>
+
+#include "files.h"
+#include "key_file.h"
+#include "keyframes.h"
+#include "run_end.h"
+
+namespace {
+
+[[noreturn]] void file_fault(const std::string& name, int error) {
+  end_run(Status::keys_file_failed,
+          "korvel-keys: " + name + ": " + std::strerror(error) + "\n");
+}
+
+[[noreturn]] void usage_fault(const std::string& what) {
+  end_run(Status::keys_usage,
+          "korvel-keys: " + what +
+              "\nTry 'korvel-keys --help' for more information.\n");
+}
+
+// Reads the key file whole. One that cannot be read ends the run.
+InputFile read_key_text(const std::string& name) {
+  std::optional<InputFile> input = read_whole_file(name);
+  if (!input) file_fault(name, errno);
+  return std::move(*input);
+}
+
+// The reason `name` cannot be replaced, `error` being the errno of the
+// failure: a folder or another file that is not a regular one is named as
+// such.
+std::string replace_failure(const std::string& name, int error) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+  }
+  return std::strerror(error);
+}
+
+// Writes the array text to `output` through a ReplacementFile, made on the
+// first piece, so that a fault found before it leaves nothing behind.
+void write_array_file(const KeyRows& rows, const KeysOptions& options,
+                      const InputFile& input) {
+  struct stat st;
+  if (::stat(options.output.c_str(), &st) == 0 && st.st_dev == input.device &&
+      st.st_ino == input.inode) {
+    end_run(Status::keys_file_failed,
+            "korvel-keys: " + options.output +
+                ": is the key file itself, which the array file cannot "
+                "replace\n");
+  }
+  ReplacementFile file;
+  bool open = false;
+  auto fail = [&](int error) {
+    end_run(Status::keys_file_failed,
+            "korvel-keys: " + options.output + ": " +
+                replace_failure(options.output, error) + "\n");
+  };
+  write_array_text(rows, options.key_file, [&](std::string_view piece) {
+    if (!open && !file.open(options.output)) fail(errno);
+    open = true;
+    if (!file.write(piece)) fail(errno);
+  });
+  if (!file.commit()) fail(errno);
+}
+
+void write_standard_output(const KeyRows& rows, const KeysOptions& options,
+                           std::ostream& out) {
+  auto fail = [] {
+    end_run(Status::keys_file_failed,
+            std::string("korvel-keys: standard output: ") +
+                std::strerror(errno ? errno : EIO) + "\n");
+  };
+  errno = 0;
+  write_array_text(rows, options.key_file, [&](std::string_view piece) {
+    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+      fail();
+    }
+  });
+  if (!out.flush()) fail();
+}
+
+// The name of the long option that `arg` (after "--") gives, up to its '='.
+std::string long_option_name(const std::string& arg) {
+  return arg.substr(0, arg.find('='));
+}
+
+}  // namespace
+
+std::string keys_usage_text() {
+  return "Usage: korvel-keys [-o OUT] FILE.key\n"
+         "Writes the array file of the keyframes or the sweep in FILE.key, "
+         "for korvel.\n"
+         "By default it goes to FILE.arr beside FILE.key.\n"
+         "\n"
+         "  -o, --output=OUT  write the array file to OUT ('-': standard "
+         "output)\n"
+         "      --help        print this help and exit\n"
+         "      --version     print the version and exit\n";
+}
+
+std::string default_array_name(const std::string& key_file) {
+  const std::string extension = ".key";
+  if (key_file.size() >= extension.size() &&
+      key_file.compare(key_file.size() - extension.size(), extension.size(),
+                       extension) == 0) {
+    return key_file.substr(0, key_file.size() - extension.size()) + ".arr";
+  }
+  return key_file + ".arr";
+}
+
+KeysOptions parse_keys_command_line(const std::vector<std::string>& args) {
+  enum { help = 256, version };
+  static const option long_options[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, help},
+      {"version", no_argument, nullptr, version},
+      {nullptr, 0, nullptr, 0}};
+  std::vector<std::string> texts = {"korvel-keys"};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+  KeysOptions options;
+  bool output_given = false;
+  optind = 0;  // getopt starts afresh on every command line
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv.data(), ":o:", long_options,
+                               nullptr)) != -1;) {
+    // The argument that holds the option, once getopt is past it.
+    const std::string arg = argv[optind - 1];
+    switch (c) {
+      case 'o':
+        options.output = optarg;
+        output_given = true;
+        break;
+      case help:
+        end_run(Status::ok, keys_usage_text());
+      case version:
+        end_run(Status::ok, "korvel-keys " KORVEL_VERSION "\n");
+      case ':':  // only the last argument can lack its option's argument
+        usage_fault("option '" +
+                    (arg.rfind("--", 0) == 0 ? long_option_name(arg) : "-o") +
+                    "' needs an argument");
+      default:  // optopt: 0 for an unknown long option, its value otherwise
+        if (optopt == 0) usage_fault("unknown option '" + arg + "'");
+        if (optopt >= help) {
+          usage_fault("option '" + long_option_name(arg) +
+                      "' takes no argument");
+        }
+        usage_fault(std::string("unknown option '-") +
+                    static_cast<char>(optopt) + "'");
+    }
+  }
+  if (optind == argc) usage_fault("no key file named");
+  if (argc - optind > 1) {
+    usage_fault("one key file at a time, not also '" +
+                std::string(argv[optind + 1]) + "'");
+  }
+  options.key_file = argv[optind];
+  if (!output_given) options.output = default_array_name(options.key_file);
+  return options;
+}
+
+int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err) {
+  try {
+    const KeysOptions options = parse_keys_command_line(args);
+    const InputFile input = read_key_text(options.key_file);
+    const KeyFile keys = read_key_file(input.bytes, options.key_file);
+    const KeyRows rows(keys);
+    if (options.output == "-") {
+      write_standard_output(rows, options, out);
+    } else {
+      write_array_file(rows, options, input);
+    }
+    return 0;
+  } catch (const RunEnd& end) {
+    (end.status == Status::ok ? out : err) << end.text << std::flush;
+    return static_cast<int>(end.status);
+  } catch (const std::bad_alloc&) {
+    err << "korvel-keys: out of memory\n" << std::flush;
+    return 1;
+  }
+}

@@ -1,0 +1,37 @@
+// keys_driver: one run of korvel-keys. Reads the command line (GNU-style
+// options, read with getopt_long), then the key file whole, and writes the
+// array file of its rows through a ReplacementFile, never over the key
+// file itself, or to standard output for `-o -`.
+#ifndef KORVEL_KEYS_DRIVER_H_
+#define KORVEL_KEYS_DRIVER_H_
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct KeysOptions {
+  std::string key_file;
+  std::string output;  // the array file's name; "-" for standard output
+};
+
+// Runs korvel-keys with the arguments that follow the program name. The
+// array text of `-o -`, the help and the version go to `out`, every
+// message to `err`. Returns the status: 0, 1 for a fault in the key file
+// or a file that cannot be read or written, 2 for a usage error.
+int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err);
+
+// Reads the options and the one key file name. --help and --version end
+// the run with status 0 and their text; a usage error ends it with status 2
+// and a message that points to --help.
+KeysOptions parse_keys_command_line(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string keys_usage_text();
+
+// The array file beside `key_file`: its name with ".key" replaced by
+// ".arr", or ".arr" added when it does not end in ".key".
+std::string default_array_name(const std::string& key_file);
+
+#endif  // KORVEL_KEYS_DRIVER_H_

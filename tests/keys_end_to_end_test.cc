@@ -1,0 +1,288 @@
+// End-to-end cases of korvel-keys: the real binary runs in a fresh
+// temporary folder holding the case's input files; standard output,
+// standard error, the exit status and every file of the folder afterwards
+// are compared byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "korvel_process.h"
+#include "test_util.h"
+
+namespace {
+
+// A file of the folder; a name that ends in '/' is a folder.
+struct File {
+  std::string name;
+  std::string contents;
+};
+using Files = std::vector<File>;
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  Files inputs;        // the folder before the run
+  std::string output;  // all of standard output
+  std::string error;   // all of standard error
+  int status;
+  Files written;  // the files the run creates or replaces, with contents
+};
+
+KorvelResult run_keys(const std::string& folder,
+                      const std::vector<std::string>& args) {
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = args;
+  run.capture_error = true;
+  return run_korvel(folder, run);
+}
+
+void check_case(const Case& c) {
+  ScopedTempDir dir;
+  Folder expected;
+  for (const File& file : c.inputs) {
+    if (file.name.back() == '/') {
+      std::filesystem::create_directories(file.name);
+    } else {
+      write_file(file.name, file.contents);
+    }
+    expected[file.name] = file.contents;
+  }
+  for (const File& file : c.written) expected[file.name] = file.contents;
+  const KorvelResult got = run_keys(dir.path(), c.args);
+  EXPECT_EQ(c.output, got.output);
+  EXPECT_EQ(c.error, got.error);
+  EXPECT_EQ(c.status, got.status);
+  expect_files(expected, dir.path());
+}
+
+const std::string kKeys = "frames 3\nx 1:0 3:1\ny 1:-2\n";
+const std::string kArray =
+    "x/y, 3\n"
+    "0    -2\n"
+    "0.5  -2\n"
+    "1    -2\n";
+std::string made_from(const std::string& name) {
+  return "# made by korvel-keys from " + name + " #\n" + kArray;
+}
+
+const std::string kUsage =
+    "Usage: korvel-keys [-o OUT] FILE.key\n"
+    "Writes the array file of the keyframes or the sweep in FILE.key, for "
+    "korvel.\n"
+    "By default it goes to FILE.arr beside FILE.key.\n"
+    "\n"
+    "  -o, --output=OUT  write the array file to OUT ('-': standard output)\n"
+    "      --help        print this help and exit\n"
+    "      --version     print the version and exit\n";
+const std::string kTryHelp = "Try 'korvel-keys --help' for more information.\n";
+
+const Case kRuns[] = {
+    {"the array file beside the key file, .key replaced by .arr",
+     {"k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "",
+     0,
+     {{"k.arr", made_from("k.key")}}},
+    {".arr added to a name without .key, in a folder",
+     {"in/keys.txt"},
+     {{"in/", ""}, {"in/keys.txt", kKeys}},
+     "",
+     "",
+     0,
+     {{"in/keys.txt.arr", made_from("keys.txt")}}},
+    {"-o names the array file",
+     {"-o", "out/a.arr", "k.key"},
+     {{"out/", ""}, {"k.key", kKeys}},
+     "",
+     "",
+     0,
+     {{"out/a.arr", made_from("k.key")}}},
+    {"--output=, after the key file",
+     {"k.key", "--output=a.arr"},
+     {{"k.key", kKeys}},
+     "",
+     "",
+     0,
+     {{"a.arr", made_from("k.key")}}},
+    {"-o - writes standard output",
+     {"-o-", "k.key"},
+     {{"k.key", kKeys}},
+     made_from("k.key"),
+     "",
+     0,
+     {}},
+    {"an array file that is there is replaced",
+     {"k.key"},
+     {{"k.key", kKeys}, {"k.arr", "old"}},
+     "",
+     "",
+     0,
+     {{"k.arr", made_from("k.key")}}},
+    {"'--' ends the options",
+     {"--", "-k.key"},
+     {{"-k.key", kKeys}},
+     "",
+     "",
+     0,
+     {{"-k.arr", made_from("-k.key")}}},
+    {"--help", {"--help", "no.key"}, {}, kUsage, "", 0, {}},
+    {"--version", {"--version"}, {}, "korvel-keys 1.3.0\n", "", 0, {}},
+    {"no argument",
+     {},
+     {},
+     "",
+     "korvel-keys: no key file named\n" + kTryHelp,
+     2,
+     {}},
+    {"two key files",
+     {"a.key", "b.key"},
+     {{"a.key", kKeys}},
+     "",
+     "korvel-keys: one key file at a time, not also 'b.key'\n" + kTryHelp,
+     2,
+     {}},
+    {"an unknown option",
+     {"-x", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: unknown option '-x'\n" + kTryHelp,
+     2,
+     {}},
+    {"an unknown option among short ones",
+     {"-xo", "a.arr", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: unknown option '-x'\n" + kTryHelp,
+     2,
+     {}},
+    {"an unknown long option",
+     {"--out", "a", "--bogus=1", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: unknown option '--bogus=1'\n" + kTryHelp,
+     2,
+     {}},
+    {"an argument to --version",
+     {"--version=2"},
+     {},
+     "",
+     "korvel-keys: option '--version' takes no argument\n" + kTryHelp,
+     2,
+     {}},
+    {"-o without its argument",
+     {"k.key", "-o"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: option '-o' needs an argument\n" + kTryHelp,
+     2,
+     {}},
+    {"--output without its argument",
+     {"k.key", "--output"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: option '--output' needs an argument\n" + kTryHelp,
+     2,
+     {}},
+    {"a key file that is not there",
+     {"none.key"},
+     {},
+     "",
+     "korvel-keys: none.key: No such file or directory\n",
+     1,
+     {}},
+    {"a key file that is a folder",
+     {"dir.key"},
+     {{"dir.key/", ""}},
+     "",
+     "korvel-keys: dir.key: Is a directory\n",
+     1,
+     {}},
+    {"a fault in the key file leaves the array file as it was",
+     {"k.key"},
+     {{"k.key", "frames 3\nx 1:0 3:1 ease\n"}, {"k.arr", "old"}},
+     "",
+     "korvel-keys: k.key:2:11: curve word 'ease' without a key after it\n",
+     1,
+     {}},
+    {"a value beyond the float range writes nothing",
+     {"-o", "-", "k.key"},
+     {{"k.key", "frames 9\nx 1:-3e38 spline 5:3e38 spline 9:3e38\n"}},
+     "",
+     "korvel-keys: k.key:2:1: 'x' reaches 3.421875e+38 at frame 6, beyond "
+     "the float range\n",
+     1,
+     {}},
+    {"an array file in a folder that is not there",
+     {"-o", "nowhere/a.arr", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: nowhere/a.arr: No such file or directory\n",
+     1,
+     {}},
+    {"an array file that is a folder",
+     {"-o", "out", "k.key"},
+     {{"out/", ""}, {"k.key", kKeys}},
+     "",
+     "korvel-keys: out: Is a directory\n",
+     1,
+     {}},
+    {"an array file that would replace the key file",
+     {"-o", "k.key", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: k.key: is the key file itself, which the array file "
+     "cannot replace\n",
+     1,
+     {}},
+    {"an array file named as the key file by another path",
+     {"-o", "./in/../k.key", "k.key"},
+     {{"in/", ""}, {"k.key", kKeys}},
+     "",
+     "korvel-keys: ./in/../k.key: is the key file itself, which the array "
+     "file cannot replace\n",
+     1,
+     {}},
+};
+
+TEST(KeysEndToEndTest, Runs) {
+  for (const Case& c : kRuns) {
+    SCOPED_TRACE(c.what);
+    check_case(c);
+  }
+}
+
+TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
+  ScopedTempDir dir;
+  write_file("k.key", kKeys);
+  ASSERT_EQ(0, ::link("k.key", "hard.arr"));
+  ASSERT_EQ(0, ::symlink("k.key", "soft.arr"));
+  for (const char* name : {"hard.arr", "soft.arr"}) {
+    SCOPED_TRACE(name);
+    const KorvelResult got = run_keys(dir.path(), {"k.key", "-o", name});
+    EXPECT_EQ("", got.output);
+    EXPECT_EQ(std::string("korvel-keys: ") + name +
+                  ": is the key file itself, which the array file cannot "
+                  "replace\n",
+              got.error);
+    EXPECT_EQ(1, got.status);
+  }
+  // folder_contents would list the link under its target's name.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"hard.arr", "k.key", "soft.arr"}), names);
+  EXPECT_EQ("k.key", std::filesystem::read_symlink("soft.arr"));
+  EXPECT_EQ(kKeys, folder_contents(".").at("k.key"));
+  EXPECT_EQ(2u, std::filesystem::hard_link_count("k.key"));
+}
+
+}  // namespace

@@ -1,40 +1,26 @@
-# bounce.arr: 24 frames of the ball in bounce.dat. height is the height of
-  the ball's lowest point, squash its height over its width: below 1 it is
-  flattened against the floor, above 1 stretched by its speed. angle turns
-  the camera, easing from -30 to 20 degrees; the last frame is held. #
-
+# made by korvel-keys from bounce.key #
 height/squash/angle, 24
-
-# the drop #
-2.000  1.00  -30.0
-1.944  1.00  -29.7
-1.778  1.02  -28.8
-1.500  1.05  -27.5
-1.111  1.10  -25.6
-0.611  1.15  -23.4
-
-# first impact: the ball squashes and springs back #
-0.000  0.80  -20.9
-0.000  0.60  -18.0
-0.000  0.85  -15.0
-
-# first bounce #
-0.450  1.10  -11.7
-0.750  1.04   -8.4
-0.900  1.00   -5.0
-0.750  1.04   -1.6
-0.450  1.10    1.7
-
-# second impact and a small bounce #
-0.000  0.75    5.0
-0.000  0.85    8.0
-0.200  1.04   10.9
-0.300  1.00   13.4
-0.200  1.04   15.6
-
-# at rest #
-0.000  0.90   17.5
-0.000  0.97   18.8
-0.000  1.00   19.7
-0.000  1.00   20.0
-0.000  1.00   20.0
+2          1      -30
+1.9444444  1.006  -29.699474
+1.7777778  1.024  -28.835463
+1.5        1.054  -27.464312
+1.1111112  1.096  -25.642374
+0.6111111  1.15   -23.425995
+0          0.8    -20.871525
+0          0.6    -18.035313
+0          0.85   -14.973704
+0.5        1.1    -11.743051
+0.8        1.05    -8.399699
+0.9        1       -5
+0.8        1.05    -1.6003006
+0.5        1.1      1.7430503
+0          0.75     4.973704
+0          0.85     8.035312
+0.225      1.04    10.871525
+0.3        1       13.425996
+0.225      1.04    15.642374
+0          0.9     17.464312
+0          0.97    18.835463
+0          1       19.699474
+0          1       20
+0          1       20

@@ -1,12 +1,15 @@
 // End-to-end cases of korvel-keys: the real binary runs in a fresh
 // temporary folder holding the case's input files; standard output,
 // standard error, the exit status and every file of the folder afterwards
-// are compared byte for byte.
+// are compared byte for byte. The examples' key files are run too, and the
+// array file of one is read by korvel.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -283,6 +286,70 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
   EXPECT_EQ("k.key", std::filesystem::read_symlink("soft.arr"));
   EXPECT_EQ(kKeys, folder_contents(".").at("k.key"));
   EXPECT_EQ(2u, std::filesystem::hard_link_count("k.key"));
+}
+
+std::string example(const std::string& name) {
+  std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/examples/" + name,
+                     std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(KeysEndToEndTest, TheBounceExampleIsMadeFromItsKeyFile) {
+  ScopedTempDir dir;
+  write_file("bounce.key", example("bounce.key"));
+  const KorvelResult got = run_keys(dir.path(), {"bounce.key"});
+  EXPECT_EQ("", got.error);
+  EXPECT_EQ(0, got.status);
+  expect_files({{"bounce.key", example("bounce.key")},
+                {"bounce.arr", example("bounce.arr")}},
+               dir.path());
+}
+
+std::string ball_scene(const char* height, const char* radius) {
+  return std::string(
+             "{ ball.dat: a ball that rises and grows; in comments #height# "
+             "stays }\nOBJECT\n  SPHERE <0.0 ") +
+         height + " 0.0> " + radius +
+         " END_SPHERE\n  TEXTURE COLOUR Red END_TEXTURE\nEND_OBJECT\n"
+         "VIEW_POINT LOCATION <0.0 " +
+         height + " -5.0> END_VIEW_POINT\n";
+}
+
+TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {
+  ScopedTempDir dir;
+  write_file("sweep.key", example("sweep.key"));
+  write_file("ball.dat", example("ball.dat"));
+  const KorvelResult keys = run_keys(dir.path(), {"sweep.key"});
+  EXPECT_EQ("", keys.error);
+  ASSERT_EQ(0, keys.status);
+  KorvelRun run;
+  run.args = {"/Dball", "/Asweep", "/C9", "/Oball", "/IDKB"};
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(
+      "Data-name:ball.dat\nArrayfile:sweep.arr\nNumber of scenes "
+      "requested:9\nOutput-name:ball\nUsing DKB comment marks...\n"
+      "3 Variables found from data-file after quick scan...\n"
+      "2 real variables found from data-file (duplicates not included)\n"
+      "\n9 datafiles generated.\n",
+      got.output);
+  EXPECT_EQ(0, got.status);
+  Folder want = {{"sweep.key", example("sweep.key")},
+                 {"ball.dat", example("ball.dat")},
+                 {"sweep.arr",
+                  "# made by korvel-keys from sweep.key #\n"
+                  "radius/height, 9\n"
+                  "0.5   1\n0.5   1.5\n0.5   2\n"
+                  "0.75  1\n0.75  1.5\n0.75  2\n"
+                  "1     1\n1     1.5\n1     2\n"}};
+  const char* radii[] = {"0.500", "0.750", "1.000"};
+  const char* heights[] = {"1.000", "1.500", "2.000"};
+  for (int r = 0; r < 3; ++r) {
+    for (int h = 0; h < 3; ++h) {
+      want["ball" + std::to_string(3 * r + h + 1) + ".dat"] =
+          ball_scene(heights[h], radii[r]);
+    }
+  }
+  expect_files(want, dir.path());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks that Korvel installs and packages, run by CTest from a build folder:
 #   package_test.sh install BUILD SOURCE CMAKE   cmake --install into a prefix
-#   package_test.sh manual  SOURCE               the manual page renders cleanly
+#   package_test.sh manual  SOURCE               the manual pages render cleanly
 #   package_test.sh deb     BUILD SOURCE CPACK   the .deb, unpacked with dpkg -x
 #   package_test.sh lintian BUILD                lintian finds nothing in it
 # Ends with 0 when the check passes, 77 (reported as skipped) when a tool it
@@ -49,26 +49,43 @@ check_example_run() {
   done
 }
 
+# Runs korvel-keys $1 on the sweep example and compares the array file it
+# writes to standard output with that of the built korvel-keys $2.
+check_keys_run() {
+  "$1" -o - "$source/examples/sweep.key" >"$scratch/got-keys" ||
+    fail "$1 -o - sweep.key failed"
+  "$2" -o - "$source/examples/sweep.key" >"$scratch/want-keys" ||
+    fail "the built korvel-keys failed on the sweep example"
+  cmp -s "$scratch/got-keys" "$scratch/want-keys" ||
+    fail "$1 wrote another array file than the built korvel-keys"
+}
+
 mode=$1
 case $mode in
 install)
   build=$2 source=$3 cmake=$4
   "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
-  [ -x "$scratch/prefix/bin/korvel" ] || fail "no bin/korvel"
-  cmp -s "$scratch/prefix/share/man/man1/korvel.1" "$source/korvel.1" ||
-    fail "share/man/man1/korvel.1 is not the manual page"
+  for program in korvel korvel-keys; do
+    [ -x "$scratch/prefix/bin/$program" ] || fail "no bin/$program"
+    cmp -s "$scratch/prefix/share/man/man1/$program.1" "$source/$program.1" ||
+      fail "share/man/man1/$program.1 is not the manual page"
+  done
   check_usage "$scratch/prefix/bin/korvel" "$build/korvel"
   check_example_run "$scratch/prefix/bin/korvel" "$build/korvel"
+  check_keys_run "$scratch/prefix/bin/korvel-keys" "$build/korvel-keys"
   ;;
 manual)
   source=$2
   command -v groff >/dev/null || skip "groff is not installed"
   # Every warning groff can give, and no line wider than 80 columns.
-  groff -man -Tutf8 -ww -rLL=80n -z "$source/korvel.1" 2>"$scratch/warnings"
-  [ ! -s "$scratch/warnings" ] || fail "groff warns: $(cat "$scratch/warnings")"
-  groff -man -Tutf8 -P-cbou -rLL=80n "$source/korvel.1" >"$scratch/page" 2>&1
-  wide=$(awk 'length > 80 { n++ } END { print n + 0 }' "$scratch/page")
-  [ "$wide" -eq 0 ] || fail "$wide lines of the manual page exceed 80 columns"
+  for page in korvel.1 korvel-keys.1; do
+    groff -man -Tutf8 -ww -rLL=80n -z "$source/$page" 2>"$scratch/warnings"
+    [ ! -s "$scratch/warnings" ] ||
+      fail "groff warns on $page: $(cat "$scratch/warnings")"
+    groff -man -Tutf8 -P-cbou -rLL=80n "$source/$page" >"$scratch/page" 2>&1
+    wide=$(awk 'length > 80 { n++ } END { print n + 0 }' "$scratch/page")
+    [ "$wide" -eq 0 ] || fail "$wide lines of $page exceed 80 columns"
+  done
   ;;
 deb)
   build=$2 source=$3 cpack=$4
@@ -91,8 +108,11 @@ deb)
   root="$scratch/root/usr"
   check_usage "$root/bin/korvel" "$build/korvel"
   check_example_run "$root/bin/korvel" "$build/korvel"
-  gzip -dc "$root/share/man/man1/korvel.1.gz" | cmp -s - "$source/korvel.1" ||
-    fail "usr/share/man/man1/korvel.1.gz is not the manual page"
+  check_keys_run "$root/bin/korvel-keys" "$build/korvel-keys"
+  for page in korvel.1 korvel-keys.1; do
+    gzip -dc "$root/share/man/man1/$page.gz" | cmp -s - "$source/$page" ||
+      fail "usr/share/man/man1/$page.gz is not the manual page"
+  done
   cmp -s "$root/share/doc/korvel/copyright" "$source/LICENSE" ||
     fail "usr/share/doc/korvel/copyright is not the licence"
   gzip -t "$root/share/doc/korvel/changelog.gz" || fail "bad changelog.gz"

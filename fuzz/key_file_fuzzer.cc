@@ -1,0 +1,125 @@
+// Fuzzes the key file reader of korvel-keys: the input is a key file. A
+// fault must end the reading with status 1 and a message that places it
+// within the input. A key file that reads must hold what the reader
+// promises (frames in order, a curve between each two keys, a bounded
+// sweep), and, when its rows are few, its array text must be read back by
+// korvel's own reader as the floats nearest the computed values.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "array_reader.h"
+#include "key_file.h"
+#include "keyframes.h"
+#include "run_end.h"
+#include "variables.h"
+
+namespace {
+
+// The most values whose array text is written and read back per input.
+constexpr std::int64_t max_values_written = 20000;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// A message "korvel-keys: fuzz.key:LINE:COLUMN: WHAT\n" with LINE at most
+// one past the input's lines.
+void check_fault(const RunEnd& end, std::string_view text) {
+  check(end.status == Status::key_file_fault);
+  const std::string prefix = "korvel-keys: fuzz.key:";
+  check(end.text.compare(0, prefix.size(), prefix) == 0);
+  check(end.text.size() > prefix.size() && end.text.back() == '\n');
+  char* rest = nullptr;
+  const long line = std::strtol(end.text.c_str() + prefix.size(), &rest, 10);
+  check(*rest == ':');
+  const long column = std::strtol(rest + 1, &rest, 10);
+  check(rest[0] == ':' && rest[1] == ' ');
+  long lines = 1;
+  for (char c : text) lines += c == '\n';
+  check(line >= 1 && line <= lines && column >= 1);
+  check(static_cast<std::size_t>(column) <= text.size() + 1);
+}
+
+void check_record(const KeyFile& keys) {
+  if (!keys.is_sweep) {
+    check(keys.frame_count >= 1 && keys.frame_count <= max_rows);
+    check(!keys.tracks.empty() && keys.sweep.empty());
+    for (const Track& track : keys.tracks) {
+      check(!track.keys.empty());
+      check(track.curves.size() == track.keys.size() - 1);
+      std::int64_t previous = 0;
+      for (const Key& key : track.keys) {
+        check(key.frame > previous && key.frame <= keys.frame_count);
+        check(within_float_range(key.value));
+        previous = key.frame;
+      }
+    }
+    return;
+  }
+  check(!keys.sweep.empty() && keys.tracks.empty());
+  std::int64_t rows = 1;
+  for (const SweepVariable& variable : keys.sweep) {
+    check(variable.count >= 1);
+    rows *= variable.count;
+    check(rows <= max_rows);
+  }
+}
+
+// Writes the array text and reads it back with korvel's reader.
+void check_round_trip(const KeyRows& rows) {
+  std::string text;
+  try {
+    write_array_text(rows, "fuzz.key",
+                     [&](std::string_view piece) { text += piece; });
+  } catch (const RunEnd& end) {
+    // a spline beyond the float range
+    check(end.status == Status::key_file_fault && text.empty());
+    return;
+  }
+  VariableTable variables;
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    check(variables.add_variable(rows.name(c)));
+  }
+  std::ostringstream out;
+  ValueTable values;
+  try {
+    values = read_array_text(text, static_cast<std::int32_t>(rows.row_count()),
+                             variables, out);
+  } catch (const RunEnd&) {
+    std::abort();
+  }
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const float nearest = static_cast<float>(rows.value(r, c));
+      check(std::bit_cast<std::uint32_t>(nearest) ==
+            std::bit_cast<std::uint32_t>(values.value(c, r + 1)));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
+                                      std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  KeyFile keys;
+  try {
+    keys = read_key_file(text, "fuzz.key");
+  } catch (const RunEnd& end) {
+    check_fault(end, text);
+    return 0;
+  }
+  check_record(keys);
+  const KeyRows rows(keys);
+  const std::int64_t values =
+      rows.row_count() * static_cast<std::int64_t>(rows.column_count());
+  if (rows.row_count() <= max_values_written && values <= max_values_written) {
+    check_round_trip(rows);
+  }
+  return 0;
+}

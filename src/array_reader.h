@@ -41,7 +41,10 @@ ValueTable read_array_file(const RunContext& ctx,
 ValueTable read_array_text(std::string_view text, std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out);
 
-// The fast path of the value reader: reads a value of the short plain form
+// The fast path of the value reader, the one beside the plain reader
+// (std::from_chars): eight digits at a time without a branch per digit,
+// and one double product in place of a division; bench/run measured it at
+// about 5 % of W3's time. Reads a value of the short plain form
 // at `text` (no sign; at most 7 digits before the point and at most 7
 // after it, at least one in all, worth at most 2^24; no exponent), of which
 // 32 bytes must be readable. Returns the bytes read, or 0, having read

@@ -49,15 +49,21 @@ std::string resolve_links(std::string path, struct stat& st, bool& exists) {
   return path;
 }
 
+// Ends a failed reading: sets `*error` to the errno of the failed step.
+std::nullopt_t read_failed(int* error) {
+  if (error) *error = errno;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<InputFile> read_whole_file(const std::string& name) {
+std::optional<InputFile> read_whole_file(const std::string& name, int* error) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return read_failed(error);
   FdCloser closer{fd};
   InputFile file;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (::fstat(fd, &st) != 0) return read_failed(error);
   file.device = st.st_dev;
   file.inode = st.st_ino;
   // The size is only a hint: a FIFO or a growing file is read to its end.
@@ -69,12 +75,23 @@ std::optional<InputFile> read_whole_file(const std::string& name) {
     if (used == file.bytes.size()) file.bytes.resize(used * 2);
     ssize_t got = ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) return read_failed(error);
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
   }
   file.bytes.resize(used);
   return file;
+}
+
+int input_error(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return 0;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -93,7 +110,10 @@ bool ReplacementFile::open(const std::string& target) {
   target_ = resolve_links(target, st, exists);
   keep_mode_ = false;
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) {
+      error_ = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+      return false;
+    }
     keep_mode_ = true;
     mode_ = st.st_mode & 07777;
   }
@@ -112,8 +132,12 @@ bool ReplacementFile::open(const std::string& target) {
       temporary_ = name;
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+      error_ = errno;
+      return false;
+    }
   }
+  error_ = EEXIST;
   return false;
 }
 
@@ -121,18 +145,25 @@ bool ReplacementFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t done = ::write(fd_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      error_ = done < 0 ? errno : EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(done));
   }
   return true;
 }
 
 bool ReplacementFile::commit() {
-  if (keep_mode_ && ::fchmod(fd_, mode_) != 0) return false;
+  const auto failed = [this] {
+    error_ = errno;
+    return false;
+  };
+  if (keep_mode_ && ::fchmod(fd_, mode_) != 0) return failed();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return false;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+  if (::close(fd) != 0) return failed();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed();
   temporary_.clear();
   return true;
 }

@@ -21,8 +21,15 @@ struct InputFile {
 
 // Reads `name` to its end, never relying on its size, so that a FIFO works
 // too. Returns nothing when it cannot be opened or read; errno then tells
-// why.
-std::optional<InputFile> read_whole_file(const std::string& name);
+// why, and so does `*error`, when given.
+std::optional<InputFile> read_whole_file(const std::string& name,
+                                         int* error = nullptr);
+
+// Returns 0 when `name` can be opened for reading as read_whole_file opens
+// it, otherwise the errno that reading it would meet (EISDIR for a folder).
+// Only a regular file is opened, and closed unread; a FIFO or a device is
+// not opened, so that nothing it holds is taken from it.
+int input_error(const std::string& name);
 
 // An output being replaced: bytes go to a hidden temporary file in the
 // target's folder (".korvel-XXXXXX"), which commit() renames over the
@@ -44,6 +51,10 @@ class ReplacementFile {
   // Closes the temporary file and renames it over the target. False on any
   // error; the target is then as it was.
   bool commit();
+  // The errno of the step that last returned false: EISDIR for a target
+  // that is a folder, ENOTSUP for another file that is not regular (a FIFO,
+  // a device).
+  int error() const { return error_; }
 
  private:
   void discard();
@@ -52,6 +63,7 @@ class ReplacementFile {
   std::string target_;
   bool keep_mode_ = false;
   unsigned mode_ = 0;
+  int error_ = 0;
 };
 
 #endif  // KORVEL_FILES_H_

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 std::string format(const char* fmt, ...) {
   va_list args;
@@ -14,4 +15,11 @@ std::string format(const char* fmt, ...) {
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
   va_end(again);
   return text;
+}
+
+std::string file_error_line(std::string_view name, int error) {
+  // "korvel: %s: %s\n", joined so that a NUL byte in the name stays.
+  std::string line = "korvel: ";
+  line.append(name);
+  return line + ": " + std::strerror(error) + "\n";
 }

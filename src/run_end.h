@@ -1,9 +1,11 @@
 // run_end: how a run ends: the exit statuses, the one way a phase ends the
-// run, and the printf-style helper in which its messages are written.
+// run, the printf-style helper in which its messages are written, and the
+// standard-error line that names a file and the system's reason.
 #ifndef KORVEL_RUN_END_H_
 #define KORVEL_RUN_END_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The exit statuses of a run. Causes that share a status have a name each.
@@ -36,5 +38,10 @@ struct RunEnd {
 // verbatim. "%s" stops at a NUL byte: names that may hold one are joined
 // as strings instead.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The standard-error line for a file that cannot be opened, read, written
+// or renamed: "korvel: NAME: REASON\n", REASON being strerror(error) and
+// NAME the file as the run names it, joined whole.
+std::string file_error_line(std::string_view name, int error);
 
 #endif  // KORVEL_RUN_END_H_

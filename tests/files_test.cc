@@ -40,6 +40,50 @@ TEST(ReadWholeFileTest, MissingFileOrFolderCannotBeRead) {
   EXPECT_EQ(EISDIR, errno);
 }
 
+// Inputs that cannot be read, by causes that root meets too, with the errno
+// that each must give.
+struct UnreadableInput {
+  const char* name;
+  int error;
+};
+
+const UnreadableInput kUnreadableInputs[] = {
+    {"missing.dat", ENOENT},
+    {"folder.dat", EISDIR},
+    {"plain.dat/scene.dat", ENOTDIR},
+    {"loop.dat", ELOOP},
+};
+
+void make_unreadable_inputs() {
+  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
+  write_file("plain.dat", "x");
+  ASSERT_EQ(0, ::symlink("loop.dat", "loop.dat"));
+}
+
+TEST(ReadWholeFileTest, FailuresGiveTheErrnoOfTheFailedStep) {
+  ScopedTempDir dir;
+  make_unreadable_inputs();
+  for (const UnreadableInput& c : kUnreadableInputs) {
+    SCOPED_TRACE(c.name);
+    int error = 0;
+    EXPECT_FALSE(read_whole_file(c.name, &error));
+    EXPECT_EQ(c.error, error);
+  }
+}
+
+TEST(InputErrorTest, ForeseesTheErrnoOfReadingWithoutTakingAnything) {
+  ScopedTempDir dir;
+  make_unreadable_inputs();
+  for (const UnreadableInput& c : kUnreadableInputs) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error, input_error(c.name));
+  }
+  EXPECT_EQ(0, input_error("plain.dat"));
+  // A FIFO is not opened: with no writer, opening it would wait.
+  ASSERT_EQ(0, ::mkfifo("pipe.bat", 0600));
+  EXPECT_EQ(0, input_error("pipe.bat"));
+}
+
 std::string read_file(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
@@ -104,6 +148,25 @@ TEST(ReplacementFileTest, RefusesFoldersAndMissingFolders) {
   EXPECT_EQ(want, folder_contents("."));
 }
 
+TEST(ReplacementFileTest, FailuresToOpenGiveTheErrno) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
+  write_file("plain.dat", "x");
+  ASSERT_EQ(0, ::mkfifo("pipe.dat", 0600));
+  const UnreadableInput cases[] = {
+      {"folder.dat", EISDIR},
+      {"missing/scene.dat", ENOENT},
+      {"plain.dat/scene.dat", ENOTDIR},
+      {"pipe.dat", ENOTSUP},
+  };
+  for (const UnreadableInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplacementFile file;
+    EXPECT_FALSE(file.open(c.name));
+    EXPECT_EQ(c.error, file.error());
+  }
+}
+
 TEST(ReplacementFileTest, WritesBeyondTheFileSizeLimitFail) {
   ScopedTempDir dir;
   write_file("scene.dat", "old");
@@ -117,7 +180,8 @@ TEST(ReplacementFileTest, WritesBeyondTheFileSizeLimitFail) {
     {
       const std::string text(9000, 'x');
       ReplacementFile file;
-      failed = file.open("scene.dat") && !file.write(text);
+      failed =
+          file.open("scene.dat") && !file.write(text) && file.error() == EFBIG;
     }  // the temporary file is removed
     std::_Exit(failed ? 0 : 1);
   }

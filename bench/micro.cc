@@ -82,7 +82,8 @@ void BM_ArrayValues(benchmark::State& state) {
   ctx.scene_count = static_cast<std::int32_t>(rows);
   for (auto _ : state) {
     std::ostringstream out;
-    ValueTable table = read_array_text(text, ctx.scene_count, variables, out);
+    ValueTable table = read_array_text(text, "array.arr", ctx.scene_count,
+                                       variables, out, out);
     benchmark::DoNotOptimize(table.columns.data());
   }
   state.SetItemsProcessed(state.iterations() * columns * rows);

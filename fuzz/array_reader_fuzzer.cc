@@ -2,8 +2,8 @@
 // three variables and three scenes. The same text is read twice, from memory
 // and from a file in which a leading comment puts the end of the reader's
 // first buffer somewhere inside the input; both readings must
-// agree, and a reading that completes must hold a value of every variable
-// for every scene.
+// agree, diagnostics and their lines and columns included, and a reading
+// that completes must hold a value of every variable for every scene.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,20 +26,23 @@ constexpr std::size_t buffer_size = array_chunk_size;
 struct Reading {
   int status;  // -1 when the reading completed
   std::string output;
+  std::string error;  // standard error
   std::vector<std::vector<float>> columns;
 };
 
 template <typename Read>
 Reading read_with(Read read) {
   std::ostringstream out;
-  Reading reading{-1, "", {}};
+  std::ostringstream err;
+  Reading reading{-1, "", "", {}};
   try {
-    reading.columns = read(out).columns;
+    reading.columns = read(out, err).columns;
   } catch (const RunEnd& end) {
     out << end.text;
     reading.status = static_cast<int>(end.status);
   }
   reading.output = out.str();
+  reading.error = err.str();
   return reading;
 }
 
@@ -118,13 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   static std::string text;  // kept, so that its memory is reused
   text.assign(comment_start).append(tail);
 
-  const Reading from_text = read_with([&](std::ostream& out) {
-    return read_array_text(text, ctx.scene_count, variables, out);
-  });
-  const Reading from_file = read_with(
-      [&](std::ostream& out) { return read_array_file(ctx, variables, out); });
+  const Reading from_text =
+      read_with([&](std::ostream& out, std::ostream& err) {
+        return read_array_text(text, file_name, ctx.scene_count, variables, out,
+                               err);
+      });
+  const Reading from_file =
+      read_with([&](std::ostream& out, std::ostream& err) {
+        return read_array_file(ctx, variables, out, err);
+      });
   if (from_text.status != from_file.status ||
       from_text.output != from_file.output ||
+      from_text.error != from_file.error ||
       !same_bits(from_text.columns, from_file.columns)) {
     std::abort();
   }

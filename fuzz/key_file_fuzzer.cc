@@ -88,8 +88,9 @@ void check_round_trip(const KeyRows& rows) {
   std::ostringstream out;
   ValueTable values;
   try {
-    values = read_array_text(text, static_cast<std::int32_t>(rows.row_count()),
-                             variables, out);
+    values = read_array_text(text, "keys.arr",
+                             static_cast<std::int32_t>(rows.row_count()),
+                             variables, out, out);
   } catch (const RunEnd&) {
     std::abort();
   }

@@ -43,7 +43,7 @@ long long scene_count_of(const std::string& value) {
   RunContext ctx;
   std::ostringstream ignored;
   try {
-    parse_command_line({"/C" + value}, ctx, ignored);
+    parse_command_line({"/C" + value}, ctx, ignored, ignored);
   } catch (const RunEnd&) {
     return 0;
   }
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   RunContext ctx;
   std::ostringstream ignored;
   try {
-    parse_command_line(args, ctx, ignored);
+    parse_command_line(args, ctx, ignored, ignored);
   } catch (const RunEnd&) {
   }
   if (parts.size() > 1) write_part(ctx.data_name, parts[1]);

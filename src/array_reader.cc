@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "decimal_count.h"
@@ -29,6 +30,33 @@ namespace {
 
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// A place in the array file: its line and its column in bytes, from 1.
+struct Position {
+  long long line;
+  long long column;
+};
+
+// Bytes of the array file as a diagnostic quotes them: between single
+// quotes, a control byte written as \n, \t, \r or \xNN.
+std::string quoted(std::string_view bytes) {
+  std::string text = "'";
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      text += format("\\x%02X", u);
+    } else {
+      text += c;
+    }
+  }
+  return text + "'";
+}
 
 // Reads the decimal digits that begin at `p`, up to eight of them, as
 // their number; returns how many there are, 8 for eight or more. The eight
@@ -61,13 +89,19 @@ int read_digit_word(const char* p, std::uint64_t& number) {
 
 // The array text, read forward through one buffer: from memory whole, or
 // from a file, which it closes, one chunk at a time. peek() without
-// advance() is the one character of push-back that the format needs.
+// advance() is the one character of push-back that the format needs. It
+// keeps count of lines as it goes, for the diagnostics' positions.
 class Input {
  public:
   explicit Input(std::string_view text)
-      : pos_(text.data()), end_(text.data() + text.size()) {}
-  explicit Input(int fd) : fd_(fd), chunk_(new char[array_chunk_size]) {
-    pos_ = end_ = chunk_.get();
+      : begin_(text.data()),
+        pos_(text.data()),
+        end_(text.data() + text.size()) {}
+  // Reads the file `fd`; a read error prints `name` and the reason on `err`
+  // and ends the run.
+  Input(int fd, std::string_view name, std::ostream& err)
+      : fd_(fd), name_(name), err_(&err), chunk_(new char[array_chunk_size]) {
+    begin_ = pos_ = end_ = chunk_.get();
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       file_size_ = static_cast<std::size_t>(st.st_size);
@@ -92,7 +126,21 @@ class Input {
     if (pos_ == end_ && !refill()) return -1;
     return static_cast<unsigned char>(*pos_);
   }
-  void advance() { ++pos_; }
+  // Moves past the byte that peek() returned.
+  void advance() {
+    if (*pos_ == '\n') line_ended(pos_);
+    ++pos_;
+  }
+
+  // Where the next byte stands (the end of the file once all is read).
+  Position position() const {
+    return {line_, static_cast<long long>(offset(pos_) - line_begin_) + 1};
+  }
+  long long line() const { return line_; }
+  // Where the comment that skip_gap() last entered began, and whether the
+  // end of the file came inside it.
+  Position comment_position() const { return comment_; }
+  bool ended_in_comment() const { return ended_in_comment_; }
 
   // Skips white space and comments. Returns false at the end of the file,
   // inside a comment too. The byte after a comment is only tested for white
@@ -101,8 +149,12 @@ class Input {
     for (;;) {
       int c = peek();
       if (c == '#') {
+        comment_ = position();
         advance();
-        if (!skip_past('#')) return false;
+        if (!skip_past('#')) {
+          ended_in_comment_ = true;
+          return false;
+        }
         c = peek();
         if (c < 0) return false;
         if (!is_space(c)) return true;
@@ -124,7 +176,11 @@ class Input {
   // having read nothing, for a value of any other form.
   bool read_short(float& value) {
     const char* p = pos_;
-    while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
+    while (p != end_ && is_space(static_cast<unsigned char>(*p))) {
+      if (*p == '\n') line_ended(p);
+      ++p;
+    }
+    pos_ = p;  // the plain reader would skip the same white space
     if (end_ - p < 33) return false;
     const bool negative = *p == '-';
     p += *p == '+' || *p == '-';
@@ -158,11 +214,29 @@ class Input {
       const void* hit =
           std::memchr(pos_, c, static_cast<std::size_t>(end_ - pos_));
       if (hit) {
+        count_lines(pos_, static_cast<const char*>(hit));
         pos_ = static_cast<const char*>(hit) + 1;
         return true;
       }
+      count_lines(pos_, end_);
       pos_ = end_;
       if (!refill()) return false;
+    }
+  }
+
+  std::size_t offset(const char* p) const {
+    return base_ + static_cast<std::size_t>(p - begin_);
+  }
+  // Counts the line end at `p`, a byte of the buffer.
+  void line_ended(const char* p) {
+    ++line_;
+    line_begin_ = offset(p) + 1;
+  }
+  void count_lines(const char* from, const char* to) {
+    while (const void* at =
+               std::memchr(from, '\n', static_cast<std::size_t>(to - from))) {
+      line_ended(static_cast<const char*>(at));
+      from = static_cast<const char*>(at) + 1;
     }
   }
 
@@ -173,8 +247,12 @@ class Input {
     do {
       got = ::read(fd_, chunk_.get(), array_chunk_size);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) fail("Couldn't open array-file\n");
+    if (got < 0) {
+      *err_ << file_error_line(name_, errno);
+      fail("Couldn't open array-file\n");
+    }
     consumed_ += static_cast<std::size_t>(got);
+    base_ += static_cast<std::size_t>(end_ - begin_);
     pos_ = token_start_ = chunk_.get();
     end_ = pos_ + got;
     if (got == 0) at_end_ = true;
@@ -182,11 +260,19 @@ class Input {
   }
 
   int fd_ = -1;
+  std::string_view name_;
+  std::ostream* err_ = nullptr;
   std::size_t file_size_ = 0;  // of a regular file, 0 if unknown
   std::size_t consumed_ = 0;   // bytes read from the file so far
   std::unique_ptr<char[]> chunk_;
+  const char* begin_;     // of the buffer
+  std::size_t base_ = 0;  // offset in the file of begin_
   const char* pos_;
   const char* end_;
+  long long line_ = 1;
+  std::size_t line_begin_ = 0;  // offset of the current line's first byte
+  Position comment_ = {0, 0};
+  bool ended_in_comment_ = false;
   bool at_end_ = false;
   bool in_token_ = false;
   const char* token_start_ = nullptr;
@@ -226,15 +312,39 @@ bool above_float_range(std::string_view number) {
   return exponent + (negative ? -written : written) > 0;
 }
 
+// What stands where read_value found no value.
+struct BadValue {
+  Position at;
+  int next = -1;      // the byte that stopped the reading, -1 at the end
+  std::string found;  // the bytes read there, and the rest of their word
+  bool too_large = false;
+};
+
+// Reads the bytes up to the next white space, '#' or end, at most 20 of
+// them, and appends them to `text` ("..." after the 20th).
+void append_word(Input& in, std::string& text) {
+  for (int n = 0;; ++n) {
+    const int c = in.peek();
+    if (c < 0 || c == '#' || is_space(c)) return;
+    if (n == 20) {
+      text += "...";
+      return;
+    }
+    text += static_cast<char>(c);
+    in.advance();
+  }
+}
+
 // Reads one value: white space, an optional sign, digits with an optional
 // point (at least one digit), an optional exponent. An 'e' that no exponent
 // digit follows is consumed with its sign and adds nothing. Returns nothing
-// when no value stands there or it is too large for a float; a value too
-// small for one is zero.
-std::optional<float> read_value(Input& in) {
+// when no value stands there or it is too large for a float, and then fills
+// `bad`; a value too small for one is zero.
+std::optional<float> read_value(Input& in, BadValue& bad) {
   float short_value;
   if (in.read_short(short_value)) return short_value;
   in.skip_spaces();
+  const Position at = in.position();
   in.start_token();
   std::size_t length = 0;
   int c = in.peek();
@@ -257,7 +367,10 @@ std::optional<float> read_value(Input& in) {
     }
   }
   if (!digits) {
-    in.end_token();
+    bad.at = at;
+    bad.found = in.end_token();
+    bad.next = c;
+    append_word(in, bad.found);
     return std::nullopt;
   }
   std::size_t number_length = length;
@@ -276,38 +389,106 @@ std::optional<float> read_value(Input& in) {
   auto [ptr, ec] = std::from_chars(
       digits_text.data(), digits_text.data() + digits_text.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    if (above_float_range(number)) return std::nullopt;
-    return number.front() == '-' ? -0.0f : 0.0f;
+    if (!above_float_range(number)) return number.front() == '-' ? -0.0f : 0.0f;
+    bad.at = at;
+    bad.found = number;
+    bad.too_large = true;
+    return std::nullopt;
   }
   if (ec != std::errc() || ptr != digits_text.data() + digits_text.size()) {
+    bad.at = at;
+    bad.found = number;
     return std::nullopt;
   }
   return value;
 }
 
-// Reads a row count: white space, an optional sign, decimal digits. Returns
-// nothing when no digit stands there or the count does not fit 32 bits.
-std::optional<std::int32_t> read_row_count(Input& in) {
-  in.skip_spaces();
-  int c = in.peek();
-  bool negative = c == '-';
-  if (c == '+' || c == '-') {
-    in.advance();
-    c = in.peek();
+// How the values of a group's rows lie on its lines. Where rows stand one
+// per line, the first line that holds another count of values than the
+// header has names is where a value is likely missing or extra.
+class RowLines {
+ public:
+  RowLines() = default;
+  // Begins the rows of a group of `columns` names.
+  void start(std::size_t columns) { *this = RowLines(columns); }
+  // Counts a value read on `line`.
+  void value_on(long long line) {
+    if (line == line_) {
+      ++on_line_;
+      return;
+    }
+    close_line();
+    line_ = line;
+    on_line_ = 1;
   }
-  if (!is_digit(c)) return std::nullopt;
-  in.start_token();
-  while (is_digit(in.peek())) in.advance();
-  return decimal_count(in.end_token(), negative);
+  // The likely cause of a reading that stopped on line `stop_line`, and
+  // its line; "" where rows do not stand one per line (no more lines of
+  // the header's count than of others) or the line is the one where the
+  // reading stopped. The latest line of values counts as complete only
+  // when the reading stopped after it or `complete` says so (the end of
+  // the file).
+  std::string hint(long long stop_line, bool complete,
+                   long long& hint_line) const {
+    RowLines lines = *this;
+    if (complete || stop_line > line_) lines.close_line();
+    if (lines.first_odd_line_ == 0 || lines.first_odd_line_ == stop_line ||
+        lines.good_ <= lines.odd_) {
+      return "";
+    }
+    hint_line = lines.first_odd_line_;
+    return format(
+        "likely cause: %s on this line, which holds %zu %s for the header's "
+        "%zu %s",
+        lines.first_odd_count_ < columns_ ? "a value missing"
+                                          : "an extra value",
+        lines.first_odd_count_,
+        lines.first_odd_count_ == 1 ? "value" : "values", columns_,
+        columns_ == 1 ? "name" : "names");
+  }
+
+ private:
+  explicit RowLines(std::size_t columns) : columns_(columns) {}
+  void close_line() {
+    if (line_ == 0) return;
+    if (on_line_ == columns_) {
+      ++good_;
+    } else if (odd_++ == 0) {
+      first_odd_line_ = line_;
+      first_odd_count_ = on_line_;
+    }
+    line_ = 0;
+  }
+
+  std::size_t columns_ = 0;
+  long long line_ = 0;  // of the latest value; 0 before the first
+  std::size_t on_line_ = 0;
+  std::size_t good_ = 0;  // complete lines that hold `columns_` values
+  std::size_t odd_ = 0;   // complete lines that hold another count
+  long long first_odd_line_ = 0;
+  std::size_t first_odd_count_ = 0;
+};
+
+// The group of `names`, quoted and separated by ", ", at most 10 of them.
+std::string name_list(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size() && k < 10; ++k) {
+    if (k > 0) text += ", ";
+    text += quoted(names[k]);
+  }
+  if (names.size() > 10) text += format(" and %zu more", names.size() - 10);
+  return text;
 }
 
 class ArrayReader {
  public:
   ArrayReader(Input& in, std::int32_t scene_count,
-              const VariableTable& variables)
+              const VariableTable& variables, std::string_view name,
+              std::ostream& err)
       : in_(in),
         scene_count_(scene_count),
         variables_(variables),
+        name_(name),
+        err_(err),
         seen_(variables.var_count(), false),
         unseen_count_(variables.var_count()) {
     values_.columns.resize(variables.var_count());
@@ -321,30 +502,91 @@ class ArrayReader {
   }
 
  private:
+  // Prints "korvel: NAME:LINE:COLUMN: WHAT" on standard error, then the
+  // likely cause that the latest group's rows show, if any; `at_end` says
+  // that the reading stopped at the end of the file.
+  void report(Position at, const std::string& what, bool at_end = false) {
+    const std::string name(name_);
+    err_ << format("korvel: %s:%lld:%lld: %s\n", name.c_str(), at.line,
+                   at.column, what.c_str());
+    long long line = 0;
+    const std::string hint = rows_.hint(at.line, at_end, line);
+    if (!hint.empty()) {
+      err_ << format("korvel: %s:%lld:1: %s\n", name.c_str(), line,
+                     hint.c_str());
+    }
+  }
+
   void read_group() {
     if (!in_.skip_gap()) unexpected_end();
     read_header();
-    std::optional<std::int32_t> row_count = read_row_count(in_);
-    if (!row_count) fail(matched_listing() + "\nCouldn't read array size\n");
-    if (*row_count < 1) {
+    const Position count_at = next_position();
+    const std::int32_t row_count = read_row_count(count_at);
+    if (row_count < 1) {
+      report(count_at,
+             format("row count %d: a group needs at least 1 row", row_count));
       fail(matched_listing() + "\nArray size can't be < 1 !\n");
     }
     std::optional<std::size_t> first = first_matched_variable();
-    if (first && *row_count < scene_count_) {
-      fail(format("%d < %d\n", *row_count, scene_count_) + "Variable  " +
+    if (first && row_count < scene_count_) {
+      report(count_at,
+             format("row count %d, fewer than the %d scenes requested: %s "
+                    "needs a value for each",
+                    row_count, scene_count_,
+                    quoted(variables_.name(*first)).c_str()));
+      fail(format("%d < %d\n", row_count, scene_count_) + "Variable  " +
            variables_.name(*first) +
            "  doesn't have requested number of values\n");
     }
-    reserve_columns(*row_count);
-    for (std::int32_t r = 0; r < *row_count; ++r) {
+    reserve_columns(row_count);
+    rows_.start(column_count_);
+    for (std::int32_t r = 0; r < row_count; ++r) {
       if (!in_.skip_gap()) {
+        report_end(format("after %d of %d rows", r, row_count));
         fail("Variable " +
              (first ? variables_.name(*first) : header_names_[0]) +
-             format(": %d values still unread\n", *row_count - r) +
+             format(": %d values still unread\n", row_count - r) +
              "Unexpected end of file\n");
       }
       read_row(r);
     }
+  }
+
+  // Where the next byte after white space stands.
+  Position next_position() {
+    in_.skip_spaces();
+    return in_.position();
+  }
+
+  // Reads a row count at `at`: an optional sign, decimal digits. A count
+  // that is missing or does not fit 32 bits ends the run.
+  std::int32_t read_row_count(Position at) {
+    int c = in_.peek();
+    std::string found;
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') {
+      found += static_cast<char>(c);
+      in_.advance();
+      c = in_.peek();
+    }
+    std::optional<std::int32_t> count;
+    if (is_digit(c)) {
+      in_.start_token();
+      while (is_digit(in_.peek())) in_.advance();
+      count = decimal_count(in_.end_token(), negative);
+      if (!count) report(at, "row count out of the range of 32-bit integers");
+    } else if (c < 0 && found.empty()) {
+      report(at, "end of file where the row count should start");
+    } else if (c == '#' && found.empty()) {
+      report(at,
+             "a comment where the row count should start; comments stand "
+             "only before a group or a row");
+    } else {
+      append_word(in_, found);
+      report(at, quoted(found) + " where the row count should start");
+    }
+    if (!count) fail(matched_listing() + "\nCouldn't read array size\n");
+    return *count;
   }
 
   // Gives each matched column room for the values it will take from this
@@ -374,6 +616,7 @@ class ArrayReader {
       if (header_names_.size() == column_count_) header_names_.emplace_back();
       std::string& name = header_names_[column_count_];
       name.clear();
+      const Position name_at = in_.position();
       int c;
       for (;;) {
         c = in_.peek();
@@ -381,6 +624,9 @@ class ArrayReader {
         in_.advance();
         if (c == '/' || c == ',') break;
         if (name.size() == max_header_name_length) {
+          report(name_at, format("header name beginning %s is longer than "
+                                 "%zu characters",
+                                 quoted(name).c_str(), max_header_name_length));
           fail(name + "\nVariable name too long\n");
         }
         name.push_back(static_cast<char>(c));
@@ -390,18 +636,42 @@ class ArrayReader {
         seen_[*v] = true;
         --unseen_count_;
       }
+      if (!v) note_blanks(name, name_at);
       column_variables_.push_back(v);
       ++column_count_;
       if (c == ',') return;
     }
   }
 
+  // Keeps, for the unread-variables report, the first header name that
+  // would name a variable without the white space at its ends.
+  void note_blanks(std::string_view name, Position at) {
+    if (name.empty() || (!is_space(static_cast<unsigned char>(name.front())) &&
+                         !is_space(static_cast<unsigned char>(name.back())))) {
+      return;
+    }
+    std::string_view trimmed = name;
+    while (!trimmed.empty() &&
+           is_space(static_cast<unsigned char>(trimmed.front()))) {
+      trimmed.remove_prefix(1);
+    }
+    while (!trimmed.empty() &&
+           is_space(static_cast<unsigned char>(trimmed.back()))) {
+      trimmed.remove_suffix(1);
+    }
+    if (trimmed.empty()) return;
+    std::optional<std::size_t> v = variables_.find_variable(trimmed);
+    if (v) blank_names_.emplace(*v, BlankName{std::string(name), at});
+  }
+
   void read_row(std::int32_t r) {
     for (std::size_t j = 0; j < column_count_; ++j) {
-      std::optional<float> value = read_value(in_);
+      std::optional<float> value = read_value(in_, bad_);
       if (!value) {
+        report_bad_value(bad_, r, j);
         fail(header_names_[j] + format("[%d]\n", r) + "Couldn't read value!\n");
       }
+      rows_.value_on(in_.line());
       if (column_variables_[j] && r < scene_count_) {
         std::vector<float>& column = values_.columns[*column_variables_[j]];
         if (static_cast<std::size_t>(r) < column.size()) {
@@ -410,6 +680,24 @@ class ArrayReader {
           column.push_back(*value);
         }
       }
+    }
+  }
+
+  void report_bad_value(const BadValue& bad, std::int32_t r, std::size_t j) {
+    const std::string where =
+        format(" (frame %d, %s)", r + 1, quoted(header_names_[j]).c_str());
+    if (bad.too_large) {
+      report(bad.at, quoted(bad.found) + " is too large for a value" + where);
+    } else if (!bad.found.empty()) {
+      report(bad.at, quoted(bad.found) + " where a value should start" + where);
+    } else if (bad.next < 0) {
+      report(bad.at, "end of file where a value should start" + where, true);
+    } else if (j > 0) {
+      report(bad.at, "a comment between two values" + where +
+                         "; comments stand only before a row");
+    } else {
+      report(bad.at, "a '#' right after a comment, which opens no comment" +
+                         where + "; put a blank between two comments");
     }
   }
 
@@ -429,19 +717,58 @@ class ArrayReader {
     return text;
   }
 
+  // Reports the end of the file, or of a comment it came inside, and
+  // `when` it came.
+  void report_end(const std::string& when) {
+    if (in_.ended_in_comment()) {
+      report(
+          in_.comment_position(),
+          "comment not closed by a second '#' before the end of file, " + when,
+          true);
+    } else {
+      report(in_.position(), "end of file " + when, true);
+    }
+  }
+
   // The unread-variables report, then the end.
-  [[noreturn]] void unexpected_end() const {
+  [[noreturn]] void unexpected_end() {
     std::string text = format("%ld variables still unread:\n",
                               static_cast<long>(unseen_count_));
+    std::vector<std::string_view> unread;
     for (std::size_t v = 0; v < seen_.size(); ++v) {
-      if (!seen_[v]) text += "\t " + variables_.name(v) + "\n";
+      if (!seen_[v]) {
+        text += "\t " + variables_.name(v) + "\n";
+        unread.push_back(variables_.name(v));
+      }
+    }
+    report_end(format("with %zu %s still unread: ", unread.size(),
+                      unread.size() == 1 ? "variable" : "variables") +
+               name_list(unread));
+    for (std::size_t v = 0; v < seen_.size(); ++v) {
+      auto blank = blank_names_.find(v);
+      if (seen_[v] || blank == blank_names_.end()) continue;
+      err_ << format(
+          "korvel: %s:%lld:%lld: likely cause: header name %s is "
+          "not %s; blanks belong to names\n",
+          std::string(name_).c_str(), blank->second.at.line,
+          blank->second.at.column, quoted(blank->second.name).c_str(),
+          quoted(variables_.name(v)).c_str());
     }
     fail(text + "Unexpected end of file\n");
   }
 
+  // A header name that matched no variable only for the white space at its
+  // ends.
+  struct BlankName {
+    std::string name;
+    Position at;
+  };
+
   Input& in_;
   const std::int32_t scene_count_;
   const VariableTable& variables_;
+  std::string_view name_;
+  std::ostream& err_;
   ValueTable values_;
   std::vector<bool> seen_;
   std::size_t unseen_count_;
@@ -450,13 +777,20 @@ class ArrayReader {
   std::vector<std::string> header_names_;
   std::vector<std::optional<std::size_t>> column_variables_;
   std::size_t column_count_ = 0;
+  RowLines rows_;  // of the latest group whose rows were begun
+  BadValue bad_;   // filled only when a value cannot be read
+  std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
 };
 
 ValueTable read_input(Input& in, std::int32_t scene_count,
-                      const VariableTable& variables) {
+                      const VariableTable& variables, std::string_view name,
+                      std::ostream& err) {
   try {
-    return ArrayReader(in, scene_count, variables).read();
+    return ArrayReader(in, scene_count, variables, name, err).read();
   } catch (const std::bad_alloc&) {
+    const Position at = in.position();
+    err << format("korvel: %s:%lld:%lld: out of memory\n",
+                  std::string(name).c_str(), at.line, at.column);
     fail("Out of memory\n");
   }
 }
@@ -494,17 +828,23 @@ std::size_t read_short_value(const char* text, float& value) {
 }
 
 ValueTable read_array_file(const RunContext& ctx,
-                           const VariableTable& variables, std::ostream& out) {
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err) {
   out << "\n";
   int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("Couldn't open array-file\n");
-  Input in(fd);
-  return read_input(in, ctx.scene_count, variables);
+  if (fd < 0) {
+    err << file_error_line(ctx.array_name, errno);
+    fail("Couldn't open array-file\n");
+  }
+  Input in(fd, ctx.array_name, err);
+  return read_input(in, ctx.scene_count, variables, ctx.array_name, err);
 }
 
-ValueTable read_array_text(std::string_view text, std::int32_t scene_count,
-                           const VariableTable& variables, std::ostream& out) {
+ValueTable read_array_text(std::string_view text, std::string_view name,
+                           std::int32_t scene_count,
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err) {
   out << "\n";
   Input in(text);
-  return read_input(in, scene_count, variables);
+  return read_input(in, scene_count, variables, name, err);
 }

@@ -31,15 +31,24 @@ inline constexpr std::size_t array_chunk_size = 256 * 1024;
 
 // Prints an empty line, then reads ctx.array_name and returns the values of
 // every variable for scenes 1 to ctx.scene_count. Any problem prints its
-// listing and ends the run with status 10. The file is closed when this
-// returns.
+// listing and ends the run with status 10; before the listing, `err` gets
+// the file's name and the system's reason when it cannot be opened or
+// read, and otherwise "korvel: NAME:LINE:COLUMN: WHAT" (lines and columns
+// in bytes from 1, frames from 1), followed by lines naming the likely
+// cause where one shows: a header name with blanks at its ends that would
+// name an unread variable, or, where rows stand one per line, the first
+// line of the group whose count of values differs from the header's. The
+// file is closed when this returns.
 ValueTable read_array_file(const RunContext& ctx,
-                           const VariableTable& variables, std::ostream& out);
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err);
 
-// Same as above on an array text in memory (the empty line is printed all
-// the same). Tests and fuzzers use it.
-ValueTable read_array_text(std::string_view text, std::int32_t scene_count,
-                           const VariableTable& variables, std::ostream& out);
+// Same as above on an array text in memory, called `name` in diagnostics
+// (the empty line is printed all the same). Tests and fuzzers use it.
+ValueTable read_array_text(std::string_view text, std::string_view name,
+                           std::int32_t scene_count,
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err);
 
 // The fast path of the value reader, the one beside the plain reader
 // (std::from_chars): eight digits at a time without a branch per digit,

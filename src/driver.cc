@@ -16,10 +16,12 @@
 namespace {
 
 // Reads the data file whole. A file that cannot be opened or read ends the
-// run with status 10.
-InputFile load_data_file(const RunContext& ctx) {
-  std::optional<InputFile> data = read_whole_file(ctx.data_name);
+// run with status 10, its name and the reason on `err`.
+InputFile load_data_file(const RunContext& ctx, std::ostream& err) {
+  int error = 0;
+  std::optional<InputFile> data = read_whole_file(ctx.data_name, &error);
   if (!data) {
+    err << file_error_line(ctx.data_name, error);
     end_run(Status::failed, format("Cannot open data-file (%s).\n"
                                    "Terminating...\n",
                                    ctx.data_name.c_str()));
@@ -31,18 +33,20 @@ InputFile load_data_file(const RunContext& ctx) {
 
 int run_driver(const std::vector<std::string>& args, Console& console) {
   std::ostream& out = console.out;
+  std::ostream& err = console.err;
   Status status = Status::ok;
   try {
     if (args.empty()) end_run(Status::failed, usage_text());
     RunContext ctx;
-    parse_command_line(args, ctx, out);
+    parse_command_line(args, ctx, out, err);
     InputFile data;  // empty when no D option named a data file
-    if (!ctx.data_name.empty()) data = load_data_file(ctx);
+    if (!ctx.data_name.empty()) data = load_data_file(ctx, err);
     set_default_array_name(ctx, out);
     quick_scan(ctx.syntax, data.bytes, out);
     VariableTable variables = collect_variables(ctx.syntax, data.bytes, out);
-    ValueTable values = read_array_file(ctx, variables, out);
-    long long written = write_scenes(ctx, data, variables, values);
+    ValueTable values = read_array_file(ctx, variables, out, err);
+    if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
+    long long written = write_scenes(ctx, data, variables, values, err);
     data = InputFile();  // not needed by the ScriptGenerator
     values = ValueTable();
     out << format("%lld datafiles generated.\n", written);

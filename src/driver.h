@@ -11,9 +11,10 @@
 
 // Runs Korvel once on the files of the current folder with the arguments
 // that follow the program name. Every message goes to console.out, which is
-// flushed before this returns; console.in serves the ScriptGenerator's
-// prompt. Returns the run's status (-3 reaches the shell as 253). Nothing
-// of one run survives into the next.
+// flushed before this returns, and every diagnostic and warning to
+// console.err; console.in serves the ScriptGenerator's prompt. Returns the
+// run's status (-3 reaches the shell as 253). Nothing of one run survives
+// into the next.
 int run_driver(const std::vector<std::string>& args, Console& console);
 
 #endif  // KORVEL_DRIVER_H_

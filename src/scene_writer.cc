@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <unordered_map>
 
 #include "run_end.h"
@@ -133,18 +134,21 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
 }
 
 long long write_scenes(const RunContext& ctx, const InputFile& data,
-                       const VariableTable& variables,
-                       const ValueTable& values) {
+                       const VariableTable& variables, const ValueTable& values,
+                       std::ostream& err) {
   if (ctx.scene_count < 1) return 0;
   check_scene_names(ctx, data);
   SceneAssembler assembler(ctx.syntax, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);
     ReplacementFile file;
-    if (!file.open(scene_file_name(ctx.naming, scene))) {
+    const std::string name = scene_file_name(ctx.naming, scene);
+    if (!file.open(name)) {
+      err << file_error_line(name, file.error());
       end_run(Status::failed, "Cannot open scene-file.\nTerminating...\n");
     }
     if (!file.write(text) || !file.commit()) {
+      err << file_error_line(name, file.error());
       end_run(Status::failed, "Cannot write scene-file.\nTerminating...\n");
     }
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,9 +84,10 @@ class SceneAssembler {
 // writes the scene files in order. Returns the number written (0 for a
 // scene_count below 1). Ends the run with status 10 when two scenes would
 // share a file, when a scene file would replace the data file, or when a
-// scene file cannot be opened or written.
+// scene file cannot be opened or written, which prints the scene file's
+// name and the reason on `err` first.
 long long write_scenes(const RunContext& ctx, const InputFile& data,
-                       const VariableTable& variables,
-                       const ValueTable& values);
+                       const VariableTable& variables, const ValueTable& values,
+                       std::ostream& err);
 
 #endif  // KORVEL_SCENE_WRITER_H_

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,7 +33,10 @@ std::string read_script_name(ByteReader& in) {
   return name;
 }
 
-[[noreturn]] void cannot_write_new_script() {
+[[noreturn]] void cannot_write_new_script(const std::string& name,
+                                          const ReplacementFile& file,
+                                          std::ostream& err) {
+  err << file_error_line(name, file.error());
   end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
 
@@ -62,8 +66,11 @@ void run_script_generator(RunContext& ctx, Console& console) {
     out << std::flush;  // `em` shares standard output
     run_editor(ctx.script_name + ".bat");
   }
-  std::optional<InputFile> old_file = read_whole_file(ctx.script_name + ".bat");
+  const std::string old_name = ctx.script_name + ".bat";
+  int error = 0;
+  std::optional<InputFile> old_file = read_whole_file(old_name, &error);
   if (!old_file) {
+    console.err << file_error_line(old_name, error);
     end_run(Status::script_failed,
             "Cannot open old script file.\nTerminating...\n");
   }
@@ -75,6 +82,7 @@ void run_script_generator(RunContext& ctx, Console& console) {
   out << format("Creating new script %s\n", new_name.c_str());
   ReplacementFile file;
   if (!file.open(new_name)) {
+    console.err << file_error_line(new_name, file.error());
     end_run(Status::script_failed, "Cannot open file for new script.\nTerminating...\n");
   }
   std::string text;
@@ -89,12 +97,27 @@ void run_script_generator(RunContext& ctx, Console& console) {
     }
     text.append(old_script, start);
     if (text.size() >= write_chunk) {
-      if (!file.write(text)) cannot_write_new_script();
+      if (!file.write(text)) {
+        cannot_write_new_script(new_name, file, console.err);
+      }
       text.clear();
     }
   }
-  if (!file.write(text) || !file.commit()) cannot_write_new_script();
+  if (!file.write(text) || !file.commit()) {
+    cannot_write_new_script(new_name, file, console.err);
+  }
   if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
     out << "Warning, no REPLACE MARKs found from script file!!\n";
   }
+}
+
+void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err) {
+  if (ctx.script_name.empty()) return;
+  const std::string old_name = ctx.script_name + ".bat";
+  const int error = input_error(old_name);
+  if (error == 0) return;
+  err << format(
+      "korvel: warning: %s: %s; the scene files will be written, then the "
+      "run fails at the old script\n",
+      old_name.c_str(), std::strerror(error));
 }

@@ -5,6 +5,7 @@
 #ifndef KORVEL_SCRIPT_GENERATOR_H_
 #define KORVEL_SCRIPT_GENERATOR_H_
 
+#include <iosfwd>
 #include <string>
 
 #include "console.h"
@@ -13,8 +14,15 @@
 // Writes the new script for scenes 1..ctx.scene_count and prints its
 // messages on console.out; fills ctx.script_name from console.in when it is
 // empty. Ends the run with status 1 for an empty old script and -3 when the
-// old script cannot be read or the new one cannot be written.
+// old script cannot be read or the new one cannot be written, the file's
+// name and the reason then going to console.err first.
 void run_script_generator(RunContext& ctx, Console& console);
+
+// Warns on `err` when the old script named by an S option cannot be read
+// (see input_error), so that the user learns of it before the scene files
+// are written; the run goes on as before. Nothing for an S option without
+// a name.
+void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err);
 
 // Starts `em` with `file_name` as its one argument, found on PATH without a
 // command interpreter, and waits for it. Whether it runs or fails is

@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -215,9 +217,139 @@ const BadArrayCase kBadValues[] = {
      "\nradius[0]\nCouldn't read value!\n"},
 };
 
+// Failures with what they print on standard error, for the variables
+// radius and height, the file named r.arr. Standard output is as the cases
+// above have it.
+struct DiagnosticCase {
+  const char* what;
+  std::string_view array_text;
+  std::string_view output;  // standard output, exactly
+  std::string_view error;   // standard error, exactly
+  std::int32_t scene_count = 3;
+};
+
+const DiagnosticCase kDiagnostics[] = {
+    {"empty file", "",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n",
+     "korvel: r.arr:1:1: end of file with 2 variables still unread: "
+     "'radius', 'height'\n"},
+    {"unterminated comment before a group", "\n\n #open",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n",
+     "korvel: r.arr:3:2: comment not closed by a second '#' before the end "
+     "of file, with 2 variables still unread: 'radius', 'height'\n"},
+    {"end inside a header", "radius/hei",
+     "\n1 variables still unread:\n\t height\nUnexpected end of file\n",
+     "korvel: r.arr:1:11: end of file with 1 variable still unread: "
+     "'height'\n"},
+    {"blanks and line ends at the ends of header names",
+     "radius /\n height, 3\n1 2\n3 4\n5 6\n",
+     "\n2 variables still unread:\n\t radius\n\t height\n"
+     "Unexpected end of file\n",
+     "korvel: r.arr:6:1: end of file with 2 variables still unread: "
+     "'radius', 'height'\n"
+     "korvel: r.arr:1:1: likely cause: header name 'radius ' is not "
+     "'radius'; blanks belong to names\n"
+     "korvel: r.arr:1:9: likely cause: header name '\\n height' is not "
+     "'height'; blanks belong to names\n"},
+    {"only the first name with blanks is named, and not for a variable read",
+     "RADIUS , 1 1 radius, 1 1 height , 1 1 \theight\t, 1 1\n",
+     "\n1 variables still unread:\n\t height\nUnexpected end of file\n",
+     "korvel: r.arr:2:1: end of file with 1 variable still unread: "
+     "'height'\n"
+     "korvel: r.arr:1:26: likely cause: header name 'height ' is not "
+     "'height'; blanks belong to names\n",
+     1},
+    {"a header name of 21 characters", "radius/abcdefghijklmnopqrstu,3",
+     "\nabcdefghijklmnopqrst\nVariable name too long\n",
+     "korvel: r.arr:1:8: header name beginning 'abcdefghijklmnopqrst' is "
+     "longer than 20 characters\n"},
+    {"no digit for the row count", "radius/height, x",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n",
+     "korvel: r.arr:1:16: 'x' where the row count should start\n"},
+    {"a sign without digits for the row count", "radius/height,\n\t-x3 1",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n",
+     "korvel: r.arr:2:2: '-x3' where the row count should start\n"},
+    {"comment before the row count", "radius/height, #c# 3",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n",
+     "korvel: r.arr:1:16: a comment where the row count should start; "
+     "comments stand only before a group or a row\n"},
+    {"end before the row count", "radius/height,\n",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n",
+     "korvel: r.arr:2:1: end of file where the row count should start\n"},
+    {"a row count beyond 32 bits", "radius/height, 2147483648",
+     "\nVariable(s)   radius  height \nCouldn't read array size\n",
+     "korvel: r.arr:1:16: row count out of the range of 32-bit integers\n"},
+    {"row count 0", "radius/height, 0",
+     "\nVariable(s)   radius  height \nArray size can't be < 1 !\n",
+     "korvel: r.arr:1:16: row count 0: a group needs at least 1 row\n"},
+    {"fewer rows than scenes", "x/HEIGHT/radius,1",
+     "\n1 < 3\nVariable  height  doesn't have requested number of values\n",
+     "korvel: r.arr:1:17: row count 1, fewer than the 3 scenes requested: "
+     "'height' needs a value for each\n"},
+    {"end before a row", "radius/height,3\n1 2\n3 4\n",
+     "\nVariable radius: 1 values still unread\nUnexpected end of file\n",
+     "korvel: r.arr:4:1: end of file after 2 of 3 rows\n"},
+    {"unterminated comment before a row", "x/height,3 1 2 #3 4 5 6",
+     "\nVariable height: 2 values still unread\nUnexpected end of file\n",
+     "korvel: r.arr:1:16: comment not closed by a second '#' before the end "
+     "of file, after 1 of 3 rows\n"},
+    {"comment between two values", "radius/height,3\n1 #c# 2",
+     "\nheight[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:3: a comment between two values (frame 1, 'height'); "
+     "comments stand only before a row\n"},
+    {"two comments back to back before a row", "radius/height,3 #a##b# 1 2",
+     "\nradius[0]\nCouldn't read value!\n",
+     "korvel: r.arr:1:20: a '#' right after a comment, which opens no "
+     "comment (frame 1, 'radius'); put a blank between two comments\n"},
+    {"a word, with CR LF line ends", "radius/height, 3\r\n1 2\r\n3 4\r\nfive 6",
+     "\nradius[2]\nCouldn't read value!\n",
+     "korvel: r.arr:4:1: 'five' where a value should start (frame 3, "
+     "'radius')\n"},
+    {"a long word and a control byte",
+     "x/radius/height, 3\n1 2 3\n4 -\x01"
+     "bcdefghijklmnopqrstuvwxyz",
+     "\nradius[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: '-\\x01bcdefghijklmnopqrst...' where a value should "
+     "start (frame 2, 'radius')\n"},
+    {"end where a value should start", "radius/height,3\n1 2\n3 4\n5",
+     "\nheight[2]\nCouldn't read value!\n",
+     "korvel: r.arr:4:2: end of file where a value should start (frame 3, "
+     "'height')\n"},
+    {"too large for a float", "radius/height,3\n1e39 1",
+     "\nradius[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:1: '1e39' is too large for a value (frame 1, "
+     "'radius')\n"},
+    {"a value missing from the first row line",
+     "radius/height, 3\n1\n3 4\n5 6\n", "\nheight[2]\nCouldn't read value!\n",
+     "korvel: r.arr:5:1: end of file where a value should start (frame 3, "
+     "'height')\n"
+     "korvel: r.arr:2:1: likely cause: a value missing on this line, which "
+     "holds 1 value for the header's 2 names\n"},
+    {"an extra value in a row line",
+     "radius/height, 4\n1 2\n3 4 9\n5 6\n#c#\n7 8\n",
+     "\nheight[3]\nCouldn't read value!\n",
+     "korvel: r.arr:5:1: a comment between two values (frame 4, 'height'); "
+     "comments stand only before a row\n"
+     "korvel: r.arr:3:1: likely cause: an extra value on this line, which "
+     "holds 3 values for the header's 2 names\n"},
+    {"no hint where rows do not stand one per line",
+     "radius/height, 4\n1 2 3 4\n5 6\n7", "\nheight[3]\nCouldn't read value!\n",
+     "korvel: r.arr:4:2: end of file where a value should start (frame 4, "
+     "'height')\n"},
+    {"the hint of an earlier group stays for a later error",
+     "radius, 4\n1\n2\n3 9\n4\n5\nheight, x",
+     "\nVariable(s)  \nCouldn't read array size\n",
+     "korvel: r.arr:7:9: 'x' where the row count should start\n"
+     "korvel: r.arr:4:1: likely cause: an extra value on this line, which "
+     "holds 2 values for the header's 1 name\n"},
+};
+
 struct Read {
   Outcome outcome;
   ValueTable values;
+  std::string error;  // all printed on standard error
 };
 
 Read read_text(std::string_view text, std::int32_t scene_count,
@@ -225,9 +357,12 @@ Read read_text(std::string_view text, std::int32_t scene_count,
   RunContext ctx;
   ctx.scene_count = scene_count;
   Read read{};
+  std::ostringstream err;
   read.outcome = capture([&](std::ostream& out) {
-    read.values = read_array_text(text, ctx.scene_count, variables, out);
+    read.values =
+        read_array_text(text, "r.arr", ctx.scene_count, variables, out, err);
   });
+  read.error = err.str();
   return read;
 }
 
@@ -256,6 +391,25 @@ TEST(ArrayReaderTest, BadFilesEndWithStatus10) {
   VariableTable variables = variable_table({"radius", "height"});
   for (const BadArrayCase& c : kBadArrays) expect_bad(c, variables);
   for (const BadArrayCase& c : kBadValues) expect_bad(c, variables);
+}
+
+TEST(ArrayReaderTest, DiagnosticsNameTheLineColumnAndLikelyCause) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const DiagnosticCase& c : kDiagnostics) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, c.scene_count, variables);
+    EXPECT_EQ(10, got.outcome.status);
+    EXPECT_EQ(c.output, got.outcome.output);
+    EXPECT_EQ(c.error, got.error);
+  }
+}
+
+TEST(ArrayReaderTest, GoodFilesPrintNothingOnStandardError) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const GoodArrayCase& c : kGoodArrays) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ("", read_text(c.array_text, c.scene_count, variables).error);
+  }
 }
 
 TEST(ArrayReaderTest, NamesKeepEveryByte) {
@@ -295,8 +449,9 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   ctx.scene_count = rows;
   VariableTable variables = variable_table({"radius", "height"});
   ValueTable values;
+  std::ostringstream err;
   Outcome got = capture([&](std::ostream& out) {
-    values = read_array_file(ctx, variables, out);
+    values = read_array_file(ctx, variables, out, err);
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("\n", got.output);
@@ -305,19 +460,57 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   EXPECT_EQ(std::vector<float>(rows, -750.0f), values.columns[1]);
 }
 
+TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {
+  ScopedTempDir dir;
+  // Comments that hold line ends and rows of an odd length: line ends fall
+  // on every side of the buffer's boundaries.
+  const std::string row = "#c\n# 123.456e-1 -7.5E+2\n";
+  const int rows = 200000;
+  std::string text = "radius/height," + std::to_string(rows + 1) + "\n";
+  for (int r = 0; r < rows; ++r) text += row;
+  text += "1 x";
+  ASSERT_GT(text.size(), 8 * array_chunk_size);
+  write_file("big.arr", text);
+  RunContext ctx;
+  ctx.array_name = "big.arr";
+  ctx.scene_count = rows;
+  VariableTable variables = variable_table({"radius", "height"});
+  std::ostringstream file_err;
+  Outcome from_file = capture([&](std::ostream& out) {
+    read_array_file(ctx, variables, out, file_err);
+  });
+  EXPECT_EQ(10, from_file.status);
+  const std::string want = "korvel: big.arr:" + std::to_string(2 * rows + 2) +
+                           ":3: 'x' where a value should start (frame " +
+                           std::to_string(rows + 1) + ", 'height')\n";
+  EXPECT_EQ(want, file_err.str());
+  std::ostringstream text_err;
+  Outcome from_text = capture([&](std::ostream& out) {
+    read_array_text(text, "big.arr", ctx.scene_count, variables, out, text_err);
+  });
+  EXPECT_EQ(from_file.output, from_text.output);
+  EXPECT_EQ(want, text_err.str());
+}
+
 TEST(ArrayReaderTest, FilesThatCannotBeRead) {
   ScopedTempDir dir;
   std::filesystem::create_directory("folder.arr");
   VariableTable variables = variable_table({"radius", "height"});
-  for (const char* name : {"folder.arr", "missing.arr"}) {
+  const std::pair<const char*, int> files[] = {{"folder.arr", EISDIR},
+                                               {"missing.arr", ENOENT}};
+  for (const auto& [name, error] : files) {
     SCOPED_TRACE(name);
     RunContext ctx;
     ctx.array_name = name;
     ctx.scene_count = 3;
+    std::ostringstream err;
     Outcome got = capture(
-        [&](std::ostream& out) { read_array_file(ctx, variables, out); });
+        [&](std::ostream& out) { read_array_file(ctx, variables, out, err); });
     EXPECT_EQ(10, got.status);
     EXPECT_EQ("\nCouldn't open array-file\n", got.output);
+    EXPECT_EQ(
+        std::string("korvel: ") + name + ": " + std::strerror(error) + "\n",
+        err.str());
   }
 }
 
@@ -366,7 +559,8 @@ TEST(ArrayValuesTest, PlainAndOtherValuesGiveTheNearestFloat) {
       }
       if (!last) text += std::string(40, ' ');  // never read
       std::ostringstream out;
-      ValueTable values = read_array_text(text, ctx.scene_count, variables, out);
+      ValueTable values =
+          read_array_text(text, "x.arr", ctx.scene_count, variables, out, out);
       std::size_t row = last ? count - 1 : k;
       float want = std::strtof(texts[k], nullptr);
       float got = values.value(0, static_cast<std::int64_t>(row) + 1);
@@ -383,8 +577,10 @@ TEST(ArrayValuesTest, ARowCountTheFileDoesNotHoldReservesLittle) {
   ctx.scene_count = 2000000000;
   for (const char* text : {"x/y, 2000000000\n1 2\n3 4\n", "x, 2000000000\n"}) {
     SCOPED_TRACE(text);
-    Outcome outcome = capture(
-        [&](std::ostream& out) { read_array_text(text, ctx.scene_count, variables, out); });
+    std::ostringstream err;
+    Outcome outcome = capture([&](std::ostream& out) {
+      read_array_text(text, "x.arr", ctx.scene_count, variables, out, err);
+    });
     EXPECT_EQ(10, outcome.status);
     EXPECT_NE(std::string::npos, outcome.output.find("Unexpected end of file"))
         << outcome.output;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "expected_texts.h"
 #include "test_util.h"
 
 namespace {
@@ -76,8 +79,9 @@ TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
   for (const OptionCase& c : kOptions) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunContext ctx;
-    Outcome got =
-        capture([&](std::ostream& out) { parse_command_line(c.args, ctx, out); });
+    std::ostringstream err;
+    Outcome got = capture(
+        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
     EXPECT_EQ(c.status, got.status);
     EXPECT_EQ(c.output, got.output);
     EXPECT_EQ(c.data_name, ctx.data_name);
@@ -89,10 +93,122 @@ TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
   }
 }
 
+// The warnings that arguments give on standard error.
+struct WarningCase {
+  std::vector<std::string> args;
+  std::string error;  // all of standard error
+  int status = -1;    // -1: the options were read to the end
+};
+
+const std::string kIgnoredAdvice =
+    "; an option is a first character such as '/', the option letter, then "
+    "the value (/Dbounce)\n";
+const std::string kBounceAsO =
+    "korvel: warning: 'bounce' read as the O option with the value 'unce': "
+    "an option begins with a character such as '/' or '-' before its "
+    "letter\n";
+
+const WarningCase kWarnings[] = {
+    {{"/Dp", "/Ap", "/C3", "/Oout", "/NA", "/IDKB", "/Sjob", "-dp", "+Ap"}, ""},
+    {{"x"},
+     "korvel: warning: 'x' ignored: too short for an option, which is a first "
+     "character such as '/', the option letter, then the value (/Dbounce)\n" +
+         kNoCountWarning + kNoDataWarning},
+    {{"", "/Dp", "/C3"},
+     "korvel: warning: '' ignored: too short for an option, which is a first "
+     "character such as '/', the option letter, then the value "
+     "(/Dbounce)\n"},
+    {{"--data=bounce", "/X", "/Dp", "/C3"},
+     "korvel: warning: '--data=bounce' ignored: '-' is no option letter (one "
+     "of ACDINOS)" +
+         kIgnoredAdvice +
+         "korvel: warning: '/X' ignored: 'X' is no option letter (one of "
+         "ACDINOS)" +
+         kIgnoredAdvice},
+    {{"--help", "-h", "/?", "--version", "--Help", "/Dp", "/C3"},
+     "korvel: warning: '--help' ignored: the help is printed only when it is "
+     "the one argument\n"
+     "korvel: warning: '-h' ignored: the help is printed only when it is the "
+     "one argument\n"
+     "korvel: warning: '/?' ignored: the help is printed only when it is the "
+     "one argument\n"
+     "korvel: warning: '--version' ignored: the version is printed only when "
+     "it is the one argument\n"
+     "korvel: warning: '--Help' ignored: '-' is no option letter (one of "
+     "ACDINOS)" +
+         kIgnoredAdvice},
+    {{"-D", "bounce", "-A", "bounce", "-C", "24"},
+     "korvel: warning: '-D' has no value; write it right after the letter, "
+     "as in -Dname\n" +
+         kBounceAsO +
+         "korvel: warning: '-A' has no value; write it right after the "
+         "letter, as in -Aname\n" +
+         kBounceAsO +
+         "korvel: warning: '-C' has no value; write it right after the "
+         "letter, as in -C24\n",
+     1},
+    {{"xDball", "/C3", "/O", "2C3"},
+     "korvel: warning: 'xDball' read as the D option with the value 'ball': "
+     "an option begins with a character such as '/' or '-' before its "
+     "letter\n"
+     "korvel: warning: '/O' has no value; write it right after the letter, "
+     "as in /Oname\n"
+     "korvel: warning: '2C3' read as the C option with the value '3': an "
+     "option begins with a character such as '/' or '-' before its "
+     "letter\n"},
+    {{"/Aone", "/atwo", "/Atwo", "/A", "/Dp", "/C3", "/C03", "/c4", "/Oa",
+      "/Dq", "/Ob", "/Sjob", "/S", "/S", "/NA", "/NN"},
+     "korvel: warning: '/atwo' replaces the earlier '/Aone': only the last A "
+     "option counts\n"
+     "korvel: warning: '/A' has no value; write it right after the letter, "
+     "as in /Aname\n"
+     "korvel: warning: '/c4' replaces the earlier '/C03': only the last C "
+     "option counts\n"
+     "korvel: warning: '/Ob' replaces the earlier '/Oa': only the last O "
+     "option counts\n"
+     "korvel: warning: '/S' replaces the earlier '/Sjob': only the last S "
+     "option counts\n"},
+    {{"/Oone", "/Dp", "/C3"}, ""},
+    {{"/Ap", "/C3"}, kNoDataWarning},
+    {{"/Dp"}, kNoCountWarning},
+};
+
+TEST(ParseCommandLineTest, WarningsAsEachArgumentIsRead) {
+  for (const WarningCase& c : kWarnings) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunContext ctx;
+    std::ostringstream err;
+    Outcome got = capture(
+        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    EXPECT_EQ(c.status, got.status);
+    EXPECT_EQ(c.error, err.str());
+  }
+}
+
+TEST(ParseCommandLineTest, HelpAndVersionAsTheOneArgument) {
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"--help", &kHelp},
+      {"-h", &kHelp},
+      {"/?", &kHelp},
+      {"--version", &kVersion}};
+  for (const auto& [arg, text] : cases) {
+    SCOPED_TRACE(arg);
+    RunContext ctx;
+    std::ostringstream err;
+    Outcome got = capture(
+        [&](std::ostream& out) { parse_command_line({arg}, ctx, out, err); });
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ(*text, got.output);
+    EXPECT_EQ("", err.str());
+  }
+  EXPECT_EQ(kHelp, help_text());
+}
+
 TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
   RunContext ctx;
   Outcome got = capture([&](std::ostream& out) {
-    parse_command_line({"/Sold", "/S", "/I", "/Ix"}, ctx, out);
+    std::ostringstream err;
+    parse_command_line({"/Sold", "/S", "/I", "/Ix"}, ctx, out, err);
   });
   EXPECT_EQ(
       "Script-name:old.bat\nNo script-name, using STDIN...\n"
@@ -104,7 +220,10 @@ TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
   EXPECT_EQ("{", ctx.syntax.marks.comment_start);
 
   RunContext plain;
-  capture([&](std::ostream& out) { parse_command_line({"/Ix"}, plain, out); });
+  capture([&](std::ostream& out) {
+    std::ostringstream err;
+    parse_command_line({"/Ix"}, plain, out, err);
+  });
   EXPECT_TRUE(plain.syntax.skip_comments);
   EXPECT_EQ("", plain.syntax.marks.comment_start);
 }

@@ -2,6 +2,7 @@
 #ifndef KORVEL_TESTS_EXPECTED_TEXTS_H_
 #define KORVEL_TESTS_EXPECTED_TEXTS_H_
 
+#include <cstring>
 #include <string>
 
 inline const std::string kUsage =
@@ -18,6 +19,46 @@ inline const std::string kUsage =
     "letter\n"
     "              You can also define raytracer, for example "
     "/IDKB,/IVORT,/IQRT\n";
+
+// What --help, -h and /? print: the usage text, then the options beyond it.
+inline const std::string kHelp =
+    kUsage +
+    "\nMore options:\n"
+    "    /Rc     = REPLACE MARK of the data file: one character c, default "
+    "'#'\n"
+    "    /P      = Protect POV-Ray's comments: // to the line end, nested /* "
+    "*/,\n"
+    "              strings\n"
+    "    /Fn     = n decimals in the scene files, 0 to 9, default 3\n"
+    "    -h      = This help, also --help or /?, as the one argument\n"
+    "    --version = The version, as the one argument\n"
+    "\nMessages go to standard output; diagnostics and warnings, each "
+    "starting\n"
+    "with \"korvel:\", go to standard error.\n";
+inline const std::string kVersion = "korvel 1.3.0\n";
+
+// The warnings after the last argument of a run without a C option and
+// without a D option.
+inline const std::string kNoCountWarning =
+    "korvel: warning: no C option: no scene file is written (give the scene "
+    "count, as in /C24)\n";
+inline const std::string kNoDataWarning =
+    "korvel: warning: no D option: no data file is read, so no variable is "
+    "found (name it, as in /Dbounce)\n";
+
+// The standard-error line of a file that cannot be opened, read, written
+// or renamed, for the errno `error`.
+inline std::string file_error(const std::string& name, int error) {
+  return "korvel: " + name + ": " + std::strerror(error) + "\n";
+}
+
+// The warning, before the scene files, for an old script that cannot be
+// read.
+inline std::string old_script_warning(const std::string& name, int error) {
+  return "korvel: warning: " + name + ": " + std::strerror(error) +
+         "; the scene files will be written, then the run fails at the old "
+         "script\n";
+}
 
 inline const std::string kDefaultArray = "Using default array-name:array.arr\n";
 inline const std::string kNoVariables =

@@ -207,9 +207,12 @@ void expect_read_back(const std::string& text, const KeyRows& rows) {
     variables.add_variable(rows.name(c));
   }
   std::ostringstream out;
+  std::ostringstream err;
   const ValueTable values = read_array_text(
-      text, static_cast<std::int32_t>(rows.row_count()), variables, out);
+      text, "keys.arr", static_cast<std::int32_t>(rows.row_count()), variables,
+      out, err);
   EXPECT_EQ("\n", out.str());
+  EXPECT_EQ("", err.str());
   for (std::size_t c = 0; c < rows.column_count(); ++c) {
     for (std::int64_t r = 0; r < rows.row_count(); ++r) {
       const float nearest = static_cast<float>(rows.value(r, c));

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "value_text.h"
-
 #include "test_util.h"
+#include "value_text.h"
 
 namespace {
 
@@ -94,7 +94,9 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   VariableTable variables = variable_table({"angle", "X"});
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
-  EXPECT_EQ(2, write_scenes(ctx, data, variables, values));
+  std::ostringstream err;
+  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, err));
+  EXPECT_EQ("", err.str());
   std::map<std::string, std::string> want = {
       {"s1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},
       {"s2.dat", "rotate <0, -45.000, 0> { #x# stays } translate 2.500"},

@@ -3,10 +3,14 @@
 // input, and a stand-in `em` first on PATH. Standard output, the exit status
 // and every file of the folder afterwards are compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,10 +23,12 @@ namespace {
 
 using namespace std::string_literals;
 
-// A file of the folder; a name that ends in '/' is a folder.
+// A file of the folder; a name that ends in '/' is a folder; a link holds
+// the path it leads to as its contents.
 struct File {
   std::string name;
   std::string contents;
+  bool link = false;
 };
 using Files = std::vector<File>;
 
@@ -46,11 +52,17 @@ struct Case {
 // The folder that holds the stand-in `em`.
 const std::string kEmFolder = KORVEL_SOURCE_DIR "/tests/e2e";
 
-void check_case(const Case& c) {
+// Runs case `c` and checks it; returns what the run printed.
+KorvelResult check_case(const Case& c) {
   ScopedTempDir dir;
   std::map<std::string, std::string> expected;
   for (const File& file : c.inputs) {
     const std::string path = dir.path() + "/" + file.name;
+    if (file.link) {
+      std::filesystem::create_symlink(file.contents, path);
+      expected[file.name] = "(not a regular file)";  // links lead nowhere
+      continue;
+    }
     if (!file.name.empty() && file.name.back() == '/') {
       std::filesystem::create_directories(path);
     } else {
@@ -64,12 +76,14 @@ void check_case(const Case& c) {
   run.stdin_bytes = c.stdin_bytes;
   run.stdin_closed = c.stdin_closed;
   run.file_size_limit = c.file_size_limit;
+  run.capture_error = true;
   const char* path = std::getenv("PATH");
   run.path = kEmFolder + ":" + (path ? path : "/usr/bin:/bin");
   const KorvelResult got = run_korvel(dir.path(), run);
   EXPECT_EQ(c.output, got.output);
-  EXPECT_EQ(c.status, got.status);
+  EXPECT_EQ(c.status, got.status) << got.error;
   expect_files(expected, dir.path());
+  return got;
 }
 
 // Runs that end while the options are read, or right after them: no data
@@ -1002,6 +1016,364 @@ TEST(EndToEndTest, ScriptGenerator) {
     SCOPED_TRACE(c.what);
     check_case(c);
   }
+}
+
+// A run and all it prints on standard error; its standard output, status
+// and files are checked as every case's are.
+struct DiagnosticCase {
+  Case run;
+  std::string error;
+};
+
+void check_diagnostics(const DiagnosticCase* begin, const DiagnosticCase* end) {
+  for (const DiagnosticCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->run.what);
+    const KorvelResult got = check_case(c->run);
+    EXPECT_EQ(c->error, got.error);
+  }
+}
+
+const std::vector<std::string> kSizeArgs = {"/Dp", "/Ap", "/C3"};
+const std::string kSizeStart =
+    "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n";
+
+// Inputs that cannot be read and outputs that cannot be written, by causes
+// that root meets too: each names the file and the system's reason.
+const DiagnosticCase kFileErrors[] = {
+    {{"missing data file",
+      {"/Dnone", "/C3"},
+      {},
+      "Data-name:none.dat\nNumber of scenes requested:3\n"
+      "Cannot open data-file (none.dat).\nTerminating...\n",
+      10,
+      {}},
+     file_error("none.dat", ENOENT)},
+    {{"data file that is a folder",
+      {"/Ddir", "/C3"},
+      {{"dir.dat/", ""}},
+      "Data-name:dir.dat\nNumber of scenes requested:3\n"
+      "Cannot open data-file (dir.dat).\nTerminating...\n",
+      10,
+      {}},
+     file_error("dir.dat", EISDIR)},
+    {{"data file below a plain file",
+      {"/Dplain/p", "/C3"},
+      {{"plain", "x"}},
+      "Data-name:plain/p.dat\nNumber of scenes requested:3\n"
+      "Cannot open data-file (plain/p.dat).\nTerminating...\n",
+      10,
+      {}},
+     file_error("plain/p.dat", ENOTDIR)},
+    {{"data file that is a loop of links",
+      {"/Dloop", "/C3"},
+      {{"loop.dat", "loop.dat", true}},
+      "Data-name:loop.dat\nNumber of scenes requested:3\n"
+      "Cannot open data-file (loop.dat).\nTerminating...\n",
+      10,
+      {}},
+     file_error("loop.dat", ELOOP)},
+    {{"missing array file",
+      {"/Dp", "/Abouncee", "/C3"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:bouncee.arr\nNumber of scenes requested:3\n" +
+          scans(1, 1) + "\nCouldn't open array-file\n",
+      10,
+      {}},
+     file_error("bouncee.arr", ENOENT)},
+    {{"array file that is a folder",
+      {"/Dp", "/Adir", "/C3"},
+      kSize + Files{{"dir.arr/", ""}},
+      "Data-name:p.dat\nArrayfile:dir.arr\nNumber of scenes requested:3\n" +
+          scans(1, 1) + "\nCouldn't open array-file\n",
+      10,
+      {}},
+     file_error("dir.arr", EISDIR)},
+    {{"array file below a plain file",
+      {"/Dp", "/Ap.dat/x", "/C3"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:p.dat/x.arr\nNumber of scenes requested:3\n" +
+          scans(1, 1) + "\nCouldn't open array-file\n",
+      10,
+      {}},
+     file_error("p.dat/x.arr", ENOTDIR)},
+    {{"array file that is a loop of links",
+      {"/Dp", "/Aloop", "/C3"},
+      kSize + Files{{"loop.arr", "loop.arr", true}},
+      "Data-name:p.dat\nArrayfile:loop.arr\nNumber of scenes requested:3\n" +
+          scans(1, 1) + "\nCouldn't open array-file\n",
+      10,
+      {}},
+     file_error("loop.arr", ELOOP)},
+    {{"scene file that is a folder: earlier scenes complete", kSizeArgs,
+      kSize + Files{{"p2.dat/", ""}},
+      kSizeStart + scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+      10, size_scenes({"p1"})},
+     file_error("p2.dat", EISDIR)},
+    {{"output name in a missing folder",
+      {"/Dp", "/Ap", "/C2", "/Onone/p"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+      "Output-name:none/p\n" +
+          scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+      10,
+      {}},
+     file_error("none/p1.dat", ENOENT)},
+    {{"output name below a plain file",
+      {"/Dp", "/Ap", "/C2", "/Oplain/p"},
+      kSize + Files{{"plain", "x"}},
+      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+      "Output-name:plain/p\n" +
+          scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+      10,
+      {}},
+     file_error("plain/p1.dat", ENOTDIR)},
+    {{"scene file too large to write: the existing one stays",
+      {"/Db", "/Ap", "/C2"},
+      kSize + Files{{"b.dat", std::string(100, 'x') + "#s#\n"},
+                    {"b1.dat", "old scene one\n"}},
+      "Data-name:b.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
+          scans(1, 1) + "\nCannot write scene-file.\nTerminating...\n",
+      10,
+      {},
+      "",
+      false,
+      64},
+     file_error("b1.dat", EFBIG)},
+    {{"missing old script: a warning before the scene files",
+      kScriptArgs + std::vector<std::string>{"/Sjob"}, kSize,
+      script_run("Script-name:job.bat\n") +
+          "Cannot open old script file.\nTerminating...\n",
+      253, kBallScenes},
+     old_script_warning("job.bat", ENOENT) + file_error("job.bat", ENOENT)},
+    {{"old script that is a folder",
+      kScriptArgs + std::vector<std::string>{"/Sjob"},
+      kSize + Files{{"job.bat/", ""}},
+      script_run("Script-name:job.bat\n") +
+          "Cannot open old script file.\nTerminating...\n",
+      253, kBallScenes},
+     old_script_warning("job.bat", EISDIR) + file_error("job.bat", EISDIR)},
+    {{"old script that is a loop of links",
+      kScriptArgs + std::vector<std::string>{"/Sjob"},
+      kSize + Files{{"job.bat", "job.bat", true}},
+      script_run("Script-name:job.bat\n") +
+          "Cannot open old script file.\nTerminating...\n",
+      253, kBallScenes},
+     old_script_warning("job.bat", ELOOP) + file_error("job.bat", ELOOP)},
+    {{"old script named at the prompt: no warning before, as its name is "
+      "not known yet",
+      kScriptArgs + std::vector<std::string>{"/S"}, kSize,
+      script_run("No script-name, using STDIN...\n") + kPrompt +
+          "Cannot open old script file.\nTerminating...\n",
+      253, kBallScenes + Files{{"em-args", "job.bat\n"}, {"em-stdin", ""}},
+      "job\n"},
+     file_error("job.bat", ENOENT)},
+    {{"new script that is a folder",
+      kScriptArgs + std::vector<std::string>{"/Sjob"},
+      kSize + Files{{"job.bat", kRender}, {"job.new/", ""}},
+      script_run("Script-name:job.bat\n") +
+          "Creating new script job.new\n"
+          "Cannot open file for new script.\nTerminating...\n",
+      253, kBallScenes},
+     file_error("job.new", EISDIR)},
+    {{"new script too large to write: the existing one stays",
+      kScriptArgs + std::vector<std::string>{"/Sjob"},
+      kSize + Files{{"job.bat", "render # with a long list of options\n"},
+                    {"job.new", "old\n"}},
+      script_run("Script-name:job.bat\n") +
+          "Creating new script job.new\n"
+          "Cannot write new script.\nTerminating...\n",
+      253, kBallScenes, "", false, 64},
+     file_error("job.new", EFBIG)},
+};
+
+TEST(EndToEndTest, FileErrorsNameTheFileAndTheReason) {
+  check_diagnostics(std::begin(kFileErrors), std::end(kFileErrors));
+}
+
+// Ten frames of three variables; frame 8's row lacks its last value.
+std::string frames_missing_a_value() {
+  std::string text = "height/squash/angle, 10\n";
+  for (int n = 1; n <= 10; ++n) {
+    text += std::to_string(n) + ".5 1.0";
+    if (n != 8) text += " -" + std::to_string(n);
+    text += "\n";
+  }
+  return text;
+}
+
+const Files kFrames = {{"b.dat", "<#height# #squash# #angle#>\n"}};
+const std::string kFramesStart =
+    "Data-name:b.dat\nArrayfile:b.arr\nNumber of scenes requested:10\n" +
+    scans(3, 3) + "\n";
+
+// Array files written as users write them by mistake: the line, the column
+// and what was found, with the likely cause.
+const DiagnosticCase kArrayErrors[] = {
+    {{"a value left out of frame 8",
+      {"/Db", "/Ab", "/C10"},
+      kFrames + Files{{"b.arr", frames_missing_a_value()}},
+      kFramesStart + "angle[9]\nCouldn't read value!\n",
+      10,
+      {}},
+     "korvel: b.arr:12:1: end of file where a value should start (frame 10, "
+     "'angle')\n"
+     "korvel: b.arr:9:1: likely cause: a value missing on this line, which "
+     "holds 2 values for the header's 3 names\n"},
+    {{"a header written with blanks around the names",
+      {"/Db", "/Ab", "/C10"},
+      kFrames + Files{{"b.arr", "height / squash / angle, 1\n1 2 3\n"}},
+      kFramesStart +
+          "3 variables still unread:\n\t height\n\t squash\n\t angle\n"
+          "Unexpected end of file\n",
+      10,
+      {}},
+     "korvel: b.arr:3:1: end of file with 3 variables still unread: "
+     "'height', 'squash', 'angle'\n"
+     "korvel: b.arr:1:1: likely cause: header name 'height ' is not "
+     "'height'; blanks belong to names\n"
+     "korvel: b.arr:1:9: likely cause: header name ' squash ' is not "
+     "'squash'; blanks belong to names\n"
+     "korvel: b.arr:1:18: likely cause: header name ' angle' is not "
+     "'angle'; blanks belong to names\n"},
+};
+
+TEST(EndToEndTest, ArrayFileErrorsSayWhereAndWhat) {
+  check_diagnostics(std::begin(kArrayErrors), std::end(kArrayErrors));
+}
+
+const std::string kIgnoredAdvice =
+    "; an option is a first character such as '/', the option letter, then "
+    "the value (/Dbounce)\n";
+
+// Arguments that change nothing or most likely not what was meant: the
+// run goes on as before, with a warning for each.
+const DiagnosticCase kWarningCases[] = {
+    {{"the typical run warns of nothing",
+      {"/Dball", "/Aball", "/C3", "/Oball", "/IDKB"},
+      kBall,
+      "Data-name:ball.dat\nArrayfile:ball.arr\n"
+      "Number of scenes requested:3\nOutput-name:ball\n"
+      "Using DKB comment marks...\n" +
+          scans(3, 2) + "\n3 datafiles generated.\n",
+      0,
+      {{"ball1.dat",
+        "{ ball.dat: #r# stays in the comment }\n"
+        "sphere <0, 2.000, 0> 1.000\nscale 2.000\n"},
+       {"ball2.dat",
+        "{ ball.dat: #r# stays in the comment }\n"
+        "sphere <0, 2.500, 0> 1.500\nscale 2.500\n"},
+       {"ball3.dat",
+        "{ ball.dat: #r# stays in the comment }\n"
+        "sphere <0, 3.000, 0> 2.000\nscale 3.000\n"}}},
+     ""},
+    {{"no argument: the usage text and nothing more", {}, {}, kUsage, 10, {}},
+     ""},
+    {{"values as separate words",
+      {"-D", "bounce", "-A", "bounce", "-C", "24"},
+      {},
+      "Data-name:.dat\nOutput-name:unce\nOutput-name:unce\n" + kZeroScenes,
+      1,
+      {}},
+     "korvel: warning: '-D' has no value; write it right after the letter, "
+     "as in -Dname\n"
+     "korvel: warning: 'bounce' read as the O option with the value 'unce': "
+     "an option begins with a character such as '/' or '-' before its "
+     "letter\n"
+     "korvel: warning: '-A' has no value; write it right after the letter, "
+     "as in -Aname\n"
+     "korvel: warning: 'bounce' read as the O option with the value 'unce': "
+     "an option begins with a character such as '/' or '-' before its "
+     "letter\n"
+     "korvel: warning: '-C' has no value; write it right after the letter, "
+     "as in -C24\n"},
+    {{"a long option",
+      {"--data=bounce"},
+      {},
+      kDefaultArray + kNoVariables,
+      0,
+      {}},
+     "korvel: warning: '--data=bounce' ignored: '-' is no option letter (one "
+     "of ACDINOS)" +
+         kIgnoredAdvice + kNoCountWarning + kNoDataWarning},
+    {{"x alone", {"x"}, {}, kDefaultArray + kNoVariables, 0, {}},
+     "korvel: warning: 'x' ignored: too short for an option, which is a "
+     "first character such as '/', the option letter, then the value "
+     "(/Dbounce)\n" +
+         kNoCountWarning + kNoDataWarning},
+    {{"no C option",
+      {"/Dp", "/Ap"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:p.arr\n" + size_run(0),
+      0,
+      {}},
+     kNoCountWarning},
+    {{"--help among other arguments is ignored",
+      {"--help", "/Dp", "/Ap", "/C2"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
+          size_run(2),
+      0,
+      size_scenes({"p1", "p2"})},
+     "korvel: warning: '--help' ignored: the help is printed only when it is "
+     "the one argument\n"},
+    {{"a later value replaces an earlier one",
+      {"/Dp", "/Aother", "/Ap", "/C2", "/Oa", "/Ob"},
+      kSize,
+      "Data-name:p.dat\nArrayfile:other.arr\nArrayfile:p.arr\n"
+      "Number of scenes requested:2\nOutput-name:a\nOutput-name:b\n" +
+          size_run(2),
+      0,
+      size_scenes({"b1", "b2"})},
+     "korvel: warning: '/Ap' replaces the earlier '/Aother': only the last A "
+     "option counts\n"
+     "korvel: warning: '/Ob' replaces the earlier '/Oa': only the last O "
+     "option counts\n"},
+    {{"a misspelt old script is named before the scene files are written",
+      kScriptArgs + std::vector<std::string>{"/Srendr"},
+      kSize + Files{{"render.bat", kRender}},
+      script_run("Script-name:rendr.bat\n") +
+          "Cannot open old script file.\nTerminating...\n",
+      253, kBallScenes},
+     old_script_warning("rendr.bat", ENOENT) + file_error("rendr.bat", ENOENT)},
+};
+
+TEST(EndToEndTest, WarningsForArgumentsThatDoNothingOrLittle) {
+  check_diagnostics(std::begin(kWarningCases), std::end(kWarningCases));
+}
+
+// The cause that the user meets most: a folder that the user may not write
+// to. Root may write anywhere, so the run drops to the user nobody.
+TEST(EndToEndTest, SceneFileInAFolderThatCannotBeWritten) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ScopedTempDir dir;
+  for (const File& file : kSize)
+    write_file(dir.path() + "/" + file.name, file.contents);
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  KorvelRun run;
+  run.args = kSizeArgs;
+  run.user = 65534;
+  run.capture_error = true;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(
+      kSizeStart + scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+      got.output);
+  EXPECT_EQ(10, got.status);
+  EXPECT_EQ(file_error("p1.dat", EACCES), got.error);
+  Folder want;
+  for (const File& file : kSize) want[file.name] = file.contents;
+  expect_files(want, dir.path());
+}
+
+// Help and version, as the one argument.
+const DiagnosticCase kHelpCases[] = {
+    {{"--help", {"--help"}, {}, kHelp, 0, {}}, ""},
+    {{"-h", {"-h"}, {}, kHelp, 0, {}}, ""},
+    {{"/?", {"/?"}, {}, kHelp, 0, {}}, ""},
+    {{"--version", {"--version"}, {}, kVersion, 0, {}}, ""},
+};
+
+TEST(EndToEndTest, HelpAndVersion) {
+  check_diagnostics(std::begin(kHelpCases), std::end(kHelpCases));
 }
 
 }  // namespace

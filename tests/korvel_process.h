@@ -1,12 +1,13 @@
 // For the tests of faults and bad input: runs of the real korvel binary (or
 // korvel-keys) as a child process in a given folder (arguments, standard
-// input as bytes or closed, PATH, and the limits a run gets: file size,
-// address space), and a check of a folder's files that stays short when
-// large files differ.
+// input as bytes or closed, PATH, the limits a run gets: file size, address
+// space, and the user it runs as), and a check of a folder's files that
+// stays short when large files differ.
 #ifndef KORVEL_TESTS_KORVEL_PROCESS_H_
 #define KORVEL_TESTS_KORVEL_PROCESS_H_
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -32,6 +33,7 @@ struct KorvelRun {
   long file_size_limit = 0;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   long address_limit = 0;             // RLIMIT_AS in bytes
   bool capture_error = false;         // standard error into `error`
+  uid_t user = 0;  // when not 0, the run drops to this uid (and gid) first
 };
 
 struct KorvelResult {
@@ -72,6 +74,11 @@ class KorvelProcess {
     if (run.capture_error) error_ = ::memfd_create("stderr", MFD_CLOEXEC);
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (run.user != 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(run.user) != 0 ||
+           ::setuid(run.user) != 0)) {
+        ::_exit(125);
+      }
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       ::dup2(out_pipe[1], STDOUT_FILENO);
       if (error_ >= 0) ::dup2(error_, STDERR_FILENO);

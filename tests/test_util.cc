@@ -53,10 +53,11 @@ void write_file(const std::string& name, const std::string& contents) {
 std::map<std::string, std::string> folder_contents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_directory() && !entry.is_symlink()) {
+    std::string name = entry.path().lexically_relative(folder).string();
+    std::error_code ignored;  // a link that leads nowhere is neither kind
+    if (entry.is_directory(ignored) && !entry.is_symlink()) {
       contents[name + "/"] = "";
-    } else if (entry.is_regular_file()) {
+    } else if (entry.is_regular_file(ignored)) {
       std::ifstream file(entry.path(), std::ios::binary);
       contents[name] = std::string(std::istreambuf_iterator<char>(file), {});
     } else {

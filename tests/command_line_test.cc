@@ -100,74 +100,32 @@ struct WarningCase {
   int status = -1;    // -1: the options were read to the end
 };
 
-const std::string kIgnoredAdvice =
-    "; an option is a first character such as '/', the option letter, then "
-    "the value (/Dbounce)\n";
-const std::string kBounceAsO =
-    "korvel: warning: 'bounce' read as the O option with the value 'unce': "
-    "an option begins with a character such as '/' or '-' before its "
-    "letter\n";
-
 const WarningCase kWarnings[] = {
     {{"/Dp", "/Ap", "/C3", "/Oout", "/NA", "/IDKB", "/Sjob", "-dp", "+Ap"}, ""},
-    {{"x"},
-     "korvel: warning: 'x' ignored: too short for an option, which is a first "
-     "character such as '/', the option letter, then the value (/Dbounce)\n" +
-         kNoCountWarning + kNoDataWarning},
-    {{"", "/Dp", "/C3"},
-     "korvel: warning: '' ignored: too short for an option, which is a first "
-     "character such as '/', the option letter, then the value "
-     "(/Dbounce)\n"},
+    {{"x"}, too_short_warning("x") + kNoCountWarning + kNoDataWarning},
+    {{"", "/Dp", "/C3"}, too_short_warning("")},
     {{"--data=bounce", "/X", "/Dp", "/C3"},
-     "korvel: warning: '--data=bounce' ignored: '-' is no option letter (one "
-     "of ACDINOS)" +
-         kIgnoredAdvice +
-         "korvel: warning: '/X' ignored: 'X' is no option letter (one of "
-         "ACDINOS)" +
-         kIgnoredAdvice},
+     no_letter_warning("--data=bounce", '-') + no_letter_warning("/X", 'X')},
     {{"--help", "-h", "/?", "--version", "--Help", "/Dp", "/C3"},
-     "korvel: warning: '--help' ignored: the help is printed only when it is "
-     "the one argument\n"
-     "korvel: warning: '-h' ignored: the help is printed only when it is the "
-     "one argument\n"
-     "korvel: warning: '/?' ignored: the help is printed only when it is the "
-     "one argument\n"
-     "korvel: warning: '--version' ignored: the version is printed only when "
-     "it is the one argument\n"
-     "korvel: warning: '--Help' ignored: '-' is no option letter (one of "
-     "ACDINOS)" +
-         kIgnoredAdvice},
+     only_alone_warning("--help", "help") + only_alone_warning("-h", "help") +
+         only_alone_warning("/?", "help") +
+         only_alone_warning("--version", "version") +
+         no_letter_warning("--Help", '-')},
     {{"-D", "bounce", "-A", "bounce", "-C", "24"},
-     "korvel: warning: '-D' has no value; write it right after the letter, "
-     "as in -Dname\n" +
-         kBounceAsO +
-         "korvel: warning: '-A' has no value; write it right after the "
-         "letter, as in -Aname\n" +
-         kBounceAsO +
-         "korvel: warning: '-C' has no value; write it right after the "
-         "letter, as in -C24\n",
+     no_value_warning("-D", "-Dname") + word_warning("bounce", 'O', "unce") +
+         no_value_warning("-A", "-Aname") +
+         word_warning("bounce", 'O', "unce") + no_value_warning("-C", "-C24"),
      1},
     {{"xDball", "/C3", "/O", "2C3"},
-     "korvel: warning: 'xDball' read as the D option with the value 'ball': "
-     "an option begins with a character such as '/' or '-' before its "
-     "letter\n"
-     "korvel: warning: '/O' has no value; write it right after the letter, "
-     "as in /Oname\n"
-     "korvel: warning: '2C3' read as the C option with the value '3': an "
-     "option begins with a character such as '/' or '-' before its "
-     "letter\n"},
+     word_warning("xDball", 'D', "ball") + no_value_warning("/O", "/Oname") +
+         word_warning("2C3", 'C', "3")},
     {{"/Aone", "/atwo", "/Atwo", "/A", "/Dp", "/C3", "/C03", "/c4", "/Oa",
       "/Dq", "/Ob", "/Sjob", "/S", "/S", "/NA", "/NN"},
-     "korvel: warning: '/atwo' replaces the earlier '/Aone': only the last A "
-     "option counts\n"
-     "korvel: warning: '/A' has no value; write it right after the letter, "
-     "as in /Aname\n"
-     "korvel: warning: '/c4' replaces the earlier '/C03': only the last C "
-     "option counts\n"
-     "korvel: warning: '/Ob' replaces the earlier '/Oa': only the last O "
-     "option counts\n"
-     "korvel: warning: '/S' replaces the earlier '/Sjob': only the last S "
-     "option counts\n"},
+     replaces_warning("/atwo", "/Aone", 'A') +
+         no_value_warning("/A", "/Aname") +
+         replaces_warning("/c4", "/C03", 'C') +
+         replaces_warning("/Ob", "/Oa", 'O') +
+         replaces_warning("/S", "/Sjob", 'S')},
     {{"/Oone", "/Dp", "/C3"}, ""},
     {{"/Ap", "/C3"}, kNoDataWarning},
     {{"/Dp"}, kNoCountWarning},

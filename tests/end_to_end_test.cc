@@ -1241,10 +1241,6 @@ TEST(EndToEndTest, ArrayFileErrorsSayWhereAndWhat) {
   check_diagnostics(std::begin(kArrayErrors), std::end(kArrayErrors));
 }
 
-const std::string kIgnoredAdvice =
-    "; an option is a first character such as '/', the option letter, then "
-    "the value (/Dbounce)\n";
-
 // Arguments that change nothing or most likely not what was meant: the
 // run goes on as before, with a warning for each.
 const DiagnosticCase kWarningCases[] = {
@@ -1274,32 +1270,19 @@ const DiagnosticCase kWarningCases[] = {
       "Data-name:.dat\nOutput-name:unce\nOutput-name:unce\n" + kZeroScenes,
       1,
       {}},
-     "korvel: warning: '-D' has no value; write it right after the letter, "
-     "as in -Dname\n"
-     "korvel: warning: 'bounce' read as the O option with the value 'unce': "
-     "an option begins with a character such as '/' or '-' before its "
-     "letter\n"
-     "korvel: warning: '-A' has no value; write it right after the letter, "
-     "as in -Aname\n"
-     "korvel: warning: 'bounce' read as the O option with the value 'unce': "
-     "an option begins with a character such as '/' or '-' before its "
-     "letter\n"
-     "korvel: warning: '-C' has no value; write it right after the letter, "
-     "as in -C24\n"},
+     no_value_warning("-D", "-Dname") + word_warning("bounce", 'O', "unce") +
+         no_value_warning("-A", "-Aname") +
+         word_warning("bounce", 'O', "unce") + no_value_warning("-C", "-C24")},
     {{"a long option",
       {"--data=bounce"},
       {},
       kDefaultArray + kNoVariables,
       0,
       {}},
-     "korvel: warning: '--data=bounce' ignored: '-' is no option letter (one "
-     "of ACDINOS)" +
-         kIgnoredAdvice + kNoCountWarning + kNoDataWarning},
+     no_letter_warning("--data=bounce", '-') + kNoCountWarning +
+         kNoDataWarning},
     {{"x alone", {"x"}, {}, kDefaultArray + kNoVariables, 0, {}},
-     "korvel: warning: 'x' ignored: too short for an option, which is a "
-     "first character such as '/', the option letter, then the value "
-     "(/Dbounce)\n" +
-         kNoCountWarning + kNoDataWarning},
+     too_short_warning("x") + kNoCountWarning + kNoDataWarning},
     {{"no C option",
       {"/Dp", "/Ap"},
       kSize,
@@ -1314,8 +1297,7 @@ const DiagnosticCase kWarningCases[] = {
           size_run(2),
       0,
       size_scenes({"p1", "p2"})},
-     "korvel: warning: '--help' ignored: the help is printed only when it is "
-     "the one argument\n"},
+     only_alone_warning("--help", "help")},
     {{"a later value replaces an earlier one",
       {"/Dp", "/Aother", "/Ap", "/C2", "/Oa", "/Ob"},
       kSize,
@@ -1324,10 +1306,8 @@ const DiagnosticCase kWarningCases[] = {
           size_run(2),
       0,
       size_scenes({"b1", "b2"})},
-     "korvel: warning: '/Ap' replaces the earlier '/Aother': only the last A "
-     "option counts\n"
-     "korvel: warning: '/Ob' replaces the earlier '/Oa': only the last O "
-     "option counts\n"},
+     replaces_warning("/Ap", "/Aother", 'A') +
+         replaces_warning("/Ob", "/Oa", 'O')},
     {{"a misspelt old script is named before the scene files are written",
       kScriptArgs + std::vector<std::string>{"/Srendr"},
       kSize + Files{{"render.bat", kRender}},

@@ -37,6 +37,43 @@ inline const std::string kHelp =
     "with \"korvel:\", go to standard error.\n";
 inline const std::string kVersion = "korvel 1.3.0\n";
 
+// The warnings of the command line, each for the argument `arg`.
+inline std::string too_short_warning(const std::string& arg) {
+  return "korvel: warning: '" + arg +
+         "' ignored: too short for an option, which is a first character "
+         "such as '/', the option letter, then the value (/Dbounce)\n";
+}
+inline std::string no_letter_warning(const std::string& arg, char second) {
+  return "korvel: warning: '" + arg + "' ignored: '" + second +
+         "' is no option letter (one of ACDINOS); an option is a first "
+         "character such as '/', the option letter, then the value "
+         "(/Dbounce)\n";
+}
+// For --help, -h, /? (`what` "help") and --version ("version").
+inline std::string only_alone_warning(const std::string& arg,
+                                      const std::string& what) {
+  return "korvel: warning: '" + arg + "' ignored: the " + what +
+         " is printed only when it is the one argument\n";
+}
+inline std::string word_warning(const std::string& arg, char letter,
+                                const std::string& value) {
+  return "korvel: warning: '" + arg + "' read as the " + letter +
+         " option with the value '" + value +
+         "': an option begins with a character such as '/' or '-' before "
+         "its letter\n";
+}
+inline std::string no_value_warning(const std::string& arg,
+                                    const std::string& example) {
+  return "korvel: warning: '" + arg +
+         "' has no value; write it right after the letter, as in " + example +
+         "\n";
+}
+inline std::string replaces_warning(const std::string& arg,
+                                    const std::string& earlier, char letter) {
+  return "korvel: warning: '" + arg + "' replaces the earlier '" + earlier +
+         "': only the last " + letter + " option counts\n";
+}
+
 // The warnings after the last argument of a run without a C option and
 // without a D option.
 inline const std::string kNoCountWarning =

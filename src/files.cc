@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <random>
 
 namespace {
@@ -92,6 +95,54 @@ int input_error(const std::string& name) {
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
+}
+
+bool holds_bytes(const std::string& name, std::string_view bytes) {
+  bool given = false;
+  return holds_bytes(name, bytes.size(), [&] {
+    if (given) return std::string_view();
+    given = true;
+    return bytes;
+  });
+}
+
+bool holds_bytes(const std::string& name, std::uint64_t size,
+                 const std::function<std::string_view()>& next_piece) {
+  // Only a regular file is opened: opening a FIFO could wait for a writer,
+  // and opening a device could act on it.
+  struct stat named;
+  if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      static_cast<std::uint64_t>(named.st_size) != size) {
+    return false;
+  }
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  FdCloser closer{fd};
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+      opened.st_size != named.st_size) {
+    return false;
+  }
+  constexpr std::uint64_t chunk = 256 * 1024;
+  std::unique_ptr<char[]> buffer(new char[std::min(size, chunk)]);
+  std::uint64_t compared = 0;
+  for (std::string_view piece = next_piece(); !piece.empty();
+       piece = next_piece()) {
+    if (piece.size() > size - compared) return false;
+    while (!piece.empty()) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(piece.size(), chunk));
+      ssize_t got = ::read(fd, buffer.get(), want);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      const std::size_t length = static_cast<std::size_t>(got);
+      if (std::memcmp(buffer.get(), piece.data(), length) != 0) return false;
+      piece.remove_prefix(length);
+      compared += length;
+    }
+  }
+  return compared == size;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }

@@ -1,13 +1,16 @@
 // files: how Korvel reads its inputs and writes its outputs. An input is
-// read whole. An output is replaced safely: its bytes go to a temporary
-// file beside it, which is renamed over it only when complete, so that no
-// output is ever seen half written and a failure of the run leaves an
-// existing file as it was. Nothing is synced to disk: after a power loss a
-// file holds what the file system kept of it.
+// read whole. An output that already holds exactly the bytes it would get
+// is left as it is, so that its time stamps tell what changed. Any other
+// output is replaced safely: its bytes go to a temporary file beside it,
+// which is renamed over it only when complete, so that no output is ever
+// seen half written and a failure of the run leaves an existing file as it
+// was. Nothing is synced to disk: after a power loss a file holds what the
+// file system kept of it.
 #ifndef KORVEL_FILES_H_
 #define KORVEL_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +33,22 @@ std::optional<InputFile> read_whole_file(const std::string& name,
 // Only a regular file is opened, and closed unread; a FIFO or a device is
 // not opened, so that nothing it holds is taken from it.
 int input_error(const std::string& name);
+
+// Returns true when `name`, reached as opening it reaches it (symbolic links
+// followed), is a regular file that holds exactly `bytes`; a writer then
+// leaves it untouched. The size decides first: the file is read, and
+// compared, only when its size matches. Any doubt (no such file, another
+// kind of file, a read error, a file that shrinks while it is read) gives
+// false, so that the file is replaced. Nothing is written; reading may
+// change the file's access time.
+bool holds_bytes(const std::string& name, std::string_view bytes);
+
+// Same as above for `size` bytes that come in pieces, for an output too
+// large to hold whole: next_piece() returns the next piece, and an empty
+// one after the last. It is called only once the size matches, and no more
+// after a difference.
+bool holds_bytes(const std::string& name, std::uint64_t size,
+                 const std::function<std::string_view()>& next_piece);
 
 // An output being replaced: bytes go to a hidden temporary file in the
 // target's folder (".korvel-XXXXXX"), which commit() renames over the

@@ -141,8 +141,9 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   SceneAssembler assembler(ctx.syntax, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);
-    ReplacementFile file;
     const std::string name = scene_file_name(ctx.naming, scene);
+    if (holds_bytes(name, text)) continue;
+    ReplacementFile file;
     if (!file.open(name)) {
       err << file_error_line(name, file.error());
       end_run(Status::failed, "Cannot open scene-file.\nTerminating...\n");

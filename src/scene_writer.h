@@ -1,7 +1,8 @@
 // scene_writer: writes scene files 1..scene_count, each the data with every
 // variable reference outside comments replaced by that scene's value text.
-// Every name is checked before the first file is written; each file goes
-// out through the safe replace of files.h.
+// Every name is checked before the first file is written; a file that
+// already holds its scene's text is left as it is, any other goes out
+// through the safe replace of files.h.
 #ifndef KORVEL_SCENE_WRITER_H_
 #define KORVEL_SCENE_WRITER_H_
 
@@ -81,7 +82,8 @@ class SceneAssembler {
 };
 
 // Checks every scene file name of the run before anything is written, then
-// writes the scene files in order. Returns the number written (0 for a
+// writes the scene files in order, each unless it already holds its text.
+// Returns the number of scenes, written or left as they were (0 for a
 // scene_count below 1). Ends the run with status 10 when two scenes would
 // share a file, when a scene file would replace the data file, or when a
 // scene file cannot be opened or written, which prints the scene file's

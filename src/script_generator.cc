@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "run_end.h"
@@ -39,6 +42,57 @@ std::string read_script_name(ByteReader& in) {
   err << file_error_line(name, file.error());
   end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
+
+// The new script's text, made in pieces of about write_chunk bytes, so that
+// a script of any length takes little memory: the old script once per
+// scene, each '#' replaced by the scene's base name.
+class NewScript {
+ public:
+  NewScript(const SceneNaming& naming, std::int32_t scene_count,
+            const std::string& old_script)
+      : naming_(naming), scene_count_(scene_count), old_script_(old_script) {}
+
+  // The length of the whole text, in bytes.
+  std::uint64_t size() const {
+    const std::uint64_t marks = static_cast<std::uint64_t>(
+        std::count(old_script_.begin(), old_script_.end(), '#'));
+    std::uint64_t size = 0;
+    for (std::int64_t scene = 1; scene <= scene_count_; ++scene) {
+      size += old_script_.size() - marks +
+              marks * scene_base_name(naming_, scene).size();
+    }
+    return size;
+  }
+
+  // Returns the next piece of the text, empty after the last one. A piece
+  // is valid until the next call.
+  std::string_view next() {
+    text_.clear();
+    for (; next_scene_ <= scene_count_ && text_.size() < write_chunk;
+         ++next_scene_) {
+      const std::string base_name = scene_base_name(naming_, next_scene_);
+      std::size_t start = 0;
+      for (std::size_t mark = old_script_.find('#'); mark != std::string::npos;
+           mark = old_script_.find('#', start)) {
+        text_.append(old_script_, start, mark - start);
+        text_ += base_name;
+        start = mark + 1;
+      }
+      text_.append(old_script_, start);
+    }
+    return text_;
+  }
+
+  // Starts the text again from scene 1.
+  void restart() { next_scene_ = 1; }
+
+ private:
+  const SceneNaming& naming_;
+  const std::int64_t scene_count_;
+  const std::string& old_script_;
+  std::int64_t next_scene_ = 1;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -80,31 +134,22 @@ void run_script_generator(RunContext& ctx, Console& console) {
   }
   const std::string new_name = ctx.script_name + ".new";
   out << format("Creating new script %s\n", new_name.c_str());
-  ReplacementFile file;
-  if (!file.open(new_name)) {
-    console.err << file_error_line(new_name, file.error());
-    end_run(Status::script_failed, "Cannot open file for new script.\nTerminating...\n");
-  }
-  std::string text;
-  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    const std::string base_name = scene_base_name(ctx.naming, scene);
-    std::size_t start = 0;
-    for (std::size_t mark = old_script.find('#');
-         mark != std::string::npos; mark = old_script.find('#', start)) {
-      text.append(old_script, start, mark - start);
-      text += base_name;
-      start = mark + 1;
+  NewScript text(ctx.naming, ctx.scene_count, old_script);
+  if (!holds_bytes(new_name, text.size(), [&] { return text.next(); })) {
+    ReplacementFile file;
+    if (!file.open(new_name)) {
+      console.err << file_error_line(new_name, file.error());
+      end_run(Status::script_failed,
+              "Cannot open file for new script.\nTerminating...\n");
     }
-    text.append(old_script, start);
-    if (text.size() >= write_chunk) {
-      if (!file.write(text)) {
+    text.restart();
+    for (std::string_view piece = text.next(); !piece.empty();
+         piece = text.next()) {
+      if (!file.write(piece)) {
         cannot_write_new_script(new_name, file, console.err);
       }
-      text.clear();
     }
-  }
-  if (!file.write(text) || !file.commit()) {
-    cannot_write_new_script(new_name, file, console.err);
+    if (!file.commit()) cannot_write_new_script(new_name, file, console.err);
   }
   if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
     out << "Warning, no REPLACE MARKs found from script file!!\n";

@@ -11,11 +11,12 @@
 #include "console.h"
 #include "run_context.h"
 
-// Writes the new script for scenes 1..ctx.scene_count and prints its
-// messages on console.out; fills ctx.script_name from console.in when it is
-// empty. Ends the run with status 1 for an empty old script and -3 when the
-// old script cannot be read or the new one cannot be written, the file's
-// name and the reason then going to console.err first.
+// Writes the new script for scenes 1..ctx.scene_count, unless the file
+// already holds exactly its text, and prints its messages on console.out;
+// fills ctx.script_name from console.in when it is empty. Ends the run with
+// status 1 for an empty old script and -3 when the old script cannot be
+// read or the new one cannot be written, the file's name and the reason
+// then going to console.err first.
 void run_script_generator(RunContext& ctx, Console& console);
 
 // Warns on `err` when the old script named by an S option cannot be read

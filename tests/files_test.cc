@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "test_util.h"
 
@@ -190,6 +193,108 @@ TEST(ReplacementFileTest, WritesBeyondTheFileSizeLimitFail) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::map<std::string, std::string> want = {{"scene.dat", "old"}};
   EXPECT_EQ(want, folder_contents("."));
+}
+
+// What stands at a name before holds_bytes looks at it, and whether the
+// name holds kHeld.
+struct HeldCase {
+  const char* what;
+  std::function<void()> make;
+  bool held;
+  const char* name = "out.dat";
+};
+
+// Longer than the chunk in which a file is compared.
+const std::string kHeld = std::string(600 * 1024, 'a') + "end";
+
+std::vector<HeldCase> held_cases() {
+  std::string last_differs = kHeld;
+  last_differs.back() = 'x';
+  std::string first_differs = kHeld;
+  first_differs.front() = 'x';
+  return {
+      {"the same bytes", [] { write_file("out.dat", kHeld); }, true},
+      {"a link to the same bytes in another folder",
+       [] {
+         ::mkdir("real", 0755);
+         write_file("real/target.dat", kHeld);
+         ::symlink("real/target.dat", "out.dat");
+       },
+       true},
+      {"no file", [] {}, false},
+      {"the last byte differs", [=] { write_file("out.dat", last_differs); },
+       false},
+      {"the first byte differs", [=] { write_file("out.dat", first_differs); },
+       false},
+      {"one byte more", [] { write_file("out.dat", kHeld + "\n"); }, false},
+      {"one byte less", [] { write_file("out.dat", kHeld.substr(1)); }, false},
+      {"a folder", [] { ::mkdir("out.dat", 0755); }, false},
+      {"a FIFO, which must not be waited on", [] { ::mkfifo("out.dat", 0644); },
+       false},
+      {"a dangling link", [] { ::symlink("missing.dat", "out.dat"); }, false},
+      {"a loop of links", [] { ::symlink("out.dat", "out.dat"); }, false},
+      {"below a file, not a folder", [] { write_file("out", kHeld); }, false,
+       "out/out.dat"},
+  };
+}
+
+TEST(HoldsBytesTest, TrueOnlyForARegularFileWithExactlyTheBytes) {
+  for (const HeldCase& c : held_cases()) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    c.make();
+    EXPECT_EQ(c.held, holds_bytes(c.name, kHeld));
+  }
+}
+
+TEST(HoldsBytesTest, EmptyFileHoldsNoBytes) {
+  ScopedTempDir dir;
+  write_file("empty.dat", "");
+  EXPECT_TRUE(holds_bytes("empty.dat", ""));
+  EXPECT_FALSE(holds_bytes("empty.dat", "x"));
+  EXPECT_FALSE(holds_bytes("missing.dat", ""));
+}
+
+// Pieces of kHeld cut at `cuts`, handed out one by one; counts the calls.
+struct Pieces {
+  std::vector<std::size_t> cuts;
+  std::string text = kHeld;
+  std::size_t next = 0;
+  int calls = 0;
+  std::string_view operator()() {
+    ++calls;
+    if (next > cuts.size()) return {};
+    const std::size_t begin = next == 0 ? 0 : cuts[next - 1];
+    const std::size_t end = next < cuts.size() ? cuts[next] : text.size();
+    ++next;
+    return std::string_view(text).substr(begin, end - begin);
+  }
+};
+
+TEST(HoldsBytesTest, PiecesAreComparedInTurnAndOnlyWhenTheSizeMatches) {
+  ScopedTempDir dir;
+  write_file("out.dat", kHeld);
+  const std::vector<std::size_t> cuts = {1, 2, 262143, 262145, 600000};
+  Pieces same{cuts};
+  EXPECT_TRUE(holds_bytes("out.dat", kHeld.size(), std::ref(same)));
+  EXPECT_EQ(7, same.calls);  // six pieces and the empty one
+
+  Pieces other_size{cuts};
+  EXPECT_FALSE(holds_bytes("out.dat", kHeld.size() + 1, std::ref(other_size)));
+  EXPECT_EQ(0, other_size.calls);
+
+  Pieces early{cuts};
+  early.text[1] = 'x';  // in the second piece
+  EXPECT_FALSE(holds_bytes("out.dat", kHeld.size(), std::ref(early)));
+  EXPECT_EQ(2, early.calls);
+
+  // Pieces that run past the size given, or stop short of it.
+  Pieces longer{cuts};
+  longer.text += "more";
+  EXPECT_FALSE(holds_bytes("out.dat", kHeld.size(), std::ref(longer)));
+  Pieces shorter{cuts};
+  shorter.text.pop_back();
+  EXPECT_FALSE(holds_bytes("out.dat", kHeld.size(), std::ref(shorter)));
 }
 
 }  // namespace

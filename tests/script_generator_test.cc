@@ -129,4 +129,57 @@ TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
       got.output);
 }
 
+// A new script of several write chunks (about 3.5 MB) is compared piece by
+// piece with the file that is there: kept only when every byte matches.
+TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
+  ScopedTempDir dir;
+  const std::string line = "render #.dat " + std::string(100, '-') + "\n";
+  write_file("old.bat", line);
+  RunContext ctx;
+  ctx.script_name = "old";
+  ctx.naming.output_name = "f";
+  ctx.scene_count = 30000;
+  ctx.naming.digit_width = 5;
+  StringByteReader in("");
+  auto run = [&] {
+    return capture([&](std::ostream& out) {
+      std::ostringstream err;
+      Console console{out, err, in};
+      run_script_generator(ctx, console);
+    });
+  };
+  ASSERT_EQ(-1, run().status);
+  const std::string script = folder_contents(".")["old.new"];
+  ASSERT_GT(script.size(), 3u << 20);
+  ASSERT_EQ(0u, script.find("render f1.dat -"));
+  auto inode = [] {
+    struct stat st;
+    return ::stat("old.new", &st) == 0 ? st.st_ino : 0;
+  };
+  struct Existing {
+    const char* what;
+    std::string text;
+    bool kept;
+  };
+  std::string last_differs = script;
+  last_differs.back() = 'x';
+  std::string middle_differs = script;
+  middle_differs[script.size() / 2] ^= 1;
+  const Existing existing[] = {
+      {"the same bytes", script, true},
+      {"the last byte differs", last_differs, false},
+      {"a byte in the middle differs", middle_differs, false},
+      {"one byte more", script + "\n", false},
+      {"one byte less", script.substr(0, script.size() - 1), false},
+  };
+  for (const Existing& e : existing) {
+    SCOPED_TRACE(e.what);
+    write_file("old.new", e.text);
+    const auto before = inode();
+    EXPECT_EQ(-1, run().status);
+    EXPECT_EQ(e.kept, before == inode());
+    EXPECT_TRUE(script == folder_contents(".")["old.new"]);
+  }
+}
+
 }  // namespace

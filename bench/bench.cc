@@ -2,7 +2,9 @@
 // and the floor on each by turns (A B A B ...) after one warm-up run of
 // each, and prints their median wall times, the median of the pairwise
 // ratios and Korvel's peak memory. Checks one scene file of each workload,
-// and W5's new script, against texts made by a plain substitution.
+// and W5's new script, against texts made by a plain substitution. Korvel
+// and the floor write in folders of their own, so that neither replaces
+// the other's files.
 //
 //   korvel_bench --korvel PATH --floor PATH [--runs N] [--only LABEL]
 //                [--verbose] FOLDER
@@ -65,49 +67,91 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
-// A workload written to its folder, with what the bench needs to know of
+// A workload written to its folders, with what the bench needs to know of
 // it besides.
 struct Prepared {
   Workload w;
-  std::string folder;            // absolute
+  std::string folder;            // absolute; Korvel runs here
   std::set<std::string> inputs;  // file names that are not output
-  std::string manifest;          // absolute name of the floor's manifest
+  std::string floor_folder;      // absolute; the floor runs here
+  std::set<std::string> floor_inputs;  // the data file
+  std::string manifest;                // absolute name of the floor's manifest
   std::size_t largest_output = 0;
 };
+
+// Empties `folder`, made if need be.
+void make_empty_folder(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0777);
+  for (const std::string& name : folder_entries(folder)) {
+    ::unlink((folder + "/" + name).c_str());
+  }
+}
+
+// The names of the inputs that come in two versions: the array file and
+// the old script.
+std::vector<std::string> versioned_inputs(const Workload& w) {
+  std::vector<std::string> names = {w.array_name};
+  if (!w.script_name.empty()) names.push_back(w.script_name);
+  return names;
+}
+
+// Puts version 0 (as generated) or 1 (every value changed) of the array
+// file and old script in place, as hard links to NAME.0 or NAME.1.
+void use_version(const Prepared& p, int version) {
+  for (const std::string& name : versioned_inputs(p.w)) {
+    const std::string path = p.folder + "/" + name;
+    ::unlink(path.c_str());
+    if (::link((path + "." + std::to_string(version)).c_str(), path.c_str()) !=
+        0) {
+      die("cannot link " + path);
+    }
+  }
+}
 
 Prepared prepare(Workload w, const std::string& root) {
   Prepared p;
   p.folder = root + "/" + w.folder;
-  ::mkdir(p.folder.c_str(), 0777);
-  for (const std::string& name : folder_entries(p.folder)) {
-    ::unlink((p.folder + "/" + name).c_str());
-  }
+  make_empty_folder(p.folder);
   write_file(p.folder + "/" + w.data_name, w.data);
-  write_file(p.folder + "/" + w.array_name, w.array);
-  p.inputs = {w.data_name, w.array_name};
-  if (!w.script_name.empty()) {
-    write_file(p.folder + "/" + w.script_name, w.script);
-    p.inputs.insert(w.script_name);
+  p.inputs = {w.data_name};
+  const std::string* texts[2][2] = {{&w.array, &w.other_array},
+                                    {&w.script, &w.other_script}};
+  const std::vector<std::string> versioned = versioned_inputs(w);
+  for (std::size_t k = 0; k < versioned.size(); ++k) {
+    for (int version : {0, 1}) {
+      const std::string name = versioned[k] + "." + std::to_string(version);
+      write_file(p.folder + "/" + name, *texts[k][version]);
+      p.inputs.insert(name);
+    }
+    p.inputs.insert(versioned[k]);
   }
-  w.array = std::string();  // the values stay in w.values
+  p.floor_folder = p.folder + "-floor";
+  make_empty_folder(p.floor_folder);
+  write_file(p.floor_folder + "/" + w.data_name, w.data);
+  p.floor_inputs = {w.data_name};
+  // The values stay in w.values.
+  w.array = std::string();
+  w.other_array = std::string();
   p.manifest = root + "/" + w.folder + ".manifest";
   p.w = std::move(w);
+  use_version(p, 0);
   return p;
 }
 
-// Removes every file of the workload's folder that a run wrote.
-void remove_outputs(const Prepared& p) {
-  for (const std::string& name : folder_entries(p.folder)) {
-    if (!p.inputs.count(name)) ::unlink((p.folder + "/" + name).c_str());
+// Removes every file of `folder` that a run wrote: all but `inputs`.
+void remove_outputs(const std::string& folder,
+                    const std::set<std::string>& inputs) {
+  for (const std::string& name : folder_entries(folder)) {
+    if (!inputs.count(name)) ::unlink((folder + "/" + name).c_str());
   }
 }
 
 // Writes what the last run left in the page cache and the journal to disk,
 // so that each timed run starts from the same state and pays for nothing
 // of the run before.
-void settle(const Prepared& p) {
-  int fd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) die("cannot sync " + p.folder);
+void settle(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) die("cannot sync " + folder);
   ::close(fd);
 }
 
@@ -291,16 +335,20 @@ int check_outputs(const Prepared& p) {
   return failures;
 }
 
+// One side of a row: a program, where it runs and what it may not remove.
 struct Side {
   const Prepared* p;
+  std::string folder;
+  const std::set<std::string>* inputs;
   std::vector<std::string> argv;
+  bool alternate = false;  // takes the two versions of the inputs by turns
 };
 
 struct Row {
   std::string label;
   Side a;
   Side b;
-  bool keep;   // both sides replace existing files
+  bool keep;   // no side removes the files of its run before
   double low;  // the ratio's target range
   double high;
   bool memory;  // a's peak memory is checked against its bound
@@ -320,10 +368,12 @@ struct Result {
 Result measure(Runner& runner, const Row& row, int runs, bool verbose) {
   std::vector<double> a_times, b_times, ratios;
   long peak = 0;
+  int turns = 0;  // runs of a side that alternates
   auto one = [&](const Side& side) {
-    if (!row.keep) remove_outputs(*side.p);
-    settle(*side.p);
-    Timing t = runner.run(side.p->folder, side.argv);
+    if (!row.keep) remove_outputs(side.folder, *side.inputs);
+    if (side.alternate) use_version(*side.p, ++turns % 2);
+    settle(side.folder);
+    Timing t = runner.run(side.folder, side.argv);
     if (&side == &row.a) peak = std::max(peak, t.peak_kilobytes);
     return t.seconds;
   };
@@ -349,6 +399,13 @@ Result measure(Runner& runner, const Row& row, int runs, bool verbose) {
               *std::min_element(b_times.begin(), b_times.end()),
           runs,
           peak};
+}
+
+// Restores the inputs as generated after a row that alternated them.
+void restore_inputs(const Row& row) {
+  for (const Side* side : {&row.a, &row.b}) {
+    if (side->alternate) use_version(*side->p, 0);
+  }
 }
 
 // Data size, one scene's output, the tables (4 bytes a value, and about 64
@@ -421,7 +478,7 @@ int main(int argc, char** argv) {
   // manifest and are checked against the reference.
   int failures = 0;
   for (Prepared& p : all) {
-    remove_outputs(p);
+    remove_outputs(p.folder, p.inputs);
     std::vector<std::string> args = {korvel};
     args.insert(args.end(), p.w.args.begin(), p.w.args.end());
     runner.run(p.folder, args, root + "/" + p.w.folder + ".out");
@@ -429,21 +486,33 @@ int main(int argc, char** argv) {
     failures += check_outputs(p);
   }
 
-  auto korvel_side = [&](const Prepared& p) {
+  auto korvel_side = [&](const Prepared& p, bool alternate = false) {
     std::vector<std::string> args = {korvel};
     args.insert(args.end(), p.w.args.begin(), p.w.args.end());
-    return Side{&p, args};
+    return Side{&p, p.folder, &p.inputs, args, alternate};
   };
   auto floor_side = [&](const Prepared& p) {
-    return Side{&p, {floor, p.w.data_name, p.manifest}};
+    return Side{&p,
+                p.floor_folder,
+                &p.floor_inputs,
+                {floor, p.w.data_name, p.manifest}};
   };
+  // fresh: both sides write new files. keep: both replace the files of
+  // their run before, Korvel with new content each time (the two versions
+  // of the inputs by turns). same: Korvel runs again over files that hold
+  // what it writes, against the floor's keep.
   std::vector<Row> rows;
   const double limits[5] = {1.15, 1.10, 1.5, 1.3, 1.15};
+  const double same_limits[5] = {0.3, 0.5, 0, 0.3, 0};  // 0: no same row
   for (int k = 0; k < 5; ++k) {
-    for (bool keep : {false, true}) {
-      const Prepared& p = all[static_cast<std::size_t>(k)];
-      rows.push_back({p.w.label + (keep ? " keep" : ""), korvel_side(p),
-                      floor_side(p), keep, 0, limits[k], true});
+    const Prepared& p = all[static_cast<std::size_t>(k)];
+    rows.push_back(
+        {p.w.label, korvel_side(p), floor_side(p), false, 0, limits[k], true});
+    rows.push_back({p.w.label + " keep", korvel_side(p, true), floor_side(p),
+                    true, 0, limits[k], true});
+    if (same_limits[k] > 0) {
+      rows.push_back({p.w.label + " same", korvel_side(p), floor_side(p), true,
+                      0, same_limits[k], true});
     }
   }
   rows.push_back({"W1 2000/1000 scenes", korvel_side(all[5]),
@@ -487,14 +556,18 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ratio_ok && memory_ok ? "" : "  MISSED");
     std::fflush(stdout);
     missed += !(ratio_ok && memory_ok);
-    remove_outputs(*row.a.p);  // keeps the disk in use to one workload's
-    remove_outputs(*row.b.p);
+    restore_inputs(row);
+    // Keeps the disk in use to one workload's.
+    remove_outputs(row.a.folder, *row.a.inputs);
+    remove_outputs(row.b.folder, *row.b.inputs);
   }
 
   std::printf(
       "\nratio: the median of the pairwise ratios; all ratios: their range; "
       "best: the ratio of the fastest runs. keep: both sides replace the "
-      "files of the run before. The last two rows time Korvel on the "
+      "files of the run before, Korvel's with new content each time. same: "
+      "Korvel runs again over files that already hold what it writes, "
+      "against the floor's keep. The last two rows time Korvel on the "
       "doubled workload against Korvel on the workload, and are judged on "
       "best.\n");
   for (std::size_t k = 0; k < 5; ++k) {

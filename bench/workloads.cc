@@ -48,27 +48,48 @@ class Random {
 const char* const edge_values[2][3] = {{"0.0625", "-0.0004", "-0"},
                                        {"2.0005", "1000000", "-0.0625"}};
 
-// Fills w.array and w.values: groups of at most 50 of w.variables, each
-// with w.scene_count rows of values from lo to hi.
+// The value of `text` with its first decimal, or without a point its last
+// digit, moved on by 5: a value that differs by at least 0.5, written with
+// as many characters.
+std::string other_value(std::string text) {
+  std::size_t digit = text.find('.');
+  digit = digit == std::string::npos ? text.size() - 1 : digit + 1;
+  text[digit] = static_cast<char>('0' + (text[digit] - '0' + 5) % 10);
+  return text;
+}
+
+// Fills w.array, w.other_array and w.values: groups of at most 50 of
+// w.variables, each with w.scene_count rows of values from lo to hi.
 void make_array(Workload& w, Random& random, int lo, int hi, bool edges) {
   const std::size_t n = static_cast<std::size_t>(w.scene_count);
   w.values.assign(w.variables.size() * n, 0.0f);
-  w.array = "# " + w.label + ": " + w.description + " #\n";
+  std::string& a = w.array;
+  std::string& b = w.other_array;
+  a = "# " + w.label + ": " + w.description + " #\n";
+  b = a;
   for (std::size_t first = 0; first < w.variables.size(); first += 50) {
     std::size_t last = std::min(first + 50, w.variables.size());
+    std::string header;
     for (std::size_t v = first; v < last; ++v) {
-      w.array += w.variables[v];
-      w.array += v + 1 < last ? '/' : ',';
+      header += w.variables[v];
+      header += v + 1 < last ? '/' : ',';
     }
-    w.array += ' ' + std::to_string(n) + '\n';
+    header += ' ' + std::to_string(n) + '\n';
+    a += header;
+    b += header;
     for (std::size_t s = 0; s < n; ++s) {
-      if (s % 1000 == 999) w.array += "# row " + std::to_string(s) + " #\n";
+      if (s % 1000 == 999) {
+        a += "# row " + std::to_string(s) + " #\n";
+        b += "# row " + std::to_string(s) + " #\n";
+      }
       for (std::size_t v = first; v < last; ++v) {
         std::string text = edges && s < 2 && v < 3 ? edge_values[s][v]
                                                    : random.number(lo, hi, 4);
         w.values[v * n + s] = std::strtof(text.c_str(), nullptr);
-        w.array += text;
-        w.array += v + 1 < last ? ' ' : '\n';
+        a += text;
+        b += other_value(text);
+        a += v + 1 < last ? ' ' : '\n';
+        b += v + 1 < last ? ' ' : '\n';
       }
     }
   }
@@ -98,6 +119,7 @@ Workload typical_workload(std::int64_t scenes, bool script) {
   if (script) {
     w.script_name = w.folder + ".bat";
     w.script = "echo frame #\ndkb -i#.dat -o#.tga\ndel #.dat\n";
+    w.other_script = "echo Frame #\ndkb -i#.dat -o#.tga\ndel #.dat\n";
     w.args.push_back("/S" + w.folder);
   }
   Random random(1);

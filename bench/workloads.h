@@ -20,6 +20,12 @@ struct Workload {
   std::string array;
   std::string script_name;  // "w5.bat", empty without the S option
   std::string script;
+  // The array file with every value changed and, for W5, the old script
+  // with one letter changed, so that runs that take the two versions by
+  // turns replace every output with new content each time. A changed value
+  // keeps the length of its text where rounding allows.
+  std::string other_array;
+  std::string other_script;
 
   std::string output_name;    // as the O option gives it
   std::string comment_start;  // both empty when comments are not skipped

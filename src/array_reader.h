@@ -38,7 +38,9 @@ inline constexpr std::size_t array_chunk_size = 256 * 1024;
 // cause where one shows: a header name with blanks at its ends that would
 // name an unread variable, or, where rows stand one per line, the first
 // line of the group whose count of values differs from the header's. The
-// file is closed when this returns.
+// file is closed when this returns. Memory: the values kept, a buffer of
+// array_chunk_size bytes, and the header of the group being read, each
+// name in it its bytes and one more.
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err);

@@ -152,6 +152,8 @@ const BadArrayCase kBadArrays[] = {
      "\nVariable(s)   radius  height \nCouldn't read array size\n"},
     {"the listing names matched columns in order", "height/x/RADIUS, ?",
      "\nVariable(s)   height  radius \nCouldn't read array size\n"},
+    {"a variable named twice is listed twice", "radius/x/RADIUS, 0",
+     "\nVariable(s)   radius  radius \nArray size can't be < 1 !\n"},
     {"row count 0", "radius/height, 0",
      "\nVariable(s)   radius  height \nArray size can't be < 1 !\n"},
     {"negative row count", "radius/height, -2147483648",
@@ -433,6 +435,36 @@ TEST(ArrayReaderTest, NamesKeepEveryByte) {
       {"unreadable value", "a\0b,1 z"sv, "\na\0b[0]\nCouldn't read value!\n"sv},
   };
   for (const BadArrayCase& c : bad) expect_bad(c, variables);
+}
+
+// Header names are kept, a byte more each, only for the error listings:
+// enough of them to fill several of the blocks that hold them, and every
+// one still named where an error needs it.
+TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
+  VariableTable variables = variable_table({"radius", "height"});
+  std::string header;
+  std::string row;
+  for (int k = 0; k < 30000; ++k) {
+    header += "unmatched" + std::to_string(k) + "/";
+    row += "0 ";
+  }
+  expect_good({"values of the matched columns after them",
+               header + "height/radius,3\n" + row + "4 1\n" + row + "5 2\n" +
+                   row + "6 3\n",
+               {{1, 2, 3}, {4, 5, 6}}},
+              variables);
+  const std::string bad_value =
+      header + "radius/height,3\n" + row + "1 2\n" + row.substr(2) + "x";
+  const std::string short_group = header + "x,2 " + row + "1";
+  const std::string value_error = "\nunmatched29999[1]\nCouldn't read value!\n";
+  const std::string unread =
+      "\nVariable unmatched0: 1 values still unread\nUnexpected end of file\n";
+  expect_bad({"the column of a value that cannot be read", bad_value,
+              value_error},
+             variables);
+  expect_bad({"the first name of a group that matches nothing", short_group,
+              unread},
+             variables);
 }
 
 TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {

@@ -908,7 +908,7 @@ std::size_t read_short_value(const char* text, float& value) {
 
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err) {
+                           std::ostream& err, RunFiles& files) {
   out << "\n";
   int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -916,6 +916,7 @@ ValueTable read_array_file(const RunContext& ctx,
     fail("Couldn't open array-file\n");
   }
   Input in(fd, ctx.array_name, err);
+  files.array = open_file_identity(fd);
   return read_input(in, ctx.scene_count, variables, ctx.array_name, err);
 }
 

@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <random>
+#include <utility>
 
 namespace {
+
+// The kernel's limit on the links followed for one name.
+constexpr int max_links = 40;
 
 // Closes a file descriptor however the reading ends, keeping errno, which
 // tells why a reading failed.
@@ -20,33 +26,148 @@ struct FdCloser {
   }
 };
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
+// A folder held open (O_PATH) while a name is followed, or the current
+// folder, which needs no descriptor.
+class FolderFd {
+ public:
+  FolderFd() = default;
+  ~FolderFd() { reset(AT_FDCWD); }
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, AT_FDCWD); }
+
+ private:
+  int fd_ = AT_FDCWD;
+};
+
+// A name followed to the file that writing it would write: the folder that
+// holds it, its name there and, when it is there, its status.
+struct Walk {
+  FolderFd folder;
+  std::string name;
+  std::string path;  // the folders' names joined, then `name`
+  bool exists = false;
+  struct stat st {};
+};
+
+// Reads the target of the link `name` in `folder` whole, however long it
+// is and whatever size the link reports.
+bool read_link(int folder, const char* name, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t length = ::readlinkat(folder, name, buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
-// Follows symbolic links from `path` to the file that opening it for
-// writing would write. Sets `exists`, and `st` to that file's status, when
-// the file is there.
-std::string resolve_links(std::string path, struct stat& st, bool& exists) {
-  for (int hops = 0; hops < 40; ++hops) {
-    if (::lstat(path.c_str(), &st) != 0) {
-      exists = false;
-      return path;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      exists = true;
-      return path;
-    }
-    std::string link(static_cast<std::size_t>(st.st_size) + 256, '\0');
-    ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) break;
-    link.resize(static_cast<std::size_t>(length));
-    path = link.empty() || link[0] == '/' ? link : folder_of(path) + link;
+// The sticky-folder rule: a link in a sticky folder writable by others is
+// followed only when it belongs to the user running Korvel or to the
+// folder's owner.
+bool may_follow(int folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat st;
+  if (::fstatat(folder, folder == AT_FDCWD ? "." : "", &st,
+                folder == AT_FDCWD ? 0 : AT_EMPTY_PATH) != 0) {
+    return false;
   }
-  exists = ::stat(path.c_str(), &st) == 0;
-  return path;
+  if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  if (link.st_uid == st.st_uid) return true;
+  errno = EACCES;
+  return false;
+}
+
+// The folders of the path followed so far, for messages: a real folder
+// followed by ".." drops out, as it does for the kernel.
+void add_folder(std::vector<std::string>& folders, bool absolute,
+                const std::string& name) {
+  if (name == ".") return;
+  if (name == ".." && !folders.empty() && folders.back() != "..") {
+    folders.pop_back();
+  } else if (name != ".." || !absolute) {
+    folders.push_back(name);
+  }
+}
+
+// Follows `name` one component at a time, each opened without following a
+// link, every link read and its target put in its place. Returns false,
+// with errno set, when the name cannot be opened for writing.
+bool walk(const std::string& name, Walk& w) {
+  std::string rest = name;
+  std::size_t at = 0;
+  std::vector<std::string> folders;
+  bool absolute = false;
+  int links = 0;
+  auto restart_at_root = [&] {
+    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    w.folder.reset(root);
+    folders.clear();
+    absolute = true;
+    return root >= 0;
+  };
+  if (!name.empty() && name[0] == '/' && !restart_at_root()) return false;
+  for (;;) {
+    while (at < rest.size() && rest[at] == '/') ++at;
+    if (at == rest.size()) {
+      errno = rest.empty() ? ENOENT : EISDIR;
+      return false;
+    }
+    std::size_t end = std::min(rest.find('/', at), rest.size());
+    const std::string part = rest.substr(at, end - at);
+    std::size_t next = end;
+    while (next < rest.size() && rest[next] == '/') ++next;
+    const bool last = next == rest.size();
+    struct stat st;
+    if (::fstatat(w.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno != ENOENT || !last) return false;
+      if (end != rest.size()) return errno = EISDIR, false;
+      w.name = part;
+      w.exists = false;
+      break;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::string target;
+      if (++links > max_links) return errno = ELOOP, false;
+      if (!may_follow(w.folder.get(), st) ||
+          !read_link(w.folder.get(), part.c_str(), target)) {
+        return false;
+      }
+      if (target.empty()) return errno = ENOENT, false;
+      rest = target + rest.substr(end);
+      at = 0;
+      if (target[0] == '/' && !restart_at_root()) return false;
+      continue;
+    }
+    if (last) {
+      if (end != rest.size()) return errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR, false;
+      w.name = part;
+      w.exists = true;
+      w.st = st;
+      break;
+    }
+    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
+    int folder = ::openat(w.folder.get(), part.c_str(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    w.folder.reset(folder);
+    add_folder(folders, absolute, part);
+    at = next;
+  }
+  w.path.clear();
+  if (absolute) w.path.push_back('/');
+  for (const std::string& folder : folders) w.path += folder + "/";
+  w.path += w.name;
+  return true;
 }
 
 // Ends a failed reading: sets `*error` to the errno of the failed step.
@@ -56,6 +177,12 @@ std::nullopt_t read_failed(int* error) {
 }
 
 }  // namespace
+
+std::size_t FileIdentityHash::operator()(const FileIdentity& id) const {
+  std::size_t h = std::hash<std::uint64_t>()(id.inode);
+  h = h * 31 + std::hash<std::uint64_t>()(id.device);
+  return h * 31 + std::hash<std::string>()(id.name);
+}
 
 std::optional<InputFile> read_whole_file(const std::string& name, int* error) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -94,50 +221,85 @@ int input_error(const std::string& name) {
   return 0;
 }
 
+FileIdentity open_file_identity(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, {}};
+}
+
+std::optional<OutputTarget> find_output(const std::string& name) {
+  Walk w;
+  if (!walk(name, w)) return std::nullopt;
+  if (w.exists && !S_ISREG(w.st.st_mode)) return std::nullopt;
+  struct stat folder;
+  const int fd = w.folder.get();
+  if (::fstatat(fd, fd == AT_FDCWD ? "." : "", &folder,
+                fd == AT_FDCWD ? 0 : AT_EMPTY_PATH) != 0) {
+    return std::nullopt;
+  }
+  OutputTarget target;
+  target.location = {folder.st_dev, folder.st_ino, w.name};
+  target.file = w.exists ? FileIdentity{w.st.st_dev, w.st.st_ino, {}}
+                         : target.location;
+  target.path = std::move(w.path);
+  return target;
+}
+
 ReplacementFile::~ReplacementFile() { discard(); }
+
+void ReplacementFile::close_folder() {
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
 
 void ReplacementFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  if (!temporary_.empty()) {
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
+  close_folder();
 }
 
 bool ReplacementFile::open(const std::string& target) {
   discard();
-  struct stat st;
-  bool exists;
-  target_ = resolve_links(target, st, exists);
-  keep_mode_ = false;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) {
-      error_ = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
-      return false;
-    }
-    keep_mode_ = true;
-    mode_ = st.st_mode & 07777;
+  Walk w;
+  if (!walk(target, w)) {
+    error_ = errno;
+    return false;
   }
+  if (w.exists && !S_ISREG(w.st.st_mode)) {
+    error_ = S_ISDIR(w.st.st_mode) ? EISDIR : ENOTSUP;
+    return false;
+  }
+  keep_mode_ = w.exists;
+  mode_ = w.st.st_mode & 07777;
+  folder_ = w.folder.release();
+  target_name_ = std::move(w.name);
   static std::minstd_rand random(std::random_device{}());
   static const char letters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::string folder = folder_of(target_);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder + ".korvel-XXXXXX";
+    std::string name = ".korvel-XXXXXX";
     for (std::size_t k = name.size() - 6; k < name.size(); ++k) {
       name[k] = letters[random() % (sizeof letters - 1)];
     }
     // Created as a plain create would, so a new file gets 0666 less umask.
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temporary_ = name;
       return true;
     }
     if (errno != EEXIST) {
       error_ = errno;
+      close_folder();
       return false;
     }
   }
   error_ = EEXIST;
+  close_folder();
   return false;
 }
 
@@ -163,7 +325,11 @@ bool ReplacementFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return failed();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed();
+  if (::renameat(folder_, temporary_.c_str(), folder_, target_name_.c_str()) !=
+      0) {
+    return failed();
+  }
   temporary_.clear();
+  close_folder();
   return true;
 }

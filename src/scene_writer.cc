@@ -1,44 +1,14 @@
 #include "scene_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 
 #include "run_end.h"
 #include "scene_name.h"
 #include "value_text.h"
-
-namespace {
-
-// Refuses, before anything is written, a run in which two scenes share a
-// file name or a scene file is the data file itself.
-void check_scene_names(const RunContext& ctx, const InputFile& data) {
-  std::unordered_map<std::string, std::int64_t> first_scene;
-  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    std::string name = scene_file_name(ctx.naming, scene);
-    auto [earlier, added] = first_scene.emplace(name, scene);
-    if (!added) {
-      end_run(Status::failed,
-              format("Scenes %lld and %lld would both be written to "
-                     "%s.\nTerminating...\n",
-                     static_cast<long long>(earlier->second),
-                     static_cast<long long>(scene), name.c_str()));
-    }
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && st.st_dev == data.device &&
-        st.st_ino == data.inode) {
-      end_run(Status::failed,
-              format("Scene-file %s would replace the data-file.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
-  }
-}
-
-}  // namespace
 
 ValueTexts::ValueTexts(std::size_t var_count)
     : lengths_(var_count, 0),
@@ -133,11 +103,62 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
   return std::string_view(scene_.data(), size);
 }
 
+void check_scene_files(const RunContext& ctx, RunFiles& files) {
+  std::optional<FileIdentity> old_script;
+  if (ctx.script_wanted && !ctx.script_name.empty()) {
+    std::optional<OutputTarget> target = find_output(ctx.script_name + ".bat");
+    if (target) old_script = target->file;
+  }
+  std::unordered_map<std::string, std::int64_t> first_scene;
+  std::unordered_map<FileIdentity, std::int64_t, FileIdentityHash> first_file;
+  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
+    std::string name = scene_file_name(ctx.naming, scene);
+    auto [earlier, added] = first_scene.emplace(name, scene);
+    if (!added) {
+      end_run(Status::failed,
+              format("Scenes %lld and %lld would both be written to "
+                     "%s.\nTerminating...\n",
+                     static_cast<long long>(earlier->second),
+                     static_cast<long long>(scene), name.c_str()));
+    }
+    std::optional<OutputTarget> target = find_output(name);
+    if (!target) continue;
+    auto [same, new_file] = first_file.emplace(target->file, scene);
+    if (!new_file) {
+      end_run(Status::failed,
+              format("Scenes %lld and %lld would both be written to "
+                     "%s.\nTerminating...\n",
+                     static_cast<long long>(same->second),
+                     static_cast<long long>(scene), target->path.c_str()));
+    }
+    if (target->file == files.data) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the data-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (target->file == files.array) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the array-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (target->file == old_script) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the old script.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (ctx.script_wanted) {
+      files.scene_locations.push_back(std::move(target->location));
+    }
+  }
+}
+
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        std::ostream& err) {
   if (ctx.scene_count < 1) return 0;
-  check_scene_names(ctx, data);
   SceneAssembler assembler(ctx.syntax, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);

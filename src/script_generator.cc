@@ -40,6 +40,41 @@ std::string read_script_name(ByteReader& in) {
   end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
 
+// Ends the run when the new script `name` is the data file, the array
+// file, the old script or a scene file of the run. A name that cannot be
+// opened is left for the safe replace to report.
+void check_new_script(const std::string& name, const FileIdentity& old_script,
+                      const RunFiles& files) {
+  std::optional<OutputTarget> target = find_output(name);
+  if (!target) return;
+  if (target->file == files.data) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the data-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target->file == files.array) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the array-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target->file == old_script) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the old script.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  for (const FileIdentity& scene : files.scene_locations) {
+    if (target->location == scene) {
+      end_run(Status::script_failed,
+              format("New script %s would replace a scene-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+  }
+}
+
 }  // namespace
 
 void run_editor(const std::string& file_name) {
@@ -53,7 +88,8 @@ void run_editor(const std::string& file_name) {
   }
 }
 
-void run_script_generator(RunContext& ctx, Console& console) {
+void run_script_generator(RunContext& ctx, Console& console,
+                          const RunFiles& files) {
   std::ostream& out = console.out;
   out << "ScriptGenerator invoked, cooking new script file...\n";
   if (ctx.script_name.empty()) {
@@ -80,6 +116,7 @@ void run_script_generator(RunContext& ctx, Console& console) {
   }
   const std::string new_name = ctx.script_name + ".new";
   out << format("Creating new script %s\n", new_name.c_str());
+  check_new_script(new_name, old_file->identity(), files);
   ReplacementFile file;
   if (!file.open(new_name)) {
     console.err << file_error_line(new_name, file.error());

@@ -9,14 +9,18 @@
 #include <string>
 
 #include "console.h"
+#include "files.h"
 #include "run_context.h"
 
 // Writes the new script for scenes 1..ctx.scene_count and prints its
 // messages on console.out; fills ctx.script_name from console.in when it is
 // empty. Ends the run with status 1 for an empty old script and -3 when the
 // old script cannot be read or the new one cannot be written, the file's
-// name and the reason then going to console.err first.
-void run_script_generator(RunContext& ctx, Console& console);
+// name and the reason then going to console.err first, or when the new one
+// would replace the old script or a file of `files` (the data file, the
+// array file, a scene file).
+void run_script_generator(RunContext& ctx, Console& console,
+                          const RunFiles& files);
 
 // Warns on `err` when the old script named by an S option cannot be read
 // (see input_error), so that the user learns of it before the scene files

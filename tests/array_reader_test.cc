@@ -482,8 +482,9 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   VariableTable variables = variable_table({"radius", "height"});
   ValueTable values;
   std::ostringstream err;
+  RunFiles files;
   Outcome got = capture([&](std::ostream& out) {
-    values = read_array_file(ctx, variables, out, err);
+    values = read_array_file(ctx, variables, out, err, files);
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("\n", got.output);
@@ -508,8 +509,9 @@ TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {
   ctx.scene_count = rows;
   VariableTable variables = variable_table({"radius", "height"});
   std::ostringstream file_err;
+  RunFiles files;
   Outcome from_file = capture([&](std::ostream& out) {
-    read_array_file(ctx, variables, out, file_err);
+    read_array_file(ctx, variables, out, file_err, files);
   });
   EXPECT_EQ(10, from_file.status);
   const std::string want = "korvel: big.arr:" + std::to_string(2 * rows + 2) +
@@ -536,8 +538,10 @@ TEST(ArrayReaderTest, FilesThatCannotBeRead) {
     ctx.array_name = name;
     ctx.scene_count = 3;
     std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { read_array_file(ctx, variables, out, err); });
+    RunFiles files;
+    Outcome got = capture([&](std::ostream& out) {
+      read_array_file(ctx, variables, out, err, files);
+    });
     EXPECT_EQ(10, got.status);
     EXPECT_EQ("\nCouldn't open array-file\n", got.output);
     EXPECT_EQ(

@@ -57,7 +57,7 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     Outcome got = capture([&](std::ostream& out) {
       std::ostringstream err;
       Console console{out, err, in};
-      run_script_generator(ctx, console);
+      run_script_generator(ctx, console, RunFiles());
     });
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.output, got.output);
@@ -80,7 +80,7 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
     return capture([&](std::ostream& out) {
       std::ostringstream err;
       Console console{out, err, in};
-      run_script_generator(ctx, console);
+      run_script_generator(ctx, console, RunFiles());
     });
   };
   Outcome got = run();
@@ -117,7 +117,7 @@ TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
   Outcome got = capture([&](std::ostream& out) {
     std::ostringstream err;
     Console console{out, err, in};
-    run_script_generator(ctx, console);
+    run_script_generator(ctx, console, RunFiles());
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("abcdefgh", ctx.script_name);

@@ -273,8 +273,10 @@ bool ReplacementFile::open(const std::string& target) {
     error_ = S_ISDIR(w.st.st_mode) ? EISDIR : ENOTSUP;
     return false;
   }
-  keep_mode_ = w.exists;
+  keep_owner_ = w.exists;
   mode_ = w.st.st_mode & 07777;
+  owner_ = w.st.st_uid;
+  group_ = w.st.st_gid;
   folder_ = w.folder.release();
   target_name_ = std::move(w.name);
   static std::minstd_rand random(std::random_device{}());
@@ -321,7 +323,13 @@ bool ReplacementFile::commit() {
     error_ = errno;
     return false;
   };
-  if (keep_mode_ && ::fchmod(fd_, mode_) != 0) return failed();
+  if (keep_owner_) {
+    // The owner first: a change of owner clears the setuid and setgid
+    // bits, which the mode then sets again where the owner could be kept.
+    unsigned mode = mode_;
+    if (::fchown(fd_, owner_, group_) != 0) mode &= ~06000u;
+    if (::fchmod(fd_, mode) != 0) return failed();
+  }
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return failed();

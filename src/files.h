@@ -84,8 +84,10 @@ struct RunFiles {
 // target's folder (".korvel-XXXXXX"), which commit() renames over the
 // target. Links are followed as above, and the folder found is held, so
 // that the rename lands where the name led when it was opened. A new file
-// gets the permissions of a plain create, a replaced one keeps its own.
-// Destroying an uncommitted ReplacementFile removes the temporary file.
+// gets the permissions of a plain create; a replaced one keeps its mode
+// and, where the user may set them (as root, always), its owner and group;
+// where it cannot, it loses its setuid and setgid bits. Destroying an
+// uncommitted ReplacementFile removes the temporary file.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -113,8 +115,10 @@ class ReplacementFile {
   int folder_ = -1;  // an O_PATH descriptor, or AT_FDCWD
   std::string target_name_;
   std::string temporary_;
-  bool keep_mode_ = false;
+  bool keep_owner_ = false;
   unsigned mode_ = 0;
+  unsigned owner_ = 0;
+  unsigned group_ = 0;
   int error_ = 0;
 };
 

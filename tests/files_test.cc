@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -394,6 +396,73 @@ TEST(ReplacementFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
     }
     EXPECT_EQ(want, folder_contents("."));
   }
+}
+
+// Runs `body` in a child process that has become the user nobody (65534),
+// and expects it to return true.
+void as_nobody(const std::function<bool()>& body) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+              ::setuid(65534) == 0 && body();
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+bool replace(const std::string& name) {
+  ReplacementFile file;
+  return file.open(name) && file.write("new") && file.commit();
+}
+
+struct Owned {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+Owned owned(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::stat(name.c_str(), &st));
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+TEST(ReplacementFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files owners";
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::chmod(".", 0777));
+  struct Kept {
+    const char* name;
+    Owned before;
+  };
+  // As root, the owner and group are always kept, and every mode bit.
+  const Kept kept[] = {{"user.dat", {65534, 65534, 04755}},
+                       {"group.dat", {0, 65534, 02750}}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.name);
+    write_file(k.name, "old");
+    ASSERT_EQ(0, ::chown(k.name, k.before.owner, k.before.group));
+    ASSERT_EQ(0, ::chmod(k.name, k.before.mode));
+    ASSERT_TRUE(replace(k.name));
+    const Owned after = owned(k.name);
+    EXPECT_EQ(k.before.owner, after.owner);
+    EXPECT_EQ(k.before.group, after.group);
+    EXPECT_EQ(k.before.mode, after.mode);
+    EXPECT_EQ("new", read_file(k.name));
+  }
+  // A user who cannot give the file back to root gets it without the
+  // setuid and setgid bits.
+  write_file("root.dat", "old");
+  ASSERT_EQ(0, ::chmod("root.dat", 06755));
+  as_nobody([] { return replace("root.dat"); });
+  const Owned after = owned("root.dat");
+  EXPECT_EQ(65534u, after.owner);
+  EXPECT_EQ(65534u, after.group);
+  EXPECT_EQ(0755u, after.mode);
+  EXPECT_EQ("new", read_file("root.dat"));
 }
 
 }  // namespace

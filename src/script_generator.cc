@@ -21,13 +21,13 @@ namespace {
 // Bytes gathered before each write of the new script.
 constexpr std::size_t write_chunk = 1 << 20;
 
-// Reads at most eight bytes up to a line end, which is not stored; what
-// follows them stays unread.
+// Reads at most eight bytes up to a line end or a NUL byte, which is not
+// stored; what follows them stays unread.
 std::string read_script_name(ByteReader& in) {
   std::string name;
   while (name.size() < 8) {
     int byte = in.get();
-    if (byte < 0 || byte == '\n') break;
+    if (byte < 0 || byte == '\n' || byte == '\0') break;
     name += static_cast<char>(byte);
   }
   return name;
@@ -79,8 +79,9 @@ void check_new_script(const std::string& name, const FileIdentity& old_script,
 
 void run_editor(const std::string& file_name) {
   std::string program = "em";
-  char* argv[] = {program.data(), const_cast<char*>(file_name.c_str()),
-                  nullptr};
+  std::string argument = file_name;
+  if (!argument.empty() && argument[0] == '-') argument.insert(0, "./");
+  char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid;
   if (::posix_spawnp(&pid, "em", nullptr, nullptr, argv, environ) != 0) return;
   int status;

@@ -1,7 +1,8 @@
 // script_generator: the ScriptGenerator. Turns the old script (NAME.bat),
 // written for one scene, into the new script (NAME.new): one copy of it per
 // scene, each '#' replaced by that scene's base name. Without a name from
-// the S option it asks for one and starts the editor `em` on the old script.
+// the S option it asks for one (up to a line end or a NUL byte, at most
+// eight bytes) and starts the editor `em` on the old script.
 #ifndef KORVEL_SCRIPT_GENERATOR_H_
 #define KORVEL_SCRIPT_GENERATOR_H_
 
@@ -28,9 +29,10 @@ void run_script_generator(RunContext& ctx, Console& console,
 // a name.
 void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err);
 
-// Starts `em` with `file_name` as its one argument, found on PATH without a
-// command interpreter, and waits for it. Whether it runs or fails is
-// ignored.
+// Starts `em` with `file_name` as its one argument ("./" before a name
+// that begins with '-', so that it is never read as an option), found on
+// PATH without a command interpreter, and waits for it. Whether it runs or
+// fails is ignored.
 void run_editor(const std::string& file_name);
 
 #endif  // KORVEL_SCRIPT_GENERATOR_H_

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,62 @@ std::nullopt_t read_failed(int* error) {
   return std::nullopt;
 }
 
+// The temporary files being written, for the signal handler: the one state
+// of the process that a signal must find without being handed it. A slot
+// changes only while the three signals are blocked, so the handler never
+// sees one half set.
+struct TemporarySlot {
+  int folder;
+  char name[16];  // ".korvel-XXXXXX"
+};
+constexpr int slot_count = 4;
+TemporarySlot temporary_slots[slot_count];
+volatile sig_atomic_t slot_used[slot_count];
+
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Blocks SIGINT, SIGTERM and SIGHUP while it lives.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int sig : stop_signals) ::sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~StopSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Takes a slot for `name` in `folder`; -1 when all are taken, and the file
+// is then not removed on a signal. Call with the signals blocked.
+int take_slot(int folder, const std::string& name) {
+  for (int k = 0; k < slot_count; ++k) {
+    if (slot_used[k]) continue;
+    temporary_slots[k].folder = folder;
+    name.copy(temporary_slots[k].name, sizeof temporary_slots[k].name - 1);
+    temporary_slots[k].name[name.size()] = '\0';
+    slot_used[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+extern "C" void remove_temporary_files(int sig) {
+  for (int k = 0; k < slot_count; ++k) {
+    if (slot_used[k]) {
+      ::unlinkat(temporary_slots[k].folder, temporary_slots[k].name, 0);
+    }
+  }
+  // SA_RESETHAND made the signal's action the default again: it ends the
+  // process once this handler returns and the signal is unblocked.
+  ::raise(sig);
+}
+
 }  // namespace
 
 std::size_t FileIdentityHash::operator()(const FileIdentity& id) const {
@@ -256,7 +313,10 @@ void ReplacementFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) {
+    StopSignalsBlocked blocked;
     ::unlinkat(folder_, temporary_.c_str(), 0);
+    if (slot_ >= 0) slot_used[slot_] = 0;
+    slot_ = -1;
     temporary_.clear();
   }
   close_folder();
@@ -288,10 +348,12 @@ bool ReplacementFile::open(const std::string& target) {
       name[k] = letters[random() % (sizeof letters - 1)];
     }
     // Created as a plain create would, so a new file gets 0666 less umask.
+    StopSignalsBlocked blocked;
     fd_ = ::openat(folder_, name.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temporary_ = name;
+      slot_ = take_slot(folder_, name);
       return true;
     }
     if (errno != EEXIST) {
@@ -333,11 +395,29 @@ bool ReplacementFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return failed();
+  StopSignalsBlocked blocked;
   if (::renameat(folder_, temporary_.c_str(), folder_, target_name_.c_str()) !=
       0) {
     return failed();
   }
+  if (slot_ >= 0) slot_used[slot_] = 0;
+  slot_ = -1;
   temporary_.clear();
   close_folder();
   return true;
+}
+
+void remove_temporary_files_on_signals() {
+  struct sigaction action = {};
+  action.sa_handler = remove_temporary_files;
+  ::sigemptyset(&action.sa_mask);
+  for (int sig : stop_signals) ::sigaddset(&action.sa_mask, sig);
+  action.sa_flags = SA_RESETHAND;
+  for (int sig : stop_signals) {
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(sig, &action, nullptr);
+  }
 }

@@ -115,11 +115,18 @@ class ReplacementFile {
   int folder_ = -1;  // an O_PATH descriptor, or AT_FDCWD
   std::string target_name_;
   std::string temporary_;
+  int slot_ = -1;  // where the signal cleanup knows the temporary file
   bool keep_owner_ = false;
   unsigned mode_ = 0;
   unsigned owner_ = 0;
   unsigned group_ = 0;
   int error_ = 0;
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of every
+// ReplacementFile being written and then end the process by the same
+// signal, as an interrupted program ends. A signal ignored when this is
+// called stays ignored. The korvel binary calls it once, at its start.
+void remove_temporary_files_on_signals();
 
 #endif  // KORVEL_FILES_H_

@@ -1,5 +1,6 @@
 #include "script_generator.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,11 +83,32 @@ void run_editor(const std::string& file_name) {
   std::string argument = file_name;
   if (!argument.empty() && argument[0] == '-') argument.insert(0, "./");
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // As a shell does for the program it waits for: SIGINT and SIGQUIT, which
+  // a terminal sends to both, are left to the editor.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int, old_quit;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
-  if (::posix_spawnp(&pid, "em", nullptr, nullptr, argv, environ) != 0) return;
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (::posix_spawnp(&pid, "em", nullptr, &attributes, argv, environ) == 0) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  ::posix_spawnattr_destroy(&attributes);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
 }
 
 void run_script_generator(RunContext& ctx, Console& console,

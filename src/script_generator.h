@@ -31,8 +31,9 @@ void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err);
 
 // Starts `em` with `file_name` as its one argument ("./" before a name
 // that begins with '-', so that it is never read as an option), found on
-// PATH without a command interpreter, and waits for it. Whether it runs or
-// fails is ignored.
+// PATH without a command interpreter, and waits for it. `em` starts with
+// every signal at its default and none blocked; while it runs, SIGINT and
+// SIGQUIT are ignored. Whether it runs or fails is ignored.
 void run_editor(const std::string& file_name);
 
 #endif  // KORVEL_SCRIPT_GENERATOR_H_

@@ -465,4 +465,44 @@ TEST(ReplacementFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
   EXPECT_EQ("new", read_file("root.dat"));
 }
 
+TEST(ReplacementFileTest, StopSignalsRemoveTheTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ScopedTempDir dir;
+    write_file("scene.dat", "old");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      remove_temporary_files_on_signals();
+      ReplacementFile file;
+      if (file.open("scene.dat") && file.write("half")) ::raise(sig);
+      std::_Exit(1);
+    }
+    int status;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    std::map<std::string, std::string> want = {{"scene.dat", "old"}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
+}
+
+TEST(ReplacementFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  ScopedTempDir dir;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    remove_temporary_files_on_signals();
+    ReplacementFile file;
+    bool ok = file.open("scene.dat") && file.write("new");
+    ::raise(SIGHUP);
+    std::_Exit(ok && file.commit() ? 0 : 1);
+  }
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<std::string, std::string> want = {{"scene.dat", "new"}};
+  EXPECT_EQ(want, folder_contents("."));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,10 +9,14 @@
 #include "console.h"
 #include "driver.h"
 #include "files.h"
+#include "run_end.h"
 
-// A file-size limit is a write error (SIGXFSZ ignored), with its message
-// and status.
+// Standard output cannot stop the run: SIGPIPE is ignored, so a reader
+// that went away is a write error, kept by the output buffer and reported
+// once at the end. A file-size limit is a write error too (SIGXFSZ
+// ignored), with its message and status.
 int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   remove_temporary_files_on_signals();
   FdOutputBuffer output(STDOUT_FILENO);
@@ -20,5 +25,11 @@ int main(int argc, char** argv) {
   // Each message is out as soon as it is printed, so that on a terminal
   // each diagnostic on standard error follows the messages before it.
   Console console{out, std::cerr, in};
-  return run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+  const int status =
+      run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+  if (output.error() != 0) {
+    std::cerr << format("korvel: standard output: %s\n",
+                        std::strerror(output.error()));
+  }
+  return status;
 }

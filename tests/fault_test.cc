@@ -257,6 +257,57 @@ TEST(FaultTest, StopSignalWhileTheArrayFileIsAwaited) {
   }
 }
 
+struct OutputFault {
+  const char* what;
+  Stdout stdout_to;
+  const char* error;  // the line on standard error at the end
+};
+
+const OutputFault kOutputFaults[] = {
+    {"a pipe whose reader is gone", Stdout::broken_pipe,
+     "korvel: standard output: Broken pipe\n"},
+    {"a full device", Stdout::full_device,
+     "korvel: standard output: No space left on device\n"},
+};
+
+// Standard output that fails stops nothing: every file is written, the
+// status is the run's own, and standard error says once that the output
+// failed.
+TEST(FaultTest, StandardOutputThatFailsStopsNothing) {
+  for (const OutputFault& c : kOutputFaults) {
+    SCOPED_TRACE(c.what);
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(fails ? "a run that fails" : "a run that completes");
+      ScopedTempDir dir;
+      Folder want = {{"d.dat", "<#v#>"},
+                     {"d.arr", "v, 2\n1 2\n"},
+                     {"job.bat", "render #.dat\n"}};
+      if (fails) want["job.new/"] = "";
+      for (const auto& [name, contents] : want) {
+        if (name.back() == '/') {
+          ASSERT_EQ(0, ::mkdir(name.c_str(), 0755));
+        } else {
+          write_file(name, contents);
+        }
+      }
+      KorvelRun run;
+      run.args = {"/Dd", "/Ad", "/C2", "/Oball", "/Sjob"};
+      run.stdout_to = c.stdout_to;
+      run.capture_error = true;
+      const KorvelResult got = run_korvel(dir.path(), run);
+      EXPECT_EQ(fails ? 253 : 0, got.status);
+      // The failing run names the new script that cannot be written first.
+      EXPECT_EQ((fails ? "korvel: job.new: Is a directory\n" : "") +
+                    std::string(c.error),
+                got.error);
+      want["ball1.dat"] = "<1.000>";
+      want["ball2.dat"] = "<2.000>";
+      if (!fails) want["job.new"] = "render ball1.dat\nrender ball2.dat\n";
+      expect_files(want, dir.path());
+    }
+  }
+}
+
 // `em` starts with every signal at its default and none blocked, although
 // Korvel ignores SIGPIPE and SIGXFSZ; while it runs, SIGINT and SIGQUIT
 // sent to Korvel (here by `em` itself) do not stop the run.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,7 +151,10 @@ bool walk(const std::string& name, Walk& w) {
       continue;
     }
     if (last) {
-      if (end != rest.size()) return errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR, false;
+      if (end != rest.size()) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+        return false;
+      }
       w.name = part;
       w.exists = true;
       w.st = st;

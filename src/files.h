@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 // Which file a name stands for: an existing file by its device and inode
 // (`name` empty), a file not there yet by the device and inode of its
@@ -72,12 +72,18 @@ struct OutputTarget {
 // is no regular file.
 std::optional<OutputTarget> find_output(const std::string& name);
 
+// Scene numbers under a 64-bit hash of a key (a name, an identity), about
+// 40 bytes a scene. A hash found names candidates only: their keys are
+// made again to compare.
+using SceneIndex = std::unordered_multimap<std::uint64_t, std::int64_t>;
+
 // The files of one run that no output may replace, by identity. run_driver
-// owns it; the scene check fills scene_locations when a new script follows.
+// owns it; the scene check fills scene_locations, under the hash of each
+// scene file's location, when a new script follows.
 struct RunFiles {
   std::optional<FileIdentity> data;   // when a data file was read
   std::optional<FileIdentity> array;  // once the array file was read
-  std::vector<FileIdentity> scene_locations;
+  SceneIndex scene_locations;
 };
 
 // An output being replaced: bytes go to a hidden temporary file in the

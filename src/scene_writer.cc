@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -103,32 +104,62 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
   return std::string_view(scene_.data(), size);
 }
 
+namespace {
+
+// Returns the earliest scene under `hash` in `index` for which `same`
+// holds, if any, and adds `scene` under it.
+template <typename Same>
+std::optional<std::int64_t> earlier_scene(SceneIndex& index,
+                                          std::uint64_t hash,
+                                          std::int64_t scene, Same same) {
+  std::optional<std::int64_t> found;
+  auto [begin, end] = index.equal_range(hash);
+  for (auto it = begin; it != end; ++it) {
+    if ((!found || it->second < *found) && same(it->second)) {
+      found = it->second;
+    }
+  }
+  index.emplace(hash, scene);
+  return found;
+}
+
+}  // namespace
+
 void check_scene_files(const RunContext& ctx, RunFiles& files) {
   std::optional<FileIdentity> old_script;
   if (ctx.script_wanted && !ctx.script_name.empty()) {
     std::optional<OutputTarget> target = find_output(ctx.script_name + ".bat");
     if (target) old_script = target->file;
   }
-  std::unordered_map<std::string, std::int64_t> first_scene;
-  std::unordered_map<FileIdentity, std::int64_t, FileIdentityHash> first_file;
+  SceneIndex names;
+  SceneIndex scene_files;
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    std::string name = scene_file_name(ctx.naming, scene);
-    auto [earlier, added] = first_scene.emplace(name, scene);
-    if (!added) {
+    const std::string name = scene_file_name(ctx.naming, scene);
+    std::optional<std::int64_t> earlier = earlier_scene(
+        names, std::hash<std::string>()(name), scene, [&](std::int64_t e) {
+          return scene_file_name(ctx.naming, e) == name;
+        });
+    if (earlier) {
       end_run(Status::failed,
               format("Scenes %lld and %lld would both be written to "
                      "%s.\nTerminating...\n",
-                     static_cast<long long>(earlier->second),
+                     static_cast<long long>(*earlier),
                      static_cast<long long>(scene), name.c_str()));
     }
     std::optional<OutputTarget> target = find_output(name);
     if (!target) continue;
-    auto [same, new_file] = first_file.emplace(target->file, scene);
-    if (!new_file) {
+    earlier = earlier_scene(
+        scene_files, FileIdentityHash()(target->file), scene,
+        [&](std::int64_t e) {
+          std::optional<OutputTarget> other =
+              find_output(scene_file_name(ctx.naming, e));
+          return other && other->file == target->file;
+        });
+    if (earlier) {
       end_run(Status::failed,
               format("Scenes %lld and %lld would both be written to "
                      "%s.\nTerminating...\n",
-                     static_cast<long long>(same->second),
+                     static_cast<long long>(*earlier),
                      static_cast<long long>(scene), target->path.c_str()));
     }
     if (target->file == files.data) {
@@ -150,7 +181,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
                      name.c_str()));
     }
     if (ctx.script_wanted) {
-      files.scene_locations.push_back(std::move(target->location));
+      files.scene_locations.emplace(FileIdentityHash()(target->location),
+                                    scene);
     }
   }
 }

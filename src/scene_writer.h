@@ -87,7 +87,8 @@ class SceneAssembler {
 // S option named it. Each ends the run with status 10 and its message.
 // When a new script follows, records where each scene file goes in
 // files.scene_locations. A name that cannot be opened is left for
-// write_scenes to report.
+// write_scenes to report. Memory: about 80 bytes a scene, 120 when a new
+// script follows.
 void check_scene_files(const RunContext& ctx, RunFiles& files);
 
 // Writes the scene files in order, each through the safe replace. Returns

@@ -45,7 +45,7 @@ std::string read_script_name(ByteReader& in) {
 // file, the old script or a scene file of the run. A name that cannot be
 // opened is left for the safe replace to report.
 void check_new_script(const std::string& name, const FileIdentity& old_script,
-                      const RunFiles& files) {
+                      const RunFiles& files, const SceneNaming& naming) {
   std::optional<OutputTarget> target = find_output(name);
   if (!target) return;
   if (target->file == files.data) {
@@ -66,8 +66,12 @@ void check_new_script(const std::string& name, const FileIdentity& old_script,
                    "Terminating...\n",
                    name.c_str()));
   }
-  for (const FileIdentity& scene : files.scene_locations) {
-    if (target->location == scene) {
+  auto [begin, end] =
+      files.scene_locations.equal_range(FileIdentityHash()(target->location));
+  for (auto it = begin; it != end; ++it) {
+    std::optional<OutputTarget> scene =
+        find_output(scene_file_name(naming, it->second));
+    if (scene && scene->location == target->location) {
       end_run(Status::script_failed,
               format("New script %s would replace a scene-file.\n"
                      "Terminating...\n",
@@ -139,7 +143,7 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
   const std::string new_name = ctx.script_name + ".new";
   out << format("Creating new script %s\n", new_name.c_str());
-  check_new_script(new_name, old_file->identity(), files);
+  check_new_script(new_name, old_file->identity(), files, ctx.naming);
   ReplacementFile file;
   if (!file.open(new_name)) {
     console.err << file_error_line(new_name, file.error());

@@ -133,10 +133,15 @@ TEST(CheckSceneFilesTest, RecordsWhereSceneFilesGoWhenANewScriptFollows) {
     Outcome got =
         capture([&](std::ostream&) { check_scene_files(ctx, files); });
     EXPECT_EQ(-1, got.status);
-    std::vector<FileIdentity> want;
+    SceneIndex want;
     if (script) {
-      want = {{folder.st_dev, folder.st_ino, "s1.dat"},
-              {folder.st_dev, folder.st_ino, "s2.dat"}};
+      for (std::int64_t scene : {1, 2}) {
+        const std::string name = std::string("s")
+                                     .append(std::to_string(scene))
+                                     .append(".dat");
+        const FileIdentity location = {folder.st_dev, folder.st_ino, name};
+        want.emplace(FileIdentityHash()(location), scene);
+      }
     }
     EXPECT_EQ(want, files.scene_locations);
   }

@@ -88,89 +88,102 @@ bool may_follow(int folder, const struct stat& link) {
   return false;
 }
 
-// The folders of the path followed so far, for messages: a real folder
-// followed by ".." drops out, as it does for the kernel.
-void add_folder(std::vector<std::string>& folders, bool absolute,
-                const std::string& name) {
-  if (name == ".") return;
-  if (name == ".." && !folders.empty() && folders.back() != "..") {
-    folders.pop_back();
-  } else if (name != ".." || !absolute) {
-    folders.push_back(name);
-  }
-}
-
-// Follows `name` one component at a time, each opened without following a
-// link, every link read and its target put in its place. Returns false,
-// with errno set, when the name cannot be opened for writing.
-bool walk(const std::string& name, Walk& w) {
-  std::string rest = name;
+// What is left of a name being followed (`rest` from `at`), the folders
+// passed so far, for the path of messages, and the links followed.
+struct Progress {
+  std::string rest;
   std::size_t at = 0;
   std::vector<std::string> folders;
   bool absolute = false;
   int links = 0;
-  auto restart_at_root = [&] {
-    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    w.folder.reset(root);
-    folders.clear();
-    absolute = true;
-    return root >= 0;
-  };
-  if (!name.empty() && name[0] == '/' && !restart_at_root()) return false;
+};
+
+// Goes on from the root folder, for a name or a link target that begins
+// with '/'.
+bool restart_at_root(Walk& w, Progress& p) {
+  int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  w.folder.reset(root);
+  p.folders.clear();
+  p.absolute = true;
+  return root >= 0;
+}
+
+// Puts the target of the link `part`, of status `st`, which ends at `end`
+// of what is left, in its place.
+bool follow_link(Walk& w, Progress& p, const std::string& part,
+                 const struct stat& st, std::size_t end) {
+  if (++p.links > max_links) return errno = ELOOP, false;
+  std::string target;
+  if (!may_follow(w.folder.get(), st) ||
+      !read_link(w.folder.get(), part.c_str(), target)) {
+    return false;
+  }
+  if (target.empty()) return errno = ENOENT, false;
+  p.rest = target + p.rest.substr(end);
+  p.at = 0;
+  return target[0] != '/' || restart_at_root(w, p);
+}
+
+// Enters the folder `part`: a real folder followed by ".." drops out of
+// the path again, as it does for the kernel.
+bool enter_folder(Walk& w, Progress& p, const std::string& part) {
+  int folder = ::openat(w.folder.get(), part.c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  w.folder.reset(folder);
+  if (part == ".") return true;
+  if (part == ".." && !p.folders.empty() && p.folders.back() != "..") {
+    p.folders.pop_back();
+  } else if (part != ".." || !p.absolute) {
+    p.folders.push_back(part);
+  }
+  return true;
+}
+
+// Follows `name` one component at a time, each looked at without following
+// a link, every link read and its target put in its place. Returns false,
+// with errno set, when the name cannot be opened for writing.
+bool walk(const std::string& name, Walk& w) {
+  Progress p;
+  p.rest = name;
+  if (!name.empty() && name[0] == '/' && !restart_at_root(w, p)) return false;
   for (;;) {
-    while (at < rest.size() && rest[at] == '/') ++at;
-    if (at == rest.size()) {
-      errno = rest.empty() ? ENOENT : EISDIR;
+    while (p.at < p.rest.size() && p.rest[p.at] == '/') ++p.at;
+    if (p.at == p.rest.size()) {
+      errno = p.rest.empty() ? ENOENT : EISDIR;
       return false;
     }
-    std::size_t end = std::min(rest.find('/', at), rest.size());
-    const std::string part = rest.substr(at, end - at);
+    const std::size_t end = std::min(p.rest.find('/', p.at), p.rest.size());
+    const std::string part = p.rest.substr(p.at, end - p.at);
     std::size_t next = end;
-    while (next < rest.size() && rest[next] == '/') ++next;
-    const bool last = next == rest.size();
+    while (next < p.rest.size() && p.rest[next] == '/') ++next;
+    const bool last = next == p.rest.size();
+    const bool slash_after = end != p.rest.size();
     struct stat st;
     if (::fstatat(w.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
         0) {
       if (errno != ENOENT || !last) return false;
-      if (end != rest.size()) return errno = EISDIR, false;
-      w.name = part;
+      if (slash_after) return errno = EISDIR, false;
       w.exists = false;
-      break;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      std::string target;
-      if (++links > max_links) return errno = ELOOP, false;
-      if (!may_follow(w.folder.get(), st) ||
-          !read_link(w.folder.get(), part.c_str(), target)) {
-        return false;
-      }
-      if (target.empty()) return errno = ENOENT, false;
-      rest = target + rest.substr(end);
-      at = 0;
-      if (target[0] == '/' && !restart_at_root()) return false;
+    } else if (S_ISLNK(st.st_mode)) {
+      if (!follow_link(w, p, part, st, end)) return false;
       continue;
-    }
-    if (last) {
-      if (end != rest.size()) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
-        return false;
-      }
-      w.name = part;
+    } else if (last && !slash_after) {
       w.exists = true;
       w.st = st;
-      break;
+    } else if (last || !S_ISDIR(st.st_mode)) {
+      return errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR, false;
+    } else {
+      if (!enter_folder(w, p, part)) return false;
+      p.at = next;
+      continue;
     }
-    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
-    int folder = ::openat(w.folder.get(), part.c_str(),
-                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return false;
-    w.folder.reset(folder);
-    add_folder(folders, absolute, part);
-    at = next;
+    w.name = part;
+    break;
   }
   w.path.clear();
-  if (absolute) w.path.push_back('/');
-  for (const std::string& folder : folders) w.path += folder + "/";
+  if (p.absolute) w.path.push_back('/');
+  for (const std::string& folder : p.folders) w.path += folder + "/";
   w.path += w.name;
   return true;
 }
@@ -300,8 +313,8 @@ std::optional<OutputTarget> find_output(const std::string& name) {
   }
   OutputTarget target;
   target.location = {folder.st_dev, folder.st_ino, w.name};
-  target.file = w.exists ? FileIdentity{w.st.st_dev, w.st.st_ino, {}}
-                         : target.location;
+  target.file =
+      w.exists ? FileIdentity{w.st.st_dev, w.st.st_ino, {}} : target.location;
   target.path = std::move(w.path);
   return target;
 }

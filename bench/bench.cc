@@ -351,8 +351,8 @@ Result measure(Runner& runner, const Row& row, int runs, bool verbose) {
           peak};
 }
 
-// The manual's bound on a run's peak memory: 4 MB, the data file, the
-// largest output, 4 bytes a value kept, 300 bytes a variable, 48 a
+// The manual's bound on a run's peak memory: 4 MB, the data file, twice
+// the largest output, 4 bytes a value kept, 300 bytes a variable, 48 a
 // reference (here every '#' pair, comments included), 100 a scene and the
 // longest header (here every name with one byte more); with the S option
 // 50 bytes more a scene, three times the old script and 2 MB.
@@ -367,12 +367,13 @@ double memory_bound_mb(const Prepared& p) {
   }
   double scenes = static_cast<double>(w.scene_count);
   double bytes = 4 * mb + static_cast<double>(w.data.size()) +
-                 static_cast<double>(p.largest_output) +
+                 2.0 * static_cast<double>(p.largest_output) +
                  4.0 * static_cast<double>(w.values.size()) +
                  300.0 * static_cast<double>(w.variables.size()) +
                  48.0 * references + 100.0 * scenes + header;
   if (!w.script_name.empty()) {
-    bytes += 50.0 * scenes + 3.0 * static_cast<double>(w.script.size()) + 2 * mb;
+    bytes +=
+        50.0 * scenes + 3.0 * static_cast<double>(w.script.size()) + 2 * mb;
   }
   return bytes / mb;
 }

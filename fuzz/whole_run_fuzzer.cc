@@ -97,8 +97,9 @@ void write_part(const std::string& name, std::string_view contents,
 // The name the prompt reads from `typed`: up to a line end or a NUL byte,
 // at most eight bytes, "script" when empty.
 std::string typed_script_name(std::string_view typed) {
-  typed = typed.substr(0, std::min(typed.find_first_of(std::string_view("\n\0", 2)),
-                                   std::size_t{8}));
+  typed =
+      typed.substr(0, std::min(typed.find_first_of(std::string_view("\n\0", 2)),
+                               std::size_t{8}));
   return typed.empty() ? "script" : std::string(typed);
 }
 
@@ -157,9 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                written);
   }
   if (parts.size() > 3 && ctx.script_wanted) {
-    const std::string script = ctx.script_name.empty()
-                                   ? typed_script_name(typed)
-                                   : ctx.script_name;
+    const std::string script =
+        ctx.script_name.empty() ? typed_script_name(typed) : ctx.script_name;
     write_part(script + ".bat", parts[3], written);
   }
 

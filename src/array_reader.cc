@@ -590,8 +590,7 @@ class ArrayReader {
     for (std::int32_t r = 0; r < row_count; ++r) {
       if (!in_.skip_gap()) {
         report_end(format("after %d of %d rows", r, row_count));
-        fail("Variable " +
-             (first ? variables_.name(*first) : names_.name(0)) +
+        fail("Variable " + (first ? variables_.name(*first) : names_.name(0)) +
              format(": %d values still unread\n", row_count - r) +
              "Unexpected end of file\n");
       }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "files.h"
-#include "files.h"
 #include "run_context.h"
 #include "variables.h"
 

@@ -19,8 +19,8 @@ std::streamsize FdOutputBuffer::xsputn(const char* bytes,
   if (error_ != 0) return count;
   std::streamsize done = 0;
   while (done < count) {
-    ssize_t wrote = ::write(fd_, bytes + done,
-                            static_cast<std::size_t>(count - done));
+    ssize_t wrote =
+        ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       error_ = wrote < 0 ? errno : EIO;

@@ -109,8 +109,7 @@ namespace {
 // Returns the earliest scene under `hash` in `index` for which `same`
 // holds, if any, and adds `scene` under it.
 template <typename Same>
-std::optional<std::int64_t> earlier_scene(SceneIndex& index,
-                                          std::uint64_t hash,
+std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
                                           std::int64_t scene, Same same) {
   std::optional<std::int64_t> found;
   auto [begin, end] = index.equal_range(hash);
@@ -136,9 +135,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string name = scene_file_name(ctx.naming, scene);
     std::optional<std::int64_t> earlier = earlier_scene(
-        names, std::hash<std::string>()(name), scene, [&](std::int64_t e) {
-          return scene_file_name(ctx.naming, e) == name;
-        });
+        names, std::hash<std::string>()(name), scene,
+        [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
     if (earlier) {
       end_run(Status::failed,
               format("Scenes %lld and %lld would both be written to "
@@ -148,13 +146,12 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
     }
     std::optional<OutputTarget> target = find_output(name);
     if (!target) continue;
-    earlier = earlier_scene(
-        scene_files, FileIdentityHash()(target->file), scene,
-        [&](std::int64_t e) {
-          std::optional<OutputTarget> other =
-              find_output(scene_file_name(ctx.naming, e));
-          return other && other->file == target->file;
-        });
+    earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
+                            scene, [&](std::int64_t e) {
+                              std::optional<OutputTarget> other =
+                                  find_output(scene_file_name(ctx.naming, e));
+                              return other && other->file == target->file;
+                            });
     if (earlier) {
       end_run(Status::failed,
               format("Scenes %lld and %lld would both be written to "

@@ -459,12 +459,12 @@ TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
   const std::string value_error = "\nunmatched29999[1]\nCouldn't read value!\n";
   const std::string unread =
       "\nVariable unmatched0: 1 values still unread\nUnexpected end of file\n";
-  expect_bad({"the column of a value that cannot be read", bad_value,
-              value_error},
-             variables);
-  expect_bad({"the first name of a group that matches nothing", short_group,
-              unread},
-             variables);
+  expect_bad(
+      {"the column of a value that cannot be read", bad_value, value_error},
+      variables);
+  expect_bad(
+      {"the first name of a group that matches nothing", short_group, unread},
+      variables);
 }
 
 TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {

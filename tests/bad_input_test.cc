@@ -411,17 +411,17 @@ TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
 // header of 10^7 empty names, 10 MB, is read within 128 MB of address
 // space; an endless one ends the run with "Out of memory".
 TEST(BadInputTest, HeaderNamesThatMatchNothing) {
-  const BadInput c = {"a header of 10,000,000 empty names",
-                      args("2"),
-                      {{"d.dat", "<#v#>"},
-                       {"d.arr", std::string(10000000, '/') + ", x\n"}},
-                      opening("2") + scans_read(1, 1) +
-                          "Variable(s)  \nCouldn't read array size\n",
-                      10,
-                      {},
-                      false,
-                      false,
-                      128L << 20};
+  const BadInput c = {
+      "a header of 10,000,000 empty names",
+      args("2"),
+      {{"d.dat", "<#v#>"}, {"d.arr", std::string(10000000, '/') + ", x\n"}},
+      opening("2") + scans_read(1, 1) +
+          "Variable(s)  \nCouldn't read array size\n",
+      10,
+      {},
+      false,
+      false,
+      128L << 20};
   check(c);
 }
 

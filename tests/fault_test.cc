@@ -10,16 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
-#include "korvel_process.h"
 #include "expected_texts.h"
+#include "korvel_process.h"
 #include "test_util.h"
 
 namespace {

@@ -247,7 +247,8 @@ TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
   std::optional<OutputTarget> absolute = find_output(dir.path() + "/l.dat");
   ASSERT_TRUE(absolute);
   EXPECT_EQ(t, absolute->file);
-  for (const char* name : {"missing/x.dat", "real", "real/t.dat/x", "folder/"}) {
+  for (const char* name :
+       {"missing/x.dat", "real", "real/t.dat/x", "folder/"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(find_output(name));
   }
@@ -270,9 +271,13 @@ std::vector<LinkCase> link_cases(const std::string& folder) {
        {{"dir", "real"}, {"real/rel", "t.dat"}},
        "dir/rel",
        "real/t.dat"},
-      {"a link to a file not there yet", {{"d.dat", "real/n.dat"}}, "d.dat",
+      {"a link to a file not there yet",
+       {{"d.dat", "real/n.dat"}},
+       "d.dat",
        "real/n.dat"},
-      {"an absolute link", {{"abs", folder + "/real/t.dat"}}, "abs",
+      {"an absolute link",
+       {{"abs", folder + "/real/t.dat"}},
+       "abs",
        "real/t.dat"},
       {"a link whose target ends in a slash",
        {{"slash", "real/t.dat/"}},
@@ -281,7 +286,9 @@ std::vector<LinkCase> link_cases(const std::string& folder) {
       {"a link to a folder", {{"f", "real"}}, "f", nullptr},
   };
   for (int length : {40, 41}) {
-    auto link = [](int k) { return std::string("l").append(std::to_string(k)); };
+    auto link = [](int k) {
+      return std::string("l").append(std::to_string(k));
+    };
     LinkCase chain = {std::string("a chain of ")
                           .append(std::to_string(length))
                           .append(" links"),
@@ -378,8 +385,8 @@ TEST(ReplacementFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
     ASSERT_EQ(0, ::chown("t", c.folder_owner, c.folder_owner));
     ASSERT_EQ(0, ::chmod("t", c.folder_mode));
     const char* link = c.link_inside_the_path ? "t/up" : "t/l.dat";
-    ASSERT_EQ(0, ::symlink(c.link_inside_the_path ? ".." : "../victim.dat",
-                           link));
+    ASSERT_EQ(0,
+              ::symlink(c.link_inside_the_path ? ".." : "../victim.dat", link));
     ASSERT_EQ(0, ::lchown(link, c.link_owner, c.link_owner));
     std::map<std::string, std::string> want = folder_contents(".");
     ReplacementFile file;

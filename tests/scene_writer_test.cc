@@ -112,8 +112,7 @@ TEST(CheckSceneFilesTest, HardLinksAreOneFile) {
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
   RunFiles files;
-  Outcome got =
-      capture([&](std::ostream&) { check_scene_files(ctx, files); });
+  Outcome got = capture([&](std::ostream&) { check_scene_files(ctx, files); });
   EXPECT_EQ(10, got.status);
   EXPECT_EQ("Scenes 1 and 2 would both be written to s2.dat.\nTerminating...\n",
             got.output);
@@ -136,9 +135,8 @@ TEST(CheckSceneFilesTest, RecordsWhereSceneFilesGoWhenANewScriptFollows) {
     SceneIndex want;
     if (script) {
       for (std::int64_t scene : {1, 2}) {
-        const std::string name = std::string("s")
-                                     .append(std::to_string(scene))
-                                     .append(".dat");
+        const std::string name =
+            std::string("s").append(std::to_string(scene)).append(".dat");
         const FileIdentity location = {folder.st_dev, folder.st_ino, name};
         want.emplace(FileIdentityHash()(location), scene);
       }

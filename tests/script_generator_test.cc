@@ -114,7 +114,7 @@ struct PromptCase {
   const char* what;
   std::string_view typed;
   const char* name;
-  int next;  // the byte left for the editor
+  int next;              // the byte left for the editor
   const char* messages;  // between the prompt and "Creating new script"
 };
 
@@ -143,10 +143,11 @@ TEST(ScriptGeneratorTest, PromptReadsANameUpToALineEndOrANulByte) {
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.name, ctx.script_name);
     EXPECT_EQ(c.next, in.get());
-    EXPECT_EQ(std::string("ScriptGenerator invoked, cooking new script file...\n"
-                          "Give name for script, no extension:") +
-                  c.messages + "Creating new script " + c.name + ".new\n",
-              got.output);
+    EXPECT_EQ(
+        std::string("ScriptGenerator invoked, cooking new script file...\n"
+                    "Give name for script, no extension:") +
+            c.messages + "Creating new script " + c.name + ".new\n",
+        got.output);
     EXPECT_EQ("b1\n", folder_contents(".")[std::string(c.name) + ".new"]);
   }
 }

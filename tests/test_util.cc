@@ -56,7 +56,8 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
     std::string name = entry.path().lexically_relative(folder).string();
     std::error_code ignored;
     if (entry.is_symlink()) {
-      contents[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
+      contents[name] =
+          "(link to " + fs::read_symlink(entry.path()).string() + ")";
     } else if (entry.is_directory(ignored)) {
       contents[name + "/"] = "";
     } else if (entry.is_regular_file(ignored)) {

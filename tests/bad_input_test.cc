@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -429,6 +431,12 @@ TEST(BadInputTest, AnEndlessHeaderRunsOutOfMemory) {
 #ifdef KORVEL_ASAN
   GTEST_SKIP() << "AddressSanitizer ends the run itself when memory runs out";
 #endif
+  // Under valgrind (which preloads its own allocator into every program it
+  // runs), valgrind too ends the run itself.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload && std::strstr(preload, "vgpreload")) {
+    GTEST_SKIP() << "valgrind ends the run itself when memory runs out";
+  }
   ScopedTempDir dir;
   write_file("d.dat", "<#v#>");
   ASSERT_EQ(0, ::mkfifo("d.arr", 0600));

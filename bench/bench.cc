@@ -408,15 +408,31 @@ void restore_inputs(const Row& row) {
   }
 }
 
-// Data size, one scene's output, the tables (4 bytes a value, and about 64
-// bytes a name), and 16 MB.
+// The manual's bound on a run's peak memory: 4 MB, the data file, twice
+// the largest output, 4 bytes a value kept, 300 bytes a variable, 48 a
+// reference (here every '#' pair, comments included), 100 a scene and the
+// longest header (here every name with one byte more); with the S option
+// 50 bytes more a scene, three times the old script and 2 MB.
 double memory_bound_mb(const Prepared& p) {
   const Workload& w = p.w;
-  double bytes = static_cast<double>(w.data.size() + p.largest_output) +
+  const double mb = 1024.0 * 1024;
+  double references =
+      static_cast<double>(std::count(w.data.begin(), w.data.end(), '#')) / 2;
+  double header = 0;
+  for (const std::string& name : w.variables) {
+    header += static_cast<double>(name.size() + 1);
+  }
+  double scenes = static_cast<double>(w.scene_count);
+  double bytes = 4 * mb + static_cast<double>(w.data.size()) +
+                 2.0 * static_cast<double>(p.largest_output) +
                  4.0 * static_cast<double>(w.values.size()) +
-                 64.0 * static_cast<double>(w.variables.size()) +
-                 16.0 * 1024 * 1024;
-  return bytes / (1024 * 1024);
+                 300.0 * static_cast<double>(w.variables.size()) +
+                 48.0 * references + 100.0 * scenes + header;
+  if (!w.script_name.empty()) {
+    bytes +=
+        50.0 * scenes + 3.0 * static_cast<double>(w.script.size()) + 2 * mb;
+  }
+  return bytes / mb;
 }
 
 }  // namespace

@@ -126,9 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
         return read_array_text(text, file_name, ctx.scene_count, variables, out,
                                err);
       });
+  RunFiles files;
   const Reading from_file =
       read_with([&](std::ostream& out, std::ostream& err) {
-        return read_array_file(ctx, variables, out, err);
+        return read_array_file(ctx, variables, out, err, files);
       });
   if (from_text.status != from_file.status ||
       from_text.output != from_file.output ||

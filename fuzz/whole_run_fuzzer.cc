@@ -1,19 +1,25 @@
 // Fuzzes whole runs. The input is split at lines "===" into the command
-// line (arguments separated by blanks), the data file, the array file and
-// the old script; each file is written under the name that the command line
+// line (arguments separated by blanks), the data file, the array file, the
+// old script and standard input; each file is written under the name that
+// the command line (or, for the old script, the name typed at the prompt)
 // gives it, when the input has its part. Runs stay inside the fuzzer's
-// folder, ask nothing at a prompt and start no editor: option values never
-// begin with '/' or hold "..", every S option has a value, and scene counts
-// are at most 50. Every run must end with one of Korvel's statuses and
-// leave no temporary file behind.
+// folder and start no editor (PATH names no folder): option values never
+// begin with '/' or hold "..", standard input holds no '/', an S option
+// without a value gets one unless standard input is given, and scene counts
+// are at most 50. Every run must end with one of Korvel's statuses, leave
+// no temporary file behind and leave every file the fuzzer wrote as it
+// was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -51,7 +57,7 @@ long long scene_count_of(const std::string& value) {
 }
 
 // Makes one argument safe to run: see the file comment.
-std::string safe_arg(std::string_view text) {
+std::string safe_arg(std::string_view text, bool typed_name) {
   std::string arg(text);
   for (char& c : arg) {
     if (c == '\0') c = '_';
@@ -65,7 +71,9 @@ std::string safe_arg(std::string_view text) {
   }
   if (!value.empty() && value[0] == '/') value[0] = '_';
   const char letter = arg[1];
-  if ((letter == 'S' || letter == 's') && value.empty()) value = "job";
+  if ((letter == 'S' || letter == 's') && value.empty() && !typed_name) {
+    value = "job";
+  }
   if (letter == 'C' || letter == 'c') {
     long long count = scene_count_of(value);
     if (count > max_scene_count || count < -max_scene_count) {
@@ -75,10 +83,29 @@ std::string safe_arg(std::string_view text) {
   return arg.substr(0, 2) + value;
 }
 
-void write_part(const std::string& name, std::string_view contents) {
+// The files the fuzzer wrote, with their bytes.
+using Written = std::vector<std::pair<std::string, std::string>>;
+
+void write_part(const std::string& name, std::string_view contents,
+                Written& written) {
   if (name.empty()) return;
   std::ofstream file(name, std::ios::binary);
   file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (file.flush()) written.emplace_back(name, contents);
+}
+
+// The name the prompt reads from `typed`: up to a line end or a NUL byte,
+// at most eight bytes, "script" when empty.
+std::string typed_script_name(std::string_view typed) {
+  typed =
+      typed.substr(0, std::min(typed.find_first_of(std::string_view("\n\0", 2)),
+                               std::size_t{8}));
+  return typed.empty() ? "script" : std::string(typed);
+}
+
+std::string contents_of(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // Whether a temporary file, ".korvel-" and six letters or digits, is left.
@@ -106,10 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
 
   const std::vector<std::string_view> parts = split(
       std::string_view(reinterpret_cast<const char*>(bytes), size), "\n===\n");
+  const bool typed_name = parts.size() > 4;
+  std::string typed = typed_name ? std::string(parts[4]) : "";
+  for (char& c : typed) {
+    if (c == '/') c = '_';
+  }
   std::vector<std::string> args;
   for (std::string_view text : split(parts[0], " ")) {
     if (args.size() == max_args) break;
-    args.push_back(safe_arg(text));
+    args.push_back(safe_arg(text, typed_name));
   }
 
   // The names the files get: the command line read on its own first.
@@ -119,16 +151,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     parse_command_line(args, ctx, ignored, ignored);
   } catch (const RunEnd&) {
   }
-  if (parts.size() > 1) write_part(ctx.data_name, parts[1]);
+  Written written;
+  if (parts.size() > 1) write_part(ctx.data_name, parts[1], written);
   if (parts.size() > 2) {
-    write_part(ctx.array_name.empty() ? "array.arr" : ctx.array_name, parts[2]);
+    write_part(ctx.array_name.empty() ? "array.arr" : ctx.array_name, parts[2],
+               written);
   }
   if (parts.size() > 3 && ctx.script_wanted) {
-    write_part(ctx.script_name + ".bat", parts[3]);
+    const std::string script =
+        ctx.script_name.empty() ? typed_script_name(typed) : ctx.script_name;
+    write_part(script + ".bat", parts[3], written);
   }
 
   std::ostringstream out;
-  StringByteReader in("");
+  StringByteReader in(typed);
   std::ostringstream err;
   Console console{out, err, in};
   const int status = run_driver(args, console);
@@ -137,5 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     std::abort();
   }
   if (temporary_left(folder.path())) std::abort();
+  for (const auto& [name, contents] : written) {
+    if (contents_of(name) != contents) std::abort();
+  }
   return 0;
 }

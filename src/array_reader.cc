@@ -479,6 +479,52 @@ std::string name_list(const std::vector<std::string_view>& names) {
   return text;
 }
 
+// The names of the current group's header, each followed by '/', which no
+// name holds, in blocks of block_size bytes: a name costs its bytes and one
+// more, and nothing is copied as a header grows. Only error listings read
+// them back.
+class HeaderNames {
+ public:
+  static constexpr std::size_t block_size = 64 * 1024;
+
+  void clear() {
+    if (blocks_.size() > 1) blocks_.resize(1);
+    if (!blocks_.empty()) blocks_[0].clear();
+  }
+  void add(std::string_view name) {
+    if (blocks_.empty() ||
+        blocks_.back().size() + name.size() + 1 > block_size) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(block_size);
+    }
+    blocks_.back().append(name).push_back('/');
+  }
+  // Calls `f` with each name in order until it returns false.
+  template <typename F>
+  void for_each(F f) const {
+    for (const std::string& block : blocks_) {
+      for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('/', at);
+        if (!f(std::string_view(block).substr(at, end - at))) return;
+        at = end + 1;
+      }
+    }
+  }
+  // The name of column `column` (from 0), which must be there.
+  std::string name(std::size_t column) const {
+    std::string found;
+    for_each([&](std::string_view name) {
+      if (column-- > 0) return true;
+      found = name;
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  std::vector<std::string> blocks_;
+};
+
 class ArrayReader {
  public:
   ArrayReader(Input& in, std::int32_t scene_count,
@@ -490,7 +536,8 @@ class ArrayReader {
         name_(name),
         err_(err),
         seen_(variables.var_count(), false),
-        unseen_count_(variables.var_count()) {
+        unseen_count_(variables.var_count()),
+        match_of_(variables.var_count(), 0) {
     values_.columns.resize(variables.var_count());
   }
 
@@ -527,7 +574,7 @@ class ArrayReader {
              format("row count %d: a group needs at least 1 row", row_count));
       fail(matched_listing() + "\nArray size can't be < 1 !\n");
     }
-    std::optional<std::size_t> first = first_matched_variable();
+    const std::optional<std::size_t> first = first_match_;
     if (first && row_count < scene_count_) {
       report(count_at,
              format("row count %d, fewer than the %d scenes requested: %s "
@@ -543,8 +590,7 @@ class ArrayReader {
     for (std::int32_t r = 0; r < row_count; ++r) {
       if (!in_.skip_gap()) {
         report_end(format("after %d of %d rows", r, row_count));
-        fail("Variable " +
-             (first ? variables_.name(*first) : header_names_[0]) +
+        fail("Variable " + (first ? variables_.name(*first) : names_.name(0)) +
              format(": %d values still unread\n", row_count - r) +
              "Unexpected end of file\n");
       }
@@ -601,9 +647,9 @@ class ArrayReader {
     const std::size_t left = in_.bytes_left();
     const std::size_t can_hold = left > 0 ? left / (2 * column_count_) + 1 : 64;
     room = std::min(room, can_hold);
-    for (const std::optional<std::size_t>& v : column_variables_) {
-      if (v && values_.columns[*v].capacity() < room) {
-        values_.columns[*v].reserve(room);
+    for (const Match& m : matches_) {
+      if (values_.columns[m.variable].capacity() < room) {
+        values_.columns[m.variable].reserve(room);
       }
     }
   }
@@ -611,10 +657,12 @@ class ArrayReader {
   // Reads names up to the ',' and matches each as soon as it is complete.
   void read_header() {
     column_count_ = 0;
-    column_variables_.clear();
+    names_.clear();
+    for (const Match& m : matches_) match_of_[m.variable] = 0;
+    matches_.clear();
+    first_match_.reset();
     for (;;) {
-      if (header_names_.size() == column_count_) header_names_.emplace_back();
-      std::string& name = header_names_[column_count_];
+      std::string& name = header_name_;
       name.clear();
       const Position name_at = in_.position();
       int c;
@@ -631,15 +679,35 @@ class ArrayReader {
         }
         name.push_back(static_cast<char>(c));
       }
+      names_.add(name);
       std::optional<std::size_t> v = variables_.find_variable(name);
-      if (v && !seen_[*v]) {
-        seen_[*v] = true;
-        --unseen_count_;
+      if (v) {
+        match(*v);
+      } else {
+        note_blanks(name, name_at);
       }
-      if (!v) note_blanks(name, name_at);
-      column_variables_.push_back(v);
       ++column_count_;
-      if (c == ',') return;
+      if (c == ',') break;
+    }
+    std::sort(
+        matches_.begin(), matches_.end(),
+        [](const Match& a, const Match& b) { return a.column < b.column; });
+  }
+
+  // Column column_count_ names variable v. Of the columns of one group that
+  // name one variable, the last is the one whose values it keeps, as each
+  // would overwrite the one before; the others are counted and skipped.
+  void match(std::size_t v) {
+    if (!seen_[v]) {
+      seen_[v] = true;
+      --unseen_count_;
+    }
+    if (!first_match_) first_match_ = v;
+    if (match_of_[v] > 0) {
+      matches_[match_of_[v] - 1].column = column_count_;
+    } else {
+      matches_.push_back({column_count_, v});
+      match_of_[v] = matches_.size();
     }
   }
 
@@ -665,27 +733,32 @@ class ArrayReader {
   }
 
   void read_row(std::int32_t r) {
+    const Match* next = matches_.data();
+    const Match* const end = next + matches_.size();
     for (std::size_t j = 0; j < column_count_; ++j) {
       std::optional<float> value = read_value(in_, bad_);
       if (!value) {
         report_bad_value(bad_, r, j);
-        fail(header_names_[j] + format("[%d]\n", r) + "Couldn't read value!\n");
+        fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
       }
       rows_.value_on(in_.line());
-      if (column_variables_[j] && r < scene_count_) {
-        std::vector<float>& column = values_.columns[*column_variables_[j]];
-        if (static_cast<std::size_t>(r) < column.size()) {
-          column[static_cast<std::size_t>(r)] = *value;
-        } else {
-          column.push_back(*value);
+      if (next != end && next->column == j) {
+        if (r < scene_count_) {
+          std::vector<float>& column = values_.columns[next->variable];
+          if (static_cast<std::size_t>(r) < column.size()) {
+            column[static_cast<std::size_t>(r)] = *value;
+          } else {
+            column.push_back(*value);
+          }
         }
+        ++next;
       }
     }
   }
 
   void report_bad_value(const BadValue& bad, std::int32_t r, std::size_t j) {
     const std::string where =
-        format(" (frame %d, %s)", r + 1, quoted(header_names_[j]).c_str());
+        format(" (frame %d, %s)", r + 1, quoted(names_.name(j)).c_str());
     if (bad.too_large) {
       report(bad.at, quoted(bad.found) + " is too large for a value" + where);
     } else if (!bad.found.empty()) {
@@ -701,19 +774,15 @@ class ArrayReader {
     }
   }
 
-  std::optional<std::size_t> first_matched_variable() const {
-    for (const std::optional<std::size_t>& v : column_variables_) {
-      if (v) return v;
-    }
-    return std::nullopt;
-  }
-
-  // "Variable(s)  ", then each matched variable of the group between blanks.
+  // "Variable(s)  ", then the variable of each matched column between
+  // blanks, a variable named twice listed twice.
   std::string matched_listing() const {
     std::string text = "Variable(s)  ";
-    for (const std::optional<std::size_t>& v : column_variables_) {
+    names_.for_each([&](std::string_view name) {
+      std::optional<std::size_t> v = variables_.find_variable(name);
       if (v) text += " " + variables_.name(*v) + " ";
-    }
+      return true;
+    });
     return text;
   }
 
@@ -772,11 +841,20 @@ class ArrayReader {
   ValueTable values_;
   std::vector<bool> seen_;
   std::size_t unseen_count_;
-  // The current group: header names are kept, and their buffers reused,
-  // from group to group; only the first column_count_ belong to it.
-  std::vector<std::string> header_names_;
-  std::vector<std::optional<std::size_t>> column_variables_;
+  // The current group: its header's names, the number of its columns, the
+  // variable of its first matched column, and its matched columns in
+  // column order, one per variable (match_of_[v] is 1 + v's place in
+  // matches_, 0 for none).
+  struct Match {
+    std::size_t column;
+    std::size_t variable;
+  };
+  HeaderNames names_;
+  std::string header_name_;  // the header name being read
   std::size_t column_count_ = 0;
+  std::optional<std::size_t> first_match_;
+  std::vector<Match> matches_;
+  std::vector<std::size_t> match_of_;
   RowLines rows_;  // of the latest group whose rows were begun
   BadValue bad_;   // filled only when a value cannot be read
   std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
@@ -829,7 +907,7 @@ std::size_t read_short_value(const char* text, float& value) {
 
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err) {
+                           std::ostream& err, RunFiles& files) {
   out << "\n";
   int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -837,6 +915,7 @@ ValueTable read_array_file(const RunContext& ctx,
     fail("Couldn't open array-file\n");
   }
   Input in(fd, ctx.array_name, err);
+  files.array = open_file_identity(fd);
   return read_input(in, ctx.scene_count, variables, ctx.array_name, err);
 }
 

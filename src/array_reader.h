@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "run_context.h"
 #include "variables.h"
 
@@ -30,18 +31,21 @@ struct ValueTable {
 inline constexpr std::size_t array_chunk_size = 256 * 1024;
 
 // Prints an empty line, then reads ctx.array_name and returns the values of
-// every variable for scenes 1 to ctx.scene_count. Any problem prints its
-// listing and ends the run with status 10; before the listing, `err` gets
+// every variable for scenes 1 to ctx.scene_count; sets files.array to the
+// identity of the file read. Any problem prints its listing and ends the
+// run with status 10; before the listing, `err` gets
 // the file's name and the system's reason when it cannot be opened or
 // read, and otherwise "korvel: NAME:LINE:COLUMN: WHAT" (lines and columns
 // in bytes from 1, frames from 1), followed by lines naming the likely
 // cause where one shows: a header name with blanks at its ends that would
 // name an unread variable, or, where rows stand one per line, the first
 // line of the group whose count of values differs from the header's. The
-// file is closed when this returns.
+// file is closed when this returns. Memory: the values kept, a buffer of
+// array_chunk_size bytes, and the header of the group being read, each
+// name in it its bytes and one more.
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err);
+                           std::ostream& err, RunFiles& files);
 
 // Same as above on an array text in memory, called `name` in diagnostics
 // (the empty line is printed all the same). Tests and fuzzers use it.

@@ -1,12 +1,13 @@
 // console: the run's standard streams. Messages go to standard output,
-// diagnostics to standard error;
-// the ScriptGenerator's one prompt reads standard input a byte at a time,
-// so that what it leaves unread stays for the editor it starts.
+// each written out as soon as it is printed, diagnostics to standard
+// error; the ScriptGenerator's one prompt reads standard input a byte at a
+// time, so that what it leaves unread stays for the editor it starts.
 #ifndef KORVEL_CONSOLE_H_
 #define KORVEL_CONSOLE_H_
 
 #include <cstddef>
 #include <iosfwd>
+#include <streambuf>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,25 @@ class StringByteReader : public ByteReader {
  private:
   std::string text_;
   std::size_t next_ = 0;
+};
+
+// An output stream buffer that writes whatever it is given to a file
+// descriptor at once, with nothing held back, so that each message is out
+// as soon as it is printed and a run that is stopped shows how far it got.
+// A write error ends nothing: it is kept, and what follows is dropped.
+class FdOutputBuffer : public std::streambuf {
+ public:
+  explicit FdOutputBuffer(int fd) : fd_(fd) {}
+  // The errno of the write that failed, 0 while none has.
+  int error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  int_type overflow(int_type byte) override;
+
+ private:
+  int fd_;
+  int error_ = 0;
 };
 
 // `out` for every message of the run, `err` for diagnostics beside them,

@@ -39,18 +39,23 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     if (args.empty()) end_run(Status::failed, usage_text());
     RunContext ctx;
     parse_command_line(args, ctx, out, err);
+    RunFiles files;
     InputFile data;  // empty when no D option named a data file
-    if (!ctx.data_name.empty()) data = load_data_file(ctx, err);
+    if (!ctx.data_name.empty()) {
+      data = load_data_file(ctx, err);
+      files.data = data.identity();
+    }
     set_default_array_name(ctx, out);
     quick_scan(ctx.syntax, data.bytes, out);
     VariableTable variables = collect_variables(ctx.syntax, data.bytes, out);
-    ValueTable values = read_array_file(ctx, variables, out, err);
+    ValueTable values = read_array_file(ctx, variables, out, err, files);
+    check_scene_files(ctx, files);
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
     long long written = write_scenes(ctx, data, variables, values, err);
     data = InputFile();  // not needed by the ScriptGenerator
     values = ValueTable();
     out << format("%lld datafiles generated.\n", written);
-    if (ctx.script_wanted) run_script_generator(ctx, console);
+    if (ctx.script_wanted) run_script_generator(ctx, console, files);
   } catch (const RunEnd& end) {
     out << end.text;
     status = end.status;

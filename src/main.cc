@@ -1,17 +1,35 @@
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "driver.h"
+#include "files.h"
+#include "run_end.h"
 
+// Standard output cannot stop the run: SIGPIPE is ignored, so a reader
+// that went away is a write error, kept by the output buffer and reported
+// once at the end. A file-size limit is a write error too (SIGXFSZ
+// ignored), with its message and status.
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  remove_temporary_files_on_signals();
+  FdOutputBuffer output(STDOUT_FILENO);
+  std::ostream out(&output);
   FdByteReader in(STDIN_FILENO);
-  // std::cerr stays tied to std::cout, so that on a terminal each
-  // diagnostic follows the messages printed before it.
-  Console console{std::cout, std::cerr, in};
-  return run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+  // Each message is out as soon as it is printed, so that on a terminal
+  // each diagnostic on standard error follows the messages before it.
+  Console console{out, std::cerr, in};
+  const int status =
+      run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+  if (output.error() != 0) {
+    std::cerr << format("korvel: standard output: %s\n",
+                        std::strerror(output.error()));
+  }
+  return status;
 }

@@ -1,44 +1,15 @@
 #include "scene_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 
 #include "run_end.h"
 #include "scene_name.h"
 #include "value_text.h"
-
-namespace {
-
-// Refuses, before anything is written, a run in which two scenes share a
-// file name or a scene file is the data file itself.
-void check_scene_names(const RunContext& ctx, const InputFile& data) {
-  std::unordered_map<std::string, std::int64_t> first_scene;
-  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
-    std::string name = scene_file_name(ctx.naming, scene);
-    auto [earlier, added] = first_scene.emplace(name, scene);
-    if (!added) {
-      end_run(Status::failed,
-              format("Scenes %lld and %lld would both be written to "
-                     "%s.\nTerminating...\n",
-                     static_cast<long long>(earlier->second),
-                     static_cast<long long>(scene), name.c_str()));
-    }
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && st.st_dev == data.device &&
-        st.st_ino == data.inode) {
-      end_run(Status::failed,
-              format("Scene-file %s would replace the data-file.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
-  }
-}
-
-}  // namespace
 
 ValueTexts::ValueTexts(std::size_t var_count)
     : lengths_(var_count, 0),
@@ -133,11 +104,90 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
   return std::string_view(scene_.data(), size);
 }
 
+namespace {
+
+// Returns the earliest scene under `hash` in `index` for which `same`
+// holds, if any, and adds `scene` under it.
+template <typename Same>
+std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
+                                          std::int64_t scene, Same same) {
+  std::optional<std::int64_t> found;
+  auto [begin, end] = index.equal_range(hash);
+  for (auto it = begin; it != end; ++it) {
+    if ((!found || it->second < *found) && same(it->second)) {
+      found = it->second;
+    }
+  }
+  index.emplace(hash, scene);
+  return found;
+}
+
+}  // namespace
+
+void check_scene_files(const RunContext& ctx, RunFiles& files) {
+  std::optional<FileIdentity> old_script;
+  if (ctx.script_wanted && !ctx.script_name.empty()) {
+    std::optional<OutputTarget> target = find_output(ctx.script_name + ".bat");
+    if (target) old_script = target->file;
+  }
+  SceneIndex names;
+  SceneIndex scene_files;
+  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
+    const std::string name = scene_file_name(ctx.naming, scene);
+    std::optional<std::int64_t> earlier = earlier_scene(
+        names, std::hash<std::string>()(name), scene,
+        [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
+    if (earlier) {
+      end_run(Status::failed,
+              format("Scenes %lld and %lld would both be written to "
+                     "%s.\nTerminating...\n",
+                     static_cast<long long>(*earlier),
+                     static_cast<long long>(scene), name.c_str()));
+    }
+    std::optional<OutputTarget> target = find_output(name);
+    if (!target) continue;
+    earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
+                            scene, [&](std::int64_t e) {
+                              std::optional<OutputTarget> other =
+                                  find_output(scene_file_name(ctx.naming, e));
+                              return other && other->file == target->file;
+                            });
+    if (earlier) {
+      end_run(Status::failed,
+              format("Scenes %lld and %lld would both be written to "
+                     "%s.\nTerminating...\n",
+                     static_cast<long long>(*earlier),
+                     static_cast<long long>(scene), target->path.c_str()));
+    }
+    if (target->file == files.data) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the data-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (target->file == files.array) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the array-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (target->file == old_script) {
+      end_run(Status::failed,
+              format("Scene-file %s would replace the old script.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+    if (ctx.script_wanted) {
+      files.scene_locations.emplace(FileIdentityHash()(target->location),
+                                    scene);
+    }
+  }
+}
+
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        std::ostream& err) {
   if (ctx.scene_count < 1) return 0;
-  check_scene_names(ctx, data);
   SceneAssembler assembler(ctx.syntax, data.bytes, variables);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);

@@ -1,6 +1,6 @@
 // scene_writer: writes scene files 1..scene_count, each the data with every
 // variable reference outside comments replaced by that scene's value text.
-// Every name is checked before the first file is written; a file that
+// Every scene file is checked before the first is written; a file that
 // already holds its scene's text is left as it is, any other goes out
 // through the safe replace of files.h.
 #ifndef KORVEL_SCENE_WRITER_H_
@@ -81,13 +81,22 @@ class SceneAssembler {
   std::string scene_;
 };
 
-// Checks every scene file name of the run before anything is written, then
-// writes the scene files in order, each unless it already holds its text.
-// Returns the number of scenes, written or left as they were (0 for a
-// scene_count below 1). Ends the run with status 10 when two scenes would
-// share a file, when a scene file would replace the data file, or when a
-// scene file cannot be opened or written, which prints the scene file's
-// name and the reason on `err` first.
+// Checks the file of every scene before anything is written, in scene
+// order, and for each scene in this order: the same name as an earlier
+// scene, the same file as an earlier scene (links followed as files.h
+// follows them), the data file, the array file, and the old script when an
+// S option named it. Each ends the run with status 10 and its message.
+// When a new script follows, records where each scene file goes in
+// files.scene_locations. A name that cannot be opened is left for
+// write_scenes to report. Memory: about 80 bytes a scene, 120 when a new
+// script follows.
+void check_scene_files(const RunContext& ctx, RunFiles& files);
+
+// Writes the scene files in order, each unless it already holds its text,
+// through the safe replace. Returns the number of scenes, written or left
+// as they were (0 for a scene_count below 1). Ends the run with status 10
+// when a scene file cannot be opened or written, which prints the scene
+// file's name and the reason on `err` first.
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        std::ostream& err);

@@ -1,5 +1,6 @@
 #include "script_generator.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,13 +25,13 @@ namespace {
 // Bytes gathered before each write of the new script.
 constexpr std::size_t write_chunk = 1 << 20;
 
-// Reads at most eight bytes up to a line end, which is not stored; what
-// follows them stays unread.
+// Reads at most eight bytes up to a line end or a NUL byte, which is not
+// stored; what follows them stays unread.
 std::string read_script_name(ByteReader& in) {
   std::string name;
   while (name.size() < 8) {
     int byte = in.get();
-    if (byte < 0 || byte == '\n') break;
+    if (byte < 0 || byte == '\n' || byte == '\0') break;
     name += static_cast<char>(byte);
   }
   return name;
@@ -93,21 +94,82 @@ class NewScript {
   std::int64_t next_scene_ = 1;
   std::string text_;
 };
+// Ends the run when the new script `name` is the data file, the array
+// file, the old script or a scene file of the run. A name that cannot be
+// opened is left for the safe replace to report.
+void check_new_script(const std::string& name, const FileIdentity& old_script,
+                      const RunFiles& files, const SceneNaming& naming) {
+  std::optional<OutputTarget> target = find_output(name);
+  if (!target) return;
+  if (target->file == files.data) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the data-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target->file == files.array) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the array-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target->file == old_script) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the old script.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  auto [begin, end] =
+      files.scene_locations.equal_range(FileIdentityHash()(target->location));
+  for (auto it = begin; it != end; ++it) {
+    std::optional<OutputTarget> scene =
+        find_output(scene_file_name(naming, it->second));
+    if (scene && scene->location == target->location) {
+      end_run(Status::script_failed,
+              format("New script %s would replace a scene-file.\n"
+                     "Terminating...\n",
+                     name.c_str()));
+    }
+  }
+}
 
 }  // namespace
 
 void run_editor(const std::string& file_name) {
   std::string program = "em";
-  char* argv[] = {program.data(), const_cast<char*>(file_name.c_str()),
-                  nullptr};
+  std::string argument = file_name;
+  if (!argument.empty() && argument[0] == '-') argument.insert(0, "./");
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  // As a shell does for the program it waits for: SIGINT and SIGQUIT, which
+  // a terminal sends to both, are left to the editor.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int, old_quit;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
-  if (::posix_spawnp(&pid, "em", nullptr, nullptr, argv, environ) != 0) return;
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (::posix_spawnp(&pid, "em", nullptr, &attributes, argv, environ) == 0) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  ::posix_spawnattr_destroy(&attributes);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
 }
 
-void run_script_generator(RunContext& ctx, Console& console) {
+void run_script_generator(RunContext& ctx, Console& console,
+                          const RunFiles& files) {
   std::ostream& out = console.out;
   out << "ScriptGenerator invoked, cooking new script file...\n";
   if (ctx.script_name.empty()) {
@@ -134,6 +196,7 @@ void run_script_generator(RunContext& ctx, Console& console) {
   }
   const std::string new_name = ctx.script_name + ".new";
   out << format("Creating new script %s\n", new_name.c_str());
+  check_new_script(new_name, old_file->identity(), files, ctx.naming);
   NewScript text(ctx.naming, ctx.scene_count, old_script);
   if (!holds_bytes(new_name, text.size(), [&] { return text.next(); })) {
     ReplacementFile file;

@@ -1,7 +1,8 @@
 // script_generator: the ScriptGenerator. Turns the old script (NAME.bat),
 // written for one scene, into the new script (NAME.new): one copy of it per
 // scene, each '#' replaced by that scene's base name. Without a name from
-// the S option it asks for one and starts the editor `em` on the old script.
+// the S option it asks for one (up to a line end or a NUL byte, at most
+// eight bytes) and starts the editor `em` on the old script.
 #ifndef KORVEL_SCRIPT_GENERATOR_H_
 #define KORVEL_SCRIPT_GENERATOR_H_
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console.h"
+#include "files.h"
 #include "run_context.h"
 
 // Writes the new script for scenes 1..ctx.scene_count, unless the file
@@ -16,8 +18,11 @@
 // fills ctx.script_name from console.in when it is empty. Ends the run with
 // status 1 for an empty old script and -3 when the old script cannot be
 // read or the new one cannot be written, the file's name and the reason
-// then going to console.err first.
-void run_script_generator(RunContext& ctx, Console& console);
+// then going to console.err first, or when the new one would replace the
+// old script or a file of `files` (the data file, the array file, a scene
+// file).
+void run_script_generator(RunContext& ctx, Console& console,
+                          const RunFiles& files);
 
 // Warns on `err` when the old script named by an S option cannot be read
 // (see input_error), so that the user learns of it before the scene files
@@ -25,9 +30,11 @@ void run_script_generator(RunContext& ctx, Console& console);
 // a name.
 void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err);
 
-// Starts `em` with `file_name` as its one argument, found on PATH without a
-// command interpreter, and waits for it. Whether it runs or fails is
-// ignored.
+// Starts `em` with `file_name` as its one argument ("./" before a name
+// that begins with '-', so that it is never read as an option), found on
+// PATH without a command interpreter, and waits for it. `em` starts with
+// every signal at its default and none blocked; while it runs, SIGINT and
+// SIGQUIT are ignored. Whether it runs or fails is ignored.
 void run_editor(const std::string& file_name);
 
 #endif  // KORVEL_SCRIPT_GENERATOR_H_

@@ -152,6 +152,8 @@ const BadArrayCase kBadArrays[] = {
      "\nVariable(s)   radius  height \nCouldn't read array size\n"},
     {"the listing names matched columns in order", "height/x/RADIUS, ?",
      "\nVariable(s)   height  radius \nCouldn't read array size\n"},
+    {"a variable named twice is listed twice", "radius/x/RADIUS, 0",
+     "\nVariable(s)   radius  radius \nArray size can't be < 1 !\n"},
     {"row count 0", "radius/height, 0",
      "\nVariable(s)   radius  height \nArray size can't be < 1 !\n"},
     {"negative row count", "radius/height, -2147483648",
@@ -435,6 +437,36 @@ TEST(ArrayReaderTest, NamesKeepEveryByte) {
   for (const BadArrayCase& c : bad) expect_bad(c, variables);
 }
 
+// Header names are kept, a byte more each, only for the error listings:
+// enough of them to fill several of the blocks that hold them, and every
+// one still named where an error needs it.
+TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
+  VariableTable variables = variable_table({"radius", "height"});
+  std::string header;
+  std::string row;
+  for (int k = 0; k < 30000; ++k) {
+    header += "unmatched" + std::to_string(k) + "/";
+    row += "0 ";
+  }
+  expect_good({"values of the matched columns after them",
+               header + "height/radius,3\n" + row + "4 1\n" + row + "5 2\n" +
+                   row + "6 3\n",
+               {{1, 2, 3}, {4, 5, 6}}},
+              variables);
+  const std::string bad_value =
+      header + "radius/height,3\n" + row + "1 2\n" + row.substr(2) + "x";
+  const std::string short_group = header + "x,2 " + row + "1";
+  const std::string value_error = "\nunmatched29999[1]\nCouldn't read value!\n";
+  const std::string unread =
+      "\nVariable unmatched0: 1 values still unread\nUnexpected end of file\n";
+  expect_bad(
+      {"the column of a value that cannot be read", bad_value, value_error},
+      variables);
+  expect_bad(
+      {"the first name of a group that matches nothing", short_group, unread},
+      variables);
+}
+
 TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   ScopedTempDir dir;
   // Rows of an odd length put the buffer's power-of-two boundaries at every
@@ -450,8 +482,9 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   VariableTable variables = variable_table({"radius", "height"});
   ValueTable values;
   std::ostringstream err;
+  RunFiles files;
   Outcome got = capture([&](std::ostream& out) {
-    values = read_array_file(ctx, variables, out, err);
+    values = read_array_file(ctx, variables, out, err, files);
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("\n", got.output);
@@ -476,8 +509,9 @@ TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {
   ctx.scene_count = rows;
   VariableTable variables = variable_table({"radius", "height"});
   std::ostringstream file_err;
+  RunFiles files;
   Outcome from_file = capture([&](std::ostream& out) {
-    read_array_file(ctx, variables, out, file_err);
+    read_array_file(ctx, variables, out, file_err, files);
   });
   EXPECT_EQ(10, from_file.status);
   const std::string want = "korvel: big.arr:" + std::to_string(2 * rows + 2) +
@@ -504,8 +538,10 @@ TEST(ArrayReaderTest, FilesThatCannotBeRead) {
     ctx.array_name = name;
     ctx.scene_count = 3;
     std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { read_array_file(ctx, variables, out, err); });
+    RunFiles files;
+    Outcome got = capture([&](std::ostream& out) {
+      read_array_file(ctx, variables, out, err, files);
+    });
     EXPECT_EQ(10, got.status);
     EXPECT_EQ("\nCouldn't open array-file\n", got.output);
     EXPECT_EQ(

@@ -4,10 +4,13 @@
 // with its message and status, and leave exactly the expected files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,8 +48,10 @@ struct BadInput {
   Folder written;  // the files the run creates or replaces
   bool stdin_closed = false;
   // Runs whose memory must not grow with a count are limited to 2 GiB of
-  // address space (not under AddressSanitizer, which reserves far more).
+  // address space, or to address_limit bytes when it is set (not under
+  // AddressSanitizer, which reserves far more).
   bool bounded_memory = false;
+  long address_limit = 0;
 };
 
 // Starts a process that writes `contents` into the FIFO `name` in two
@@ -93,6 +98,7 @@ void check(const BadInput& c) {
   run.stdin_closed = c.stdin_closed;
 #ifndef KORVEL_ASAN
   if (c.bounded_memory) run.address_limit = 2L << 30;
+  if (c.address_limit > 0) run.address_limit = c.address_limit;
 #endif
   const KorvelResult got = run_korvel(dir.path(), run);
   for (pid_t writer : writers) {
@@ -401,6 +407,58 @@ TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
        {}},
   };
   for (const BadInput& c : cases) check(c);
+}
+
+// A header name that matches no variable costs its bytes and one more: a
+// header of 10^7 empty names, 10 MB, is read within 128 MB of address
+// space; an endless one ends the run with "Out of memory".
+TEST(BadInputTest, HeaderNamesThatMatchNothing) {
+  const BadInput c = {
+      "a header of 10,000,000 empty names",
+      args("2"),
+      {{"d.dat", "<#v#>"}, {"d.arr", std::string(10000000, '/') + ", x\n"}},
+      opening("2") + scans_read(1, 1) +
+          "Variable(s)  \nCouldn't read array size\n",
+      10,
+      {},
+      false,
+      false,
+      128L << 20};
+  check(c);
+}
+
+TEST(BadInputTest, AnEndlessHeaderRunsOutOfMemory) {
+#ifdef KORVEL_ASAN
+  GTEST_SKIP() << "AddressSanitizer ends the run itself when memory runs out";
+#endif
+  // Under valgrind (which preloads its own allocator into every program it
+  // runs), valgrind too ends the run itself.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload && std::strstr(preload, "vgpreload")) {
+    GTEST_SKIP() << "valgrind ends the run itself when memory runs out";
+  }
+  ScopedTempDir dir;
+  write_file("d.dat", "<#v#>");
+  ASSERT_EQ(0, ::mkfifo("d.arr", 0600));
+  pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::alarm(60);
+    int fd = ::open("d.arr", O_WRONLY);
+    const std::string names(1 << 16, '/');
+    while (fd >= 0 && ::write(fd, names.data(), names.size()) > 0) {
+    }
+    ::_exit(0);  // once the run has closed the FIFO
+  }
+  KorvelRun run;
+  run.args = args("2");
+  run.address_limit = 128L << 20;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(opening("2") + scans_read(1, 1) + "Out of memory\n", got.output);
+  EXPECT_EQ(10, got.status);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ KorvelResult check_case(const Case& c) {
     const std::string path = dir.path() + "/" + file.name;
     if (file.link) {
       std::filesystem::create_symlink(file.contents, path);
-      expected[file.name] = "(not a regular file)";  // links lead nowhere
+      expected[file.name] = "(link to " + file.contents + ")";  // stays one
       continue;
     }
     if (!file.name.empty() && file.name.back() == '/') {
@@ -907,6 +907,28 @@ const Case kScriptCases[] = {
                          {"abcdefgh.bat", kRender},
                          {"abcdefgh.new", kRendered}},
      "abcdefghij\nmore\n"},
+    {"typed name ends at a NUL byte: the rest stays for em",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script p.dat.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "p.dat.bat\n"},
+                         {"em-stdin", "\nmore\n"},
+                         {"p.dat.bat", kRender},
+                         {"p.dat.new", kRendered}},
+     "p.dat\0\nmore\n"s},
+    {"typed name that begins with '-' reaches em after ./",
+     kScriptArgs + std::vector<std::string>{"/S"},
+     kSize + Files{{"em-text", kRender}},
+     script_run("No script-name, using STDIN...\n") + kPrompt +
+         "Creating new script -h.new\n",
+     0,
+     kBallScenes + Files{{"em-args", "./-h.bat\n"},
+                         {"em-stdin", ""},
+                         {"-h.bat", kRender},
+                         {"-h.new", kRendered}},
+     "-h\n"},
     {"typed name with a blank reaches em as one argument",
      kScriptArgs + std::vector<std::string>{"/S"},
      kSize + Files{{"em-text", kRender}},
@@ -1354,6 +1376,133 @@ const DiagnosticCase kHelpCases[] = {
 
 TEST(EndToEndTest, HelpAndVersion) {
   check_diagnostics(std::begin(kHelpCases), std::end(kHelpCases));
+}
+
+// Runs whose names lead through symbolic links. No output may replace an
+// input or another output of the run: each refusal comes before anything
+// is written (scene files) or before the new script is written, and
+// leaves every file and link as it was.
+const std::string kSceneRun =
+    "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+    "Output-name:ball\n" +
+    scans(1, 1) + "\n";
+const std::string kJobRun =
+    script_run("Script-name:job.bat\n") + "Creating new script job.new\n";
+const std::vector<std::string> kJobArgs =
+    kScriptArgs + std::vector<std::string>{"/Sjob"};
+const Files kJob = kSize + Files{{"job.bat", kRender}};
+const std::string kJobSceneRun =
+    "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+    "Output-name:ball\nScript-name:job.bat\n" +
+    scans(1, 1) + "\n";
+
+// A symbolic link named `name` that leads to `target`.
+File link(const char* name, const char* target) { return {name, target, true}; }
+
+const DiagnosticCase kLinkCases[] = {
+    {{"new script a link to the data file", kJobArgs,
+      kJob + Files{link("job.new", "p.dat")},
+      kJobRun + "New script job.new would replace the data-file.\n"
+                "Terminating...\n",
+      253, kBallScenes},
+     ""},
+    {{"new script a link to the array file", kJobArgs,
+      kJob + Files{link("job.new", "p.arr")},
+      kJobRun + "New script job.new would replace the array-file.\n"
+                "Terminating...\n",
+      253, kBallScenes},
+     ""},
+    {{"new script a link to the old script", kJobArgs,
+      kJob + Files{link("job.new", "job.bat")},
+      kJobRun + "New script job.new would replace the old script.\n"
+                "Terminating...\n",
+      253, kBallScenes},
+     ""},
+    {{"new script a link to a scene file of the run", kJobArgs,
+      kJob + Files{link("job.new", "ball2.dat")},
+      kJobRun + "New script job.new would replace a scene-file.\n"
+                "Terminating...\n",
+      253, kBallScenes},
+     ""},
+    {{"scene file a link to the array file",
+      kScriptArgs,
+      kSize + Files{link("ball1.dat", "p.arr")},
+      kSceneRun + "Scene-file ball1.dat would replace the array-file.\n"
+                  "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"scene file a link to the old script",
+      kJobArgs,
+      kJob + Files{link("ball2.dat", "job.bat")},
+      kJobSceneRun + "Scene-file ball2.dat would replace the old script.\n"
+                     "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"scene file a link to where the old script would be",
+      kJobArgs,
+      kSize + Files{link("ball3.dat", "job.bat")},
+      kJobSceneRun + "Scene-file ball3.dat would replace the old script.\n"
+                     "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"scene file a link to the data file",
+      kScriptArgs,
+      kSize + Files{link("ball1.dat", "p.dat")},
+      kSceneRun + "Scene-file ball1.dat would replace the data-file.\n"
+                  "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"two scene files links to one file",
+      kScriptArgs,
+      kSize + Files{{"t.dat", "old\n"},
+                    link("ball1.dat", "t.dat"),
+                    link("ball3.dat", "t.dat")},
+      kSceneRun + "Scenes 1 and 3 would both be written to t.dat.\n"
+                  "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"a scene file a link to an earlier one not there yet",
+      kScriptArgs,
+      kSize + Files{link("ball2.dat", "ball1.dat")},
+      kSceneRun + "Scenes 1 and 2 would both be written to ball1.dat.\n"
+                  "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"two links to one file not there yet, in a folder",
+      kScriptArgs,
+      kSize + Files{{"out/", ""},
+                    link("ball2.dat", "out/new.dat"),
+                    link("ball3.dat", "./out//new.dat")},
+      kSceneRun + "Scenes 2 and 3 would both be written to out/new.dat.\n"
+                  "Terminating...\n",
+      10,
+      {}},
+     ""},
+    {{"a link loop cannot be opened: earlier scenes complete", kScriptArgs,
+      kSize +
+          Files{link("ball2.dat", "loop.dat"), link("loop.dat", "ball2.dat")},
+      kSceneRun + "Cannot open scene-file.\nTerminating...\n", 10,
+      size_scenes({"ball1"})},
+     file_error("ball2.dat", ELOOP)},
+    {{"a link to a file of no other role is followed",
+      kScriptArgs,
+      kSize + Files{{"out/", ""}, link("ball1.dat", "out/one.dat")},
+      kSceneRun + "3 datafiles generated.\n",
+      0,
+      {{"out/one.dat", "size 1.000\n"},
+       {"ball2.dat", "size 2.000\n"},
+       {"ball3.dat", "size 3.000\n"}}},
+     ""},
+};
+
+TEST(EndToEndTest, NoOutputReplacesAnInputOrAnotherOutput) {
+  check_diagnostics(std::begin(kLinkCases), std::end(kLinkCases));
 }
 
 }  // namespace

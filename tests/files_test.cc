@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,12 +11,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -295,6 +299,320 @@ TEST(HoldsBytesTest, PiecesAreComparedInTurnAndOnlyWhenTheSizeMatches) {
   Pieces shorter{cuts};
   shorter.text.pop_back();
   EXPECT_FALSE(holds_bytes("out.dat", kHeld.size(), std::ref(shorter)));
+}
+
+}  // namespace
+
+namespace {
+
+FileIdentity identity_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
+  return {st.st_dev, st.st_ino, {}};
+}
+
+TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("real", 0755));
+  write_file("real/t.dat", "t");
+  ASSERT_EQ(0, ::symlink("real/t.dat", "l.dat"));
+  ASSERT_EQ(0, ::link("real/t.dat", "hard.dat"));
+  ASSERT_EQ(0, ::symlink("real", "folder"));
+  ASSERT_EQ(0, ::symlink("real/new.dat", "dangling.dat"));
+  const FileIdentity t = identity_of("real/t.dat");
+  struct Found {
+    const char* name;
+    const char* path;
+  };
+  const Found existing[] = {
+      {"real/t.dat", "real/t.dat"},      {"l.dat", "real/t.dat"},
+      {"hard.dat", "hard.dat"},          {"folder/t.dat", "real/t.dat"},
+      {"folder/../l.dat", "real/t.dat"}, {"./real//t.dat", "real/t.dat"},
+  };
+  for (const Found& f : existing) {
+    SCOPED_TRACE(f.name);
+    std::optional<OutputTarget> target = find_output(f.name);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(t, target->file);
+    EXPECT_EQ(f.path, target->path);
+  }
+  // A file not there yet is its folder and its name in it.
+  const FileIdentity real = identity_of("real");
+  const FileIdentity want = {real.device, real.inode, "new.dat"};
+  for (const char* name : {"dangling.dat", "real/../real/new.dat"}) {
+    SCOPED_TRACE(name);
+    std::optional<OutputTarget> target = find_output(name);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(want, target->file);
+    EXPECT_EQ(want, target->location);
+    EXPECT_EQ("real/new.dat", target->path);
+  }
+  std::optional<OutputTarget> absolute = find_output(dir.path() + "/l.dat");
+  ASSERT_TRUE(absolute);
+  EXPECT_EQ(t, absolute->file);
+  for (const char* name :
+       {"missing/x.dat", "real", "real/t.dat/x", "folder/"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(find_output(name));
+  }
+}
+
+// A name to write through links set up in a folder holding real/t.dat
+// ("old"): the file it writes, or nullptr when it cannot be opened.
+struct LinkCase {
+  std::string what;
+  std::vector<std::pair<std::string, std::string>> links;  // name, target
+  std::string name;
+  const char* written;
+};
+
+std::vector<LinkCase> link_cases(const std::string& folder) {
+  std::vector<LinkCase> cases = {
+      {"a loop of two links", {{"a", "b"}, {"b", "a"}}, "a", nullptr},
+      {"a link to itself", {{"self", "self"}}, "self", nullptr},
+      {"a folder through a link, then a link relative to its folder",
+       {{"dir", "real"}, {"real/rel", "t.dat"}},
+       "dir/rel",
+       "real/t.dat"},
+      {"a link to a file not there yet",
+       {{"d.dat", "real/n.dat"}},
+       "d.dat",
+       "real/n.dat"},
+      {"an absolute link",
+       {{"abs", folder + "/real/t.dat"}},
+       "abs",
+       "real/t.dat"},
+      {"a link whose target ends in a slash",
+       {{"slash", "real/t.dat/"}},
+       "slash",
+       nullptr},
+      {"a link to a folder", {{"f", "real"}}, "f", nullptr},
+  };
+  for (int length : {40, 41}) {
+    auto link = [](int k) {
+      return std::string("l").append(std::to_string(k));
+    };
+    LinkCase chain = {std::string("a chain of ")
+                          .append(std::to_string(length))
+                          .append(" links"),
+                      {},
+                      "l1",
+                      length <= 40 ? "real/t.dat" : nullptr};
+    for (int k = 1; k <= length; ++k) {
+      chain.links.push_back(
+          {link(k), k < length ? link(k + 1) : std::string("real/t.dat")});
+    }
+    cases.push_back(chain);
+  }
+  return cases;
+}
+
+TEST(ReplacementFileTest, FollowsLinksAsTheKernelDoes) {
+  ScopedTempDir dir;
+  for (const LinkCase& c : link_cases(dir.path())) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("real");
+    ASSERT_EQ(0, ::mkdir("real", 0755));
+    write_file("real/t.dat", "old");
+    for (const auto& [name, target] : c.links) {
+      ::unlink(name.c_str());
+      ASSERT_EQ(0, ::symlink(target.c_str(), name.c_str()));
+    }
+    std::map<std::string, std::string> want = folder_contents(".");
+    ReplacementFile file;
+    if (c.written) {
+      ASSERT_TRUE(file.open(c.name));
+      ASSERT_TRUE(file.write("new"));
+      ASSERT_TRUE(file.commit());
+      want[c.written] = "new";
+    } else {
+      EXPECT_FALSE(file.open(c.name));
+    }
+    EXPECT_EQ(want, folder_contents("."));  // every link is still a link
+    for (const auto& [name, target] : c.links) ::unlink(name.c_str());
+  }
+}
+
+// A link under /proc reports a size of 64 bytes whatever its target's
+// length.
+TEST(ReplacementFileTest, LinkTargetLongerThanItsReportedSize) {
+  ScopedTempDir dir;
+  std::string folder = "f";
+  while (folder.size() < 600) folder += "/" + std::string(50, 'd');
+  std::filesystem::create_directories(folder);
+  write_file(folder + "/t.dat", "old");
+  const int fd = ::open((folder + "/t.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string proc_link = "/proc/self/fd/" + std::to_string(fd);
+  ASSERT_EQ(0, ::symlink(proc_link.c_str(), "l.dat"));
+  ReplacementFile file;
+  ASSERT_TRUE(file.open("l.dat"));
+  ASSERT_TRUE(file.write("new"));
+  ASSERT_TRUE(file.commit());
+  ::close(fd);
+  EXPECT_EQ("new", read_file(folder + "/t.dat"));
+}
+
+// A link to ../victim.dat (or "..", followed by the path) in the folder t,
+// of the given mode and owner, the link of the given owner. Root meets
+// every case by the owners it gives.
+struct StickyCase {
+  const char* what;
+  mode_t folder_mode;
+  uid_t folder_owner;
+  uid_t link_owner;
+  bool link_inside_the_path;
+  bool followed;
+};
+
+const StickyCase kStickyCases[] = {
+    {"another user's link in a sticky folder open to all", 01777, 0, 65534,
+     false, false},
+    {"another user's link to a folder, inside the path", 01777, 0, 65534, true,
+     false},
+    {"the link of the user running Korvel", 01777, 0, 0, false, true},
+    {"the link of the folder's owner", 01777, 65534, 65534, false, true},
+    {"a third user's link in another user's folder", 01777, 65534, 1234, false,
+     false},
+    {"a folder that is not sticky", 0777, 0, 65534, false, true},
+    {"a sticky folder that others cannot write", 01775, 0, 65534, false, true},
+};
+
+TEST(ReplacementFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links owners";
+  for (const StickyCase& c : kStickyCases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("victim.dat", "old");
+    ASSERT_EQ(0, ::mkdir("t", 0755));
+    ASSERT_EQ(0, ::chown("t", c.folder_owner, c.folder_owner));
+    ASSERT_EQ(0, ::chmod("t", c.folder_mode));
+    const char* link = c.link_inside_the_path ? "t/up" : "t/l.dat";
+    ASSERT_EQ(0,
+              ::symlink(c.link_inside_the_path ? ".." : "../victim.dat", link));
+    ASSERT_EQ(0, ::lchown(link, c.link_owner, c.link_owner));
+    std::map<std::string, std::string> want = folder_contents(".");
+    ReplacementFile file;
+    const std::string name =
+        c.link_inside_the_path ? "t/up/victim.dat" : "t/l.dat";
+    if (c.followed) {
+      ASSERT_TRUE(file.open(name));
+      ASSERT_TRUE(file.write("new"));
+      ASSERT_TRUE(file.commit());
+      want["victim.dat"] = "new";
+    } else {
+      EXPECT_FALSE(file.open(name));
+      EXPECT_FALSE(find_output(name));
+    }
+    EXPECT_EQ(want, folder_contents("."));
+  }
+}
+
+// Runs `body` in a child process that has become the user nobody (65534),
+// and expects it to return true.
+void as_nobody(const std::function<bool()>& body) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+              ::setuid(65534) == 0 && body();
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+bool replace(const std::string& name) {
+  ReplacementFile file;
+  return file.open(name) && file.write("new") && file.commit();
+}
+
+struct Owned {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+Owned owned(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::stat(name.c_str(), &st));
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+TEST(ReplacementFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files owners";
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::chmod(".", 0777));
+  struct Kept {
+    const char* name;
+    Owned before;
+  };
+  // As root, the owner and group are always kept, and every mode bit.
+  const Kept kept[] = {{"user.dat", {65534, 65534, 04755}},
+                       {"group.dat", {0, 65534, 02750}}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.name);
+    write_file(k.name, "old");
+    ASSERT_EQ(0, ::chown(k.name, k.before.owner, k.before.group));
+    ASSERT_EQ(0, ::chmod(k.name, k.before.mode));
+    ASSERT_TRUE(replace(k.name));
+    const Owned after = owned(k.name);
+    EXPECT_EQ(k.before.owner, after.owner);
+    EXPECT_EQ(k.before.group, after.group);
+    EXPECT_EQ(k.before.mode, after.mode);
+    EXPECT_EQ("new", read_file(k.name));
+  }
+  // A user who cannot give the file back to root gets it without the
+  // setuid and setgid bits.
+  write_file("root.dat", "old");
+  ASSERT_EQ(0, ::chmod("root.dat", 06755));
+  as_nobody([] { return replace("root.dat"); });
+  const Owned after = owned("root.dat");
+  EXPECT_EQ(65534u, after.owner);
+  EXPECT_EQ(65534u, after.group);
+  EXPECT_EQ(0755u, after.mode);
+  EXPECT_EQ("new", read_file("root.dat"));
+}
+
+TEST(ReplacementFileTest, StopSignalsRemoveTheTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ScopedTempDir dir;
+    write_file("scene.dat", "old");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      remove_temporary_files_on_signals();
+      ReplacementFile file;
+      if (file.open("scene.dat") && file.write("half")) ::raise(sig);
+      std::_Exit(1);
+    }
+    int status;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    std::map<std::string, std::string> want = {{"scene.dat", "old"}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
+}
+
+TEST(ReplacementFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  ScopedTempDir dir;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    remove_temporary_files_on_signals();
+    ReplacementFile file;
+    bool ok = file.open("scene.dat") && file.write("new");
+    ::raise(SIGHUP);
+    std::_Exit(ok && file.commit() ? 0 : 1);
+  }
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<std::string, std::string> want = {{"scene.dat", "new"}};
+  EXPECT_EQ(want, folder_contents("."));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // For the tests of faults and bad input: runs of the real korvel binary (or
 // korvel-keys) as a child process in a given folder (arguments, standard
-// input as bytes or closed, PATH, the limits a run gets: file size, address
-// space, and the user it runs as), and a check of a folder's files that
-// stays short when large files differ.
+// input as bytes or closed, standard output captured or failing, PATH, the
+// limits a run gets: file size, address space, and the user it runs as),
+// and a check of a folder's files that stays short when large files differ.
+// The child starts with every signal at its default and none blocked, as
+// from a shell.
 #ifndef KORVEL_TESTS_KORVEL_PROCESS_H_
 #define KORVEL_TESTS_KORVEL_PROCESS_H_
 
@@ -24,16 +26,21 @@
 
 extern char** environ;
 
+// Where standard output goes: a pipe that the test reads, a pipe whose
+// reader is gone (as in `korvel ... | true`), or /dev/full.
+enum class Stdout { captured, broken_pipe, full_device };
+
 struct KorvelRun {
   std::string program = KORVEL_BINARY;
   std::vector<std::string> args;
   std::string stdin_bytes;            // at most a pipe's buffer: written before
   bool stdin_closed = false;          // no standard input at all
   std::string path = "/nonexistent";  // PATH: by default no `em` on it
-  long file_size_limit = 0;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-  long address_limit = 0;             // RLIMIT_AS in bytes
+  long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  long address_limit = 0;    // RLIMIT_AS in bytes
   bool capture_error = false;         // standard error into `error`
   uid_t user = 0;  // when not 0, the run drops to this uid (and gid) first
+  Stdout stdout_to = Stdout::captured;
 };
 
 struct KorvelResult {
@@ -60,9 +67,16 @@ class KorvelProcess {
     for (std::string& e : env_texts) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int out_pipe[2];
+    int out_pipe[2] = {-1, -1};
     int in_pipe[2] = {-1, -1};
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return;
+    if (run.stdout_to != Stdout::full_device &&
+        ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+      return;
+    }
+    if (run.stdout_to == Stdout::broken_pipe) {
+      ::close(out_pipe[0]);
+      out_pipe[0] = -1;
+    }
     if (!run.stdin_closed &&
         (run.stdin_bytes.size() > 4096 || ::pipe2(in_pipe, O_CLOEXEC) != 0 ||
          ::write(in_pipe[1], run.stdin_bytes.data(), run.stdin_bytes.size()) !=
@@ -80,23 +94,30 @@ class KorvelProcess {
         ::_exit(125);
       }
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      ::dup2(out_pipe[1], STDOUT_FILENO);
+      if (run.stdout_to == Stdout::full_device) {
+        int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0) ::_exit(126);
+        ::dup2(full, STDOUT_FILENO);
+      } else {
+        ::dup2(out_pipe[1], STDOUT_FILENO);
+      }
       if (error_ >= 0) ::dup2(error_, STDERR_FILENO);
       if (run.stdin_closed) {
         ::close(STDIN_FILENO);
       } else {
         ::dup2(in_pipe[0], STDIN_FILENO);
       }
-      if (run.file_size_limit > 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        limit(RLIMIT_FSIZE, run.file_size_limit);
-      }
+      for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+      sigset_t none;
+      ::sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (run.file_size_limit > 0) limit(RLIMIT_FSIZE, run.file_size_limit);
       if (run.address_limit > 0) limit(RLIMIT_AS, run.address_limit);
       ::alarm(120);  // a run that hangs fails instead of blocking the suite
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
-    ::close(out_pipe[1]);
+    if (out_pipe[1] >= 0) ::close(out_pipe[1]);
     if (in_pipe[0] >= 0) ::close(in_pipe[0]);
     out_ = out_pipe[0];
   }

@@ -82,8 +82,8 @@ void write_inputs(const Inputs& in) {
   write_file("job.bat", in.old_script);
 }
 
-// The folder after a run on `in`. ball2.dat is a link to real/ball2.dat,
-// read through.
+// The folder after a run on `in`. ball2.dat stays a link to
+// real/ball2.dat, which holds the scene.
 Folder after_run(const Inputs& in) {
   Folder folder = {{"p.dat", "size #s#\n"},
                    {"p.arr", array_text(in)},
@@ -93,7 +93,7 @@ Folder after_run(const Inputs& in) {
   std::string script;
   for (int n = 0; n < 3; ++n) {
     folder[names[n]] = std::string("size ") + in.values[n] + ".000\n";
-    if (n == 1) folder["ball2.dat"] = folder[names[n]];
+    if (n == 1) folder["ball2.dat"] = "(link to real/ball2.dat)";
     const std::string line = in.old_script;
     script += line.substr(0, line.find('#')) + "ball" + std::to_string(n + 1) +
               line.substr(line.find('#') + 1);

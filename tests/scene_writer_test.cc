@@ -104,4 +104,45 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   EXPECT_EQ(want, folder_contents("."));
 }
 
+TEST(CheckSceneFilesTest, HardLinksAreOneFile) {
+  ScopedTempDir dir;
+  write_file("s1.dat", "old");
+  ASSERT_EQ(0, ::link("s1.dat", "s2.dat"));
+  RunContext ctx;
+  ctx.scene_count = 2;
+  ctx.naming.output_name = "s";
+  RunFiles files;
+  Outcome got = capture([&](std::ostream&) { check_scene_files(ctx, files); });
+  EXPECT_EQ(10, got.status);
+  EXPECT_EQ("Scenes 1 and 2 would both be written to s2.dat.\nTerminating...\n",
+            got.output);
+}
+
+TEST(CheckSceneFilesTest, RecordsWhereSceneFilesGoWhenANewScriptFollows) {
+  ScopedTempDir dir;
+  write_file("s1.dat", "old");
+  RunContext ctx;
+  ctx.scene_count = 2;
+  ctx.naming.output_name = "s";
+  struct stat folder;
+  ASSERT_EQ(0, ::stat(".", &folder));
+  for (bool script : {false, true}) {
+    ctx.script_wanted = script;
+    RunFiles files;
+    Outcome got =
+        capture([&](std::ostream&) { check_scene_files(ctx, files); });
+    EXPECT_EQ(-1, got.status);
+    SceneIndex want;
+    if (script) {
+      for (std::int64_t scene : {1, 2}) {
+        const std::string name =
+            std::string("s").append(std::to_string(scene)).append(".dat");
+        const FileIdentity location = {folder.st_dev, folder.st_ino, name};
+        want.emplace(FileIdentityHash()(location), scene);
+      }
+    }
+    EXPECT_EQ(want, files.scene_locations);
+  }
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "test_util.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 struct ScriptCase {
   const char* what;
@@ -57,7 +60,7 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     Outcome got = capture([&](std::ostream& out) {
       std::ostringstream err;
       Console console{out, err, in};
-      run_script_generator(ctx, console);
+      run_script_generator(ctx, console, RunFiles());
     });
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.output, got.output);
@@ -80,7 +83,7 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
     return capture([&](std::ostream& out) {
       std::ostringstream err;
       Console console{out, err, in};
-      run_script_generator(ctx, console);
+      run_script_generator(ctx, console, RunFiles());
     });
   };
   Outcome got = run();
@@ -107,26 +110,46 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
       got.output);
 }
 
-TEST(ScriptGeneratorTest, PromptTakesAtMostEightBytes) {
-  ScopedTempDir dir;
-  write_file("abcdefgh.bat", "#\n");
-  RunContext ctx;
-  ctx.scene_count = 1;
-  ctx.naming.output_name = "b";
-  StringByteReader in("abcdefghij\n");
-  Outcome got = capture([&](std::ostream& out) {
-    std::ostringstream err;
-    Console console{out, err, in};
-    run_script_generator(ctx, console);
-  });
-  EXPECT_EQ(-1, got.status);
-  EXPECT_EQ("abcdefgh", ctx.script_name);
-  EXPECT_EQ('i', in.get());  // the rest of the line stays unread
-  EXPECT_EQ(
-      "ScriptGenerator invoked, cooking new script file...\n"
-      "Give name for script, no extension:"
-      "Creating new script abcdefgh.new\n",
-      got.output);
+struct PromptCase {
+  const char* what;
+  std::string_view typed;
+  const char* name;
+  int next;              // the byte left for the editor
+  const char* messages;  // between the prompt and "Creating new script"
+};
+
+const PromptCase kPrompts[] = {
+    {"at most eight bytes", "abcdefghij\n", "abcdefgh", 'i', ""},
+    {"a NUL byte ends the name as a line end does", "b.dat\0.x\n"sv, "b.dat",
+     '.', ""},
+    {"a NUL byte first gives the default name", "\0x"sv, "script", 'x',
+     "Using default name 'script'\n"},
+};
+
+TEST(ScriptGeneratorTest, PromptReadsANameUpToALineEndOrANulByte) {
+  for (const PromptCase& c : kPrompts) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file(std::string(c.name) + ".bat", "#\n");
+    RunContext ctx;
+    ctx.scene_count = 1;
+    ctx.naming.output_name = "b";
+    StringByteReader in{std::string(c.typed)};
+    Outcome got = capture([&](std::ostream& out) {
+      std::ostringstream err;
+      Console console{out, err, in};
+      run_script_generator(ctx, console, RunFiles());
+    });
+    EXPECT_EQ(-1, got.status);
+    EXPECT_EQ(c.name, ctx.script_name);
+    EXPECT_EQ(c.next, in.get());
+    EXPECT_EQ(
+        std::string("ScriptGenerator invoked, cooking new script file...\n"
+                    "Give name for script, no extension:") +
+            c.messages + "Creating new script " + c.name + ".new\n",
+        got.output);
+    EXPECT_EQ("b1\n", folder_contents(".")[std::string(c.name) + ".new"]);
+  }
 }
 
 // A new script of several write chunks (about 3.5 MB) is compared piece by
@@ -145,7 +168,7 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
     return capture([&](std::ostream& out) {
       std::ostringstream err;
       Console console{out, err, in};
-      run_script_generator(ctx, console);
+      run_script_generator(ctx, console, RunFiles());
     });
   };
   ASSERT_EQ(-1, run().status);

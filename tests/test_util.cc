@@ -54,8 +54,11 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = entry.path().lexically_relative(folder).string();
-    std::error_code ignored;  // a link that leads nowhere is neither kind
-    if (entry.is_directory(ignored) && !entry.is_symlink()) {
+    std::error_code ignored;
+    if (entry.is_symlink()) {
+      contents[name] =
+          "(link to " + fs::read_symlink(entry.path()).string() + ")";
+    } else if (entry.is_directory(ignored)) {
       contents[name + "/"] = "";
     } else if (entry.is_regular_file(ignored)) {
       std::ifstream file(entry.path(), std::ios::binary);

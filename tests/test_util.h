@@ -44,7 +44,8 @@ class ScopedTempDir {
 void write_file(const std::string& name, const std::string& contents);
 
 // Every regular file below `folder` (names relative to it) with its bytes;
-// folders are listed with a trailing '/' and no contents.
+// folders are listed with a trailing '/' and no contents, a symbolic link
+// as "(link to TARGET)", never followed.
 std::map<std::string, std::string> folder_contents(const std::string& folder);
 
 #endif  // KORVEL_TEST_UTIL_H_

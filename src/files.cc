@@ -308,41 +308,58 @@ bool holds_bytes(const std::string& name, std::string_view bytes) {
 
 bool holds_bytes(const std::string& name, std::uint64_t size,
                  const std::function<std::string_view()>& next_piece) {
+  SameBytes check(name, size);
+  while (!check.differs()) {
+    const std::string_view piece = next_piece();
+    if (piece.empty()) break;
+    check.compare(piece);
+  }
+  return check.same();
+}
+
+SameBytes::SameBytes(const std::string& name, std::uint64_t size)
+    : size_(size) {
   // The file that writing `name` would replace, its links followed as the
   // safe replace follows them; only a regular file is there, so opening it
   // neither waits for a FIFO's writer nor acts on a device.
   const std::optional<OutputTarget> target = find_output(name);
-  if (!target || !target->file.name.empty()) return false;
-  int fd = ::open(target->path.c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
-  FdCloser closer{fd};
+  if (!target || !target->file.name.empty()) return;
+  fd_ = ::open(target->path.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_dev != target->file.device ||
-      opened.st_ino != target->file.inode ||
-      static_cast<std::uint64_t>(opened.st_size) != size) {
-    return false;
+  if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode) &&
+      opened.st_dev == target->file.device &&
+      opened.st_ino == target->file.inode &&
+      static_cast<std::uint64_t>(opened.st_size) == size) {
+    differs_ = false;
   }
+}
+
+SameBytes::~SameBytes() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SameBytes::compare(std::string_view piece) {
   constexpr std::uint64_t chunk = 256 * 1024;
-  std::unique_ptr<char[]> buffer(new char[std::min(size, chunk)]);
-  std::uint64_t compared = 0;
-  for (std::string_view piece = next_piece(); !piece.empty();
-       piece = next_piece()) {
-    if (piece.size() > size - compared) return false;
-    while (!piece.empty()) {
-      const std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(piece.size(), chunk));
-      ssize_t got = ::read(fd, buffer.get(), want);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      const std::size_t length = static_cast<std::size_t>(got);
-      if (std::memcmp(buffer.get(), piece.data(), length) != 0) return false;
-      piece.remove_prefix(length);
-      compared += length;
-    }
+  if (differs_) return;
+  if (piece.size() > size_ - compared_) {
+    differs_ = true;
+    return;
   }
-  return compared == size;
+  if (!buffer_) buffer_.reset(new char[std::min(size_, chunk)]);
+  while (!piece.empty()) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), chunk));
+    ssize_t got = ::read(fd_, buffer_.get(), want);
+    if (got < 0 && errno == EINTR) continue;
+    const std::size_t length = static_cast<std::size_t>(got);
+    if (got <= 0 || std::memcmp(buffer_.get(), piece.data(), length) != 0) {
+      differs_ = true;
+      return;
+    }
+    piece.remove_prefix(length);
+    compared_ += length;
+  }
 }
 
 FileIdentity open_file_identity(int fd) {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,31 @@ bool holds_bytes(const std::string& name, std::string_view bytes);
 // after a difference.
 bool holds_bytes(const std::string& name, std::uint64_t size,
                  const std::function<std::string_view()>& next_piece);
+
+// The same comparison for bytes that a writer hands over piece by piece:
+// made with the size of all of them, it compares each piece as it comes.
+// Any doubt counts as a difference, as above.
+class SameBytes {
+ public:
+  SameBytes(const std::string& name, std::uint64_t size);
+  ~SameBytes();
+  SameBytes(const SameBytes&) = delete;
+  SameBytes& operator=(const SameBytes&) = delete;
+
+  // Compares the next piece; nothing more is read after a difference.
+  void compare(std::string_view piece);
+  // Whether a difference has been found, the size's included.
+  bool differs() const { return differs_; }
+  // Whether the file holds exactly the pieces compared, all of its size.
+  bool same() const { return !differs_ && compared_ == size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_;
+  std::uint64_t compared_ = 0;
+  bool differs_ = true;
+  std::unique_ptr<char[]> buffer_;
+};
 
 // An output being replaced: bytes go to a hidden temporary file in the
 // target's folder (".korvel-XXXXXX"), which commit() renames over the

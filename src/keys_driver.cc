@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -56,6 +57,17 @@ void write_array_file(const KeyRows& rows, const KeysOptions& options,
             "korvel-keys: " + options.output +
                 ": is the key file itself, which the array file cannot "
                 "replace\n");
+  }
+  // An array file that already holds the text is left as it is: the text
+  // is made once to learn its size and once more to compare it.
+  std::uint64_t size = 0;
+  write_array_text(rows, options.key_file,
+                   [&](std::string_view piece) { size += piece.size(); });
+  SameBytes check(options.output, size);
+  if (!check.differs()) {
+    write_array_text(rows, options.key_file,
+                     [&](std::string_view piece) { check.compare(piece); });
+    if (check.same()) return;
   }
   ReplacementFile file;
   bool open = false;

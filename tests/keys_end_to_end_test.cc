@@ -4,6 +4,7 @@
 // are compared byte for byte. The examples' key files are run too, and the
 // array file of one is read by korvel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,6 +351,30 @@ TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {
     }
   }
   expect_files(want, dir.path());
+}
+
+TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {
+  ScopedTempDir dir;
+  write_file("a.key", "frames 3\nx 1:0 3:1\n");
+  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
+  struct stat first;
+  ASSERT_EQ(0, ::stat("a.arr", &first));
+  const std::string text = folder_contents(".")["a.arr"];
+  ::usleep(20000);  // so that a write would move the time stamps
+
+  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
+  struct stat again;
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+  EXPECT_EQ(first.st_mtim.tv_nsec, again.st_mtim.tv_nsec);
+  EXPECT_EQ(first.st_ctim.tv_nsec, again.st_ctim.tv_nsec);
+  EXPECT_EQ(text, folder_contents(".")["a.arr"]);
+
+  write_file("a.key", "frames 3\nx 1:0 3:2\n");
+  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_NE(first.st_ino, again.st_ino);
+  EXPECT_NE(text, folder_contents(".")["a.arr"]);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "scene_name.h"
 #include "scene_syntax.h"
+#include "value_text.h"
 
 // What the command line sets. Texts of any length are held whole.
 struct RunContext {
@@ -17,6 +18,7 @@ struct RunContext {
   std::int32_t scene_count = 0;
   SceneNaming naming;  // output_name, add_null, digit_width
   SceneSyntax syntax;  // the I option's comment marks
+  int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool script_wanted = false;
 };
 

@@ -11,8 +11,9 @@
 #include "scene_name.h"
 #include "value_text.h"
 
-ValueTexts::ValueTexts(std::size_t var_count)
-    : lengths_(var_count, 0),
+ValueTexts::ValueTexts(std::size_t var_count, int decimals)
+    : decimals_(decimals),
+      lengths_(var_count, 0),
       slots_(var_count * slot_size + max_value_text, '\0'),
       long_begins_(var_count, 0) {}
 
@@ -46,7 +47,7 @@ void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
     // are written after it; max_value_text bytes after the last slot take
     // the longest.
     char* const text = slots_.data() + v * slot_size;
-    const std::size_t length = write_value_text(row[v], text);
+    const std::size_t length = write_value_text(row[v], decimals_, text);
     if (length > slot_size) {
       if (long_texts_.size() < long_at + length) {
         long_texts_.resize(2 * long_texts_.size() + length);
@@ -70,10 +71,10 @@ char* ValueTexts::put(std::size_t v, char* out) const {
 }
 
 SceneAssembler::SceneAssembler(const SceneSyntax& syntax, std::string_view data,
-                               const VariableTable& variables)
+                               const VariableTable& variables, int decimals)
     : data_(data),
       references_(variables.var_count(), 0),
-      texts_(variables.var_count()) {
+      texts_(variables.var_count(), decimals) {
   std::size_t literal = 0;
   for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
     std::size_t variable =
@@ -188,7 +189,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        std::ostream& err) {
   if (ctx.scene_count < 1) return 0;
-  SceneAssembler assembler(ctx.syntax, data.bytes, variables);
+  SceneAssembler assembler(ctx.syntax, data.bytes, variables, ctx.decimals);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);
     const std::string name = scene_file_name(ctx.naming, scene);

@@ -16,6 +16,7 @@
 #include "array_reader.h"
 #include "files.h"
 #include "run_context.h"
+#include "value_text.h"
 #include "variables.h"
 
 // The value texts of one scene, one per variable, each made once however
@@ -30,7 +31,8 @@ class ValueTexts {
   static constexpr std::size_t slot_size = 16;
   static constexpr std::int64_t scenes_per_batch = 16;
 
-  explicit ValueTexts(std::size_t var_count);
+  // Texts of `var_count` variables with `decimals` decimals (0 to 9).
+  ValueTexts(std::size_t var_count, int decimals);
   // Makes the texts of scene `scene` (from 1).
   void make(const ValueTable& values, std::int64_t scene);
   std::size_t length(std::size_t v) const { return lengths_[v]; }
@@ -46,6 +48,7 @@ class ValueTexts {
   std::vector<float> batch_;  // batch_count_ rows of one value per variable
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
+  int decimals_;
   std::vector<unsigned char> lengths_;  // a byte each, to stay in the cache
   std::string slots_;
   std::vector<std::size_t> long_begins_;  // per variable, in long_texts_
@@ -57,9 +60,11 @@ class ValueTexts {
 class SceneAssembler {
  public:
   // Reads the references of `data` (which must outlive the assembler) by
-  // `syntax`; every name must be in `variables`.
+  // `syntax`; every name must be in `variables`. Values are written with
+  // `decimals` decimals (0 to 9).
   SceneAssembler(const SceneSyntax& syntax, std::string_view data,
-                 const VariableTable& variables);
+                 const VariableTable& variables,
+                 int decimals = default_decimals);
 
   // Returns the text of scene `scene` (from 1), valid until the next call.
   std::string_view assemble(const ValueTable& values, std::int64_t scene);

@@ -45,23 +45,46 @@ int decimal_length(std::uint64_t number) {
   return length + (number >= 10);
 }
 
-// Writes the value text of the integer `whole` and `thousandths` at `out`,
-// a '-' first when `negative`; returns its end.
+constexpr std::uint64_t power_of_ten(int exponent) {
+  std::uint64_t power = 1;
+  for (int k = 0; k < exponent; ++k) power *= 10;
+  return power;
+}
+
+// Writes the D digits of `fraction`, which is below 10^D, at `out`.
+template <int D>
+void put_decimals(char* out, std::uint64_t fraction) {
+  char* end = out + D;
+  for (int k = D; k >= 2; k -= 2) {
+    end -= 2;
+    std::memcpy(end, digit_pairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
+  }
+  if constexpr (D % 2 != 0) *--end = static_cast<char>('0' + fraction);
+}
+
+// Writes the value text of the integer `whole` and the D decimals of
+// `fraction` at `out`, a '-' first when `negative`; returns its end.
+template <int D>
 char* put_value_text(char* out, bool negative, std::uint64_t whole,
-                     std::uint64_t thousandths) {
+                     std::uint64_t fraction) {
   *out = '-';
   out += negative;
   out += decimal_length(whole);
   put_decimal_before(out, whole);
-  out[0] = '.';
-  out[1] = static_cast<char>('0' + thousandths / 100);
-  std::memcpy(out + 2, digit_pairs + 2 * (thousandths % 100), 2);
-  return out + 4;
+  if constexpr (D > 0) {
+    out[0] = '.';
+    put_decimals<D>(out + 1, fraction);
+    out += 1 + D;
+  }
+  return out;
 }
 
-}  // namespace
-
-std::size_t write_value_text(float value, char* out) {
+// The value text with D decimals. Each count of decimals has its own copy,
+// so that every division by a power of ten is by a constant.
+template <int D>
+std::size_t write_text(float value, char* out) {
+  constexpr std::uint64_t unit = power_of_ten(D);
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 31) != 0;
@@ -73,21 +96,20 @@ std::size_t write_value_text(float value, char* out) {
   const int exponent = (exponent_bits ? exponent_bits : 1) - 150;
   const bool minus = negative && mantissa != 0;
   if (exponent < 0) {
-    // mantissa * 1000 stays below 2^34, so the value in thousandths, a
-    // tie rounded up, is exact in 64 bits; from a shift of 64 on it is 0.
+    // mantissa * 10^D stays below 2^54, so the value in units of the last
+    // decimal, a tie rounded up, is exact in 64 bits; from a shift of 64
+    // on it is 0.
     const int shift = -exponent;
-    const std::uint64_t in_thousandths =
+    const std::uint64_t in_units =
         shift < 64
-            ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >> shift
+            ? (mantissa * unit + (std::uint64_t{1} << (shift - 1))) >> shift
             : 0;
-    return static_cast<std::size_t>(put_value_text(out, minus,
-                                                   in_thousandths / 1000,
-                                                   in_thousandths % 1000) -
-                                    out);
+    return static_cast<std::size_t>(
+        put_value_text<D>(out, minus, in_units / unit, in_units % unit) - out);
   }
   if (exponent <= 40) {
     return static_cast<std::size_t>(
-        put_value_text(out, minus, mantissa << exponent, 0) - out);
+        put_value_text<D>(out, minus, mantissa << exponent, 0) - out);
   }
   if (exponent_bits == 0xFF) {
     const char* text = fraction_bits ? "nan" : (negative ? "-inf" : "inf");
@@ -98,15 +120,30 @@ std::size_t write_value_text(float value, char* out) {
   // At least 2^64: every digit from 128-bit arithmetic.
   char digits[max_value_text];
   char* end = digits + sizeof digits;
-  std::memcpy(end - 4, ".000", 4);
+  char* point = end;
+  if constexpr (D > 0) {
+    point -= D + 1;
+    point[0] = '.';
+    std::memset(point + 1, '0', D);
+  }
   char* begin =
-      put_decimal_before(end - 4, static_cast<uint128>(mantissa) << exponent);
+      put_decimal_before(point, static_cast<uint128>(mantissa) << exponent);
   if (minus) *--begin = '-';
   std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
   return static_cast<std::size_t>(end - begin);
 }
 
-void append_value_text(float value, std::string& text) {
+}  // namespace
+
+std::size_t write_value_text(float value, int decimals, char* out) {
+  static constexpr std::size_t (*writers[max_decimals + 1])(float, char*) = {
+      write_text<0>, write_text<1>, write_text<2>, write_text<3>,
+      write_text<4>, write_text<5>, write_text<6>, write_text<7>,
+      write_text<8>, write_text<9>};
+  return writers[decimals](value, out);
+}
+
+void append_value_text(float value, int decimals, std::string& text) {
   char buffer[max_value_text];
-  text.append(buffer, write_value_text(value, buffer));
+  text.append(buffer, write_value_text(value, decimals, buffer));
 }

@@ -14,9 +14,11 @@
 
 namespace {
 
-// Every reference replaced, one at a time; no comments.
+// Every reference replaced, one at a time, with `decimals` decimals; no
+// comments.
 std::string substituted(const std::string& data, const VariableTable& variables,
-                        const ValueTable& values, std::int64_t scene) {
+                        const ValueTable& values, std::int64_t scene,
+                        int decimals) {
   std::string text;
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (data[i] != '#') {
@@ -26,7 +28,7 @@ std::string substituted(const std::string& data, const VariableTable& variables,
     std::size_t close = data.find('#', i + 1);
     std::size_t v =
         variables.find_variable(data.substr(i + 1, close - i - 1)).value();
-    append_value_text(values.value(v, scene), text);
+    append_value_text(values.value(v, scene), decimals, text);
     i = close;
   }
   return text;
@@ -45,9 +47,11 @@ struct AssemblyCase {
   std::string data;
 };
 
-// Value texts of 5 to 44 bytes, so the scene's offset from the data
-// drifts by up to 40 bytes a reference.
-const std::vector<float> kColumn = {1.0f, -2.5f, 1e20f, FLT_MAX, -0.0f};
+// Value texts of 1 to 50 bytes (no decimals to nine), so the scene's offset
+// from the data drifts by up to 46 bytes a reference, and with nine decimals
+// most texts are longer than a slot.
+const std::vector<float> kColumn = {1.0f,    -2.5f, 1e20f,
+                                   FLT_MAX, -0.0f, -FLT_MAX};
 
 std::vector<AssemblyCase> assembly_cases() {
   std::string long_runs;
@@ -72,12 +76,15 @@ TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
   values.columns = {kColumn,
                     std::vector<float>(kColumn.rbegin(), kColumn.rend())};
   for (const AssemblyCase& c : assembly_cases()) {
-    SCOPED_TRACE(c.what);
-    SceneAssembler assembler(SceneSyntax(), c.data, variables);
-    for (std::int64_t scene = 1; scene <= 5; ++scene) {
-      EXPECT_EQ(substituted(c.data, variables, values, scene),
-                assembler.assemble(values, scene))
-          << "scene " << scene;
+    for (int decimals : {3, 0, 9}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
+                   " decimals");
+      SceneAssembler assembler(SceneSyntax(), c.data, variables, decimals);
+      for (std::int64_t scene = 1; scene <= 6; ++scene) {
+        EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
+                  assembler.assemble(values, scene))
+            << "scene " << scene;
+      }
     }
   }
 }

@@ -22,20 +22,119 @@ bool comments_active(const SceneSyntax& syntax) {
          !syntax.marks.comment_end.empty();
 }
 
-// Returns the first position from p on that holds a '#' or may begin a
-// comment (the first byte of comment_start), or data.size() if none, so
-// that the passes step over ordinary text with memchr.
-std::size_t next_mark_or_comment(const SceneSyntax& syntax,
-                                 std::string_view data, std::size_t p) {
-  if (p >= data.size()) return data.size();
-  if (!comments_active(syntax)) {
-    const void* hit = std::memchr(data.data() + p, '#', data.size() - p);
-    return hit ? static_cast<const char*>(hit) - data.data() : data.size();
-  }
-  const char first = syntax.marks.comment_start[0];
-  while (p < data.size() && data[p] != '#' && data[p] != first) ++p;
-  return p;
+[[noreturn]] void end_unclosed_comment() {
+  end_run(Status::unclosed_comment,
+          "Unexpected end of file! Cannot found comment_end mark. "
+          "Terminating...\n");
 }
+
+bool line_end(char c) { return c == '\n' || c == '\r'; }
+
+// comment_length_at for POV-Ray's comments.
+std::size_t povray_comment_length_at(std::string_view data, std::size_t p) {
+  if (p + 1 >= data.size() || data[p] != '/') return 0;
+  if (data[p + 1] == '/') {
+    std::size_t end = p + 2;
+    while (end < data.size() && !line_end(data[end])) ++end;
+    return end - p;
+  }
+  if (data[p + 1] != '*') return 0;
+  std::size_t depth = 1;
+  for (std::size_t q = p + 2; q + 1 < data.size(); ++q) {
+    if (data[q] == '*' && data[q + 1] == '/') {
+      ++q;
+      if (--depth == 0) return q + 1 - p;
+    } else if (data[q] == '/' && data[q + 1] == '*') {
+      ++q;
+      ++depth;
+    }
+  }
+  end_unclosed_comment();
+}
+
+// Finds the REPLACE MARKs outside comments one after another, for both
+// passes: steps over each comment whole and keeps track of strings.
+class MarkFinder {
+ public:
+  MarkFinder(const SceneSyntax& syntax, std::string_view data)
+      : syntax_(syntax),
+        data_(data),
+        mark_(syntax.replace_mark),
+        plain_(!syntax.povray_comments && !comments_active(syntax)) {
+    stop_at(text_stops_, mark_);
+    if (syntax.povray_comments) {
+      for (char c : {'/', '"'}) stop_at(text_stops_, c);
+      for (char c : {mark_, '"', '\\', '\n', '\r'}) stop_at(string_stops_, c);
+    } else if (!plain_) {
+      stop_at(text_stops_, syntax.marks.comment_start[0]);
+    }
+  }
+
+  // Returns the position of the first REPLACE MARK outside comments from p
+  // on, or data.size(); p must not stand inside a comment. Whether p stands
+  // in a string carries over from the mark returned before: a reference's
+  // value text holds no quote and no line end, so a string goes on after
+  // it.
+  std::size_t next_mark(std::size_t p) {
+    const std::size_t size = data_.size();
+    for (p = next_mark_or_comment(p); p < size; p = next_mark_or_comment(p)) {
+      const char c = data_[p];
+      if (in_string_) {
+        if (c == mark_) return p;
+        if (c == '\\') {
+          // An escaped quote ends no string; an escaped backslash escapes
+          // nothing.
+          const bool pair =
+              p + 1 < size && (data_[p + 1] == '"' || data_[p + 1] == '\\');
+          p += pair ? 2 : 1;
+          continue;
+        }
+        if (c == '"' || line_end(c)) in_string_ = false;
+        ++p;
+        continue;
+      }
+      if (std::size_t length = comment_length_at(syntax_, data_, p)) {
+        p += length;
+        continue;
+      }
+      if (c == mark_) return p;
+      if (syntax_.povray_comments && c == '"') in_string_ = true;
+      ++p;
+    }
+    return size;
+  }
+
+ private:
+  static void stop_at(bool (&stops)[256], char c) {
+    stops[static_cast<unsigned char>(c)] = true;
+  }
+
+  // Returns the first position from p on that holds a byte that may matter
+  // where p stands (a REPLACE MARK, a byte that may begin a comment or a
+  // string, or one that may end a string), or data.size() if none, so that
+  // the passes step over ordinary text quickly. With no comment rule only
+  // the mark matters, and memchr finds it.
+  std::size_t next_mark_or_comment(std::size_t p) const {
+    if (p >= data_.size()) return data_.size();
+    if (plain_) {
+      const void* hit = std::memchr(data_.data() + p, mark_, data_.size() - p);
+      return hit ? static_cast<const char*>(hit) - data_.data() : data_.size();
+    }
+    const bool* stops = in_string_ ? string_stops_ : text_stops_;
+    while (p < data_.size() && !stops[static_cast<unsigned char>(data_[p])]) {
+      ++p;
+    }
+    return p;
+  }
+
+  const SceneSyntax& syntax_;
+  const std::string_view data_;
+  const char mark_;
+  const bool plain_;  // neither comments nor strings: only the mark matters
+  bool in_string_ = false;
+  bool text_stops_[256] = {};
+  bool string_stops_[256] = {};
+};
 
 }  // namespace
 
@@ -59,30 +158,22 @@ void select_comment_marks(std::string_view value, CommentMarks& marks,
 
 std::size_t comment_length_at(const SceneSyntax& syntax, std::string_view data,
                               std::size_t p) {
+  if (syntax.povray_comments) return povray_comment_length_at(data, p);
   if (!comments_active(syntax)) return 0;
   const std::string& start = syntax.marks.comment_start;
   if (data.compare(p, start.size(), start) != 0) return 0;
   const std::string& end = syntax.marks.comment_end;
   std::size_t q = data.find(end, p);
-  if (q == std::string_view::npos) {
-    end_run(Status::unclosed_comment,
-            "Unexpected end of file! Cannot found comment_end mark. "
-            "Terminating...\n");
-  }
+  if (q == std::string_view::npos) end_unclosed_comment();
   return q + end.size() - p;
 }
 
 long long count_marks(const SceneSyntax& syntax, std::string_view data) {
+  MarkFinder finder(syntax, data);
   long long marks = 0;
-  std::size_t i = next_mark_or_comment(syntax, data, 0);
-  while (i < data.size()) {
-    if (std::size_t length = comment_length_at(syntax, data, i)) {
-      i += length;
-    } else {
-      if (data[i] == '#') ++marks;
-      ++i;
-    }
-    i = next_mark_or_comment(syntax, data, i);
+  for (std::size_t i = finder.next_mark(0); i < data.size();
+       i = finder.next_mark(i + 1)) {
+    ++marks;
   }
   return marks;
 }
@@ -91,25 +182,20 @@ void for_each_reference(
     const SceneSyntax& syntax, std::string_view data,
     const std::function<void(std::size_t open, std::size_t close)>&
         on_reference) {
-  std::size_t i = next_mark_or_comment(syntax, data, 0);
+  MarkFinder finder(syntax, data);
+  const char mark = syntax.replace_mark;
+  std::size_t i = finder.next_mark(0);
   while (i < data.size()) {
-    if (std::size_t length = comment_length_at(syntax, data, i)) {
-      i += length;
-    } else if (data[i] == '#') {
-      if (i + 1 < data.size() && data[i + 1] == '#') {
-        end_run(Status::bad_reference,
-                "Variables must have name! Terminating...\n");
-      }
-      std::size_t close = data.find('#', i + 1);
-      if (close == std::string_view::npos) {
-        end_run(Status::bad_reference,
-                "REPLACE MARK without a partner! Terminating...\n");
-      }
-      on_reference(i, close);
-      i = close + 1;
-    } else {
-      ++i;
+    if (i + 1 < data.size() && data[i + 1] == mark) {
+      end_run(Status::bad_reference,
+              "Variables must have name! Terminating...\n");
     }
-    i = next_mark_or_comment(syntax, data, i);
+    std::size_t close = data.find(mark, i + 1);
+    if (close == std::string_view::npos) {
+      end_run(Status::bad_reference,
+              "REPLACE MARK without a partner! Terminating...\n");
+    }
+    on_reference(i, close);
+    i = finder.next_mark(close + 1);
   }
 }

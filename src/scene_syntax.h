@@ -1,8 +1,17 @@
 // scene_syntax: how the data file is read by every pass over it (the quick
-// scan, the collection of names, the scene writer): the comment marks that
-// an I option sets, the one comment rule, and the one reading of variable
-// references. A reference is a '#', a name of at least one byte, and the
-// next '#'; outside comments the marks pair up in order.
+// scan, the collection of names, the scene writer): the REPLACE MARK that an
+// R option sets, the comment rule that the I and P options choose, and the
+// one reading of variable references. A reference is a REPLACE MARK, a name
+// of at least one byte, and the next REPLACE MARK; outside comments the
+// marks pair up in order.
+//
+// At each position of the data the comment rule is tried first, then the
+// REPLACE MARK, then, with POV-Ray's rules, the start of a string. With
+// POV-Ray's rules a comment is "//" to the end of the line (LF or CR) or
+// "/*" to its matching "*/", nested, inside which only "/*" and "*/"
+// count; a string runs from '"' to the next '"' that no backslash escapes,
+// or to the end of the line, and no comment begins inside it, while its
+// REPLACE MARKs are marks as anywhere.
 #ifndef KORVEL_SCENE_SYNTAX_H_
 #define KORVEL_SCENE_SYNTAX_H_
 
@@ -19,11 +28,14 @@ struct CommentMarks {
   std::string comment_end;
 };
 
-// What decides where comments stand in the data. No comment is recognised
-// while skip_comments is clear or either mark is empty.
+// How the data is read. With povray_comments set, comments and strings are
+// POV-Ray's; otherwise no comment is recognised while skip_comments is
+// clear or either mark is empty.
 struct SceneSyntax {
   bool skip_comments = false;  // set by any I option
   CommentMarks marks;
+  bool povray_comments = false;  // set by a P option, cleared by an I option
+  char replace_mark = '#';       // set by an R option
 };
 
 // Sets `marks` from the value of an I option: the presets DKB, QRT, VORT
@@ -35,20 +47,24 @@ void select_comment_marks(std::string_view value, CommentMarks& marks,
                           std::ostream& out);
 
 // Returns 0 when no comment begins at position p of `data`, otherwise the
-// number of bytes from p through the last byte of the comment's end mark.
-// The end mark is searched from p itself. A comment without an end mark
-// ends the run with status 5.
+// number of bytes from p through the last byte of the comment: its end mark,
+// or, for a POV-Ray line comment, the byte before the line end (or the end
+// of the data). p must stand outside strings. An I comment's end mark is
+// searched from p itself. A comment without an end ends the run with
+// status 5.
 std::size_t comment_length_at(const SceneSyntax& syntax, std::string_view data,
                               std::size_t p);
 
 // Counts the REPLACE MARKs outside comments, without pairing them: unlike
-// the reading of references, it looks for comments between the two marks
-// of a reference too. An unclosed comment ends the run with status 5.
+// the reading of references, it looks for comments and strings between the
+// two marks of a reference too. An unclosed comment ends the run with
+// status 5.
 long long count_marks(const SceneSyntax& syntax, std::string_view data);
 
 // Calls `on_reference(open, close)` for each variable reference outside
 // comments, in order: `open` and `close` are the positions of its two
-// marks; the text between them is not looked at for comments. A reference
+// marks; the text between them is not looked at for comments or strings,
+// and a string that the reference stands in goes on after it. A reference
 // without a name, or a last mark without a partner, ends the run with
 // status 8; an unclosed comment with 5.
 void for_each_reference(

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "plain_scene_reader.h"
 #include "test_util.h"
 #include "variables.h"
 
@@ -130,6 +134,237 @@ TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
                                                            {17, 20}};
   EXPECT_EQ(want, got);
   EXPECT_EQ("bb", reference_name(data, 17, 20));
+}
+
+SceneSyntax plain(char mark = '#') {
+  SceneSyntax syntax;
+  syntax.replace_mark = mark;
+  return syntax;
+}
+
+SceneSyntax with_marks(const char* start, const char* end, char mark = '#') {
+  SceneSyntax syntax = plain(mark);
+  syntax.skip_comments = true;
+  syntax.marks = {start, end};
+  return syntax;
+}
+
+SceneSyntax povray(char mark = '#') {
+  SceneSyntax syntax = plain(mark);
+  syntax.povray_comments = true;
+  return syntax;
+}
+
+struct PovrayCommentCase {
+  const char* what;
+  std::string data;
+  std::size_t position;
+  std::size_t length;  // 0: no comment begins there
+};
+
+const PovrayCommentCase kPovrayComments[] = {
+    {"line comment up to the line end", "// a #x#\nb", 0, 8},
+    {"line comment at the end of the data", "a // #x#", 2, 6},
+    {"line comment up to CR LF", "// a\r\nb", 0, 4},
+    {"a lone CR ends a line comment", "// a\rb", 0, 4},
+    {"empty line comment", "//\n", 0, 2},
+    {"block comment", "/* a */ b", 0, 7},
+    {"shortest block comment", "/**/", 0, 4},
+    {"nested two deep", "/* a /* b */ c */ d", 0, 17},
+    {"nested three deep", "/* 1 /* 2 /* 3 */ 2 */ 1 */x", 0, 27},
+    {"'/*/' opens only", "/*/ a */b", 0, 8},
+    {"'//' means nothing in a block comment", "/* // */ b", 0, 8},
+    {"'\"' means nothing in a block comment", "/* \" */ \"", 0, 7},
+    {"stars before the end", "/***/", 0, 5},
+    {"slash alone is text", "/x", 0, 0},
+    {"slash last in the data", "a/", 1, 0},
+    {"end mark alone is text", "*/", 0, 0},
+};
+
+TEST(CommentLengthAtTest, PovrayComments) {
+  for (const PovrayCommentCase& c : kPovrayComments) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.length, comment_length_at(povray(), c.data, c.position));
+  }
+}
+
+TEST(CommentLengthAtTest, UnclosedPovrayCommentEndsTheRunWithStatus5) {
+  for (std::string data :
+       {"/*", "/* a", "/*/", "/* /* a */", "/* /* /* */ */"}) {
+    SCOPED_TRACE(data);
+    Outcome got =
+        capture([&](std::ostream&) { comment_length_at(povray(), data, 0); });
+    EXPECT_EQ(5, got.status);
+    EXPECT_EQ(
+        "Unexpected end of file! Cannot found comment_end mark. "
+        "Terminating...\n",
+        got.output);
+  }
+}
+
+// What the two passes read: the quick scan's count of marks and the names
+// of the references, with how each pass ends.
+struct ReadingCase {
+  const char* what;
+  SceneSyntax syntax;
+  std::string data;
+  long long marks;  // -1: the quick scan ends the run with status 5
+  std::vector<std::string> names;
+  int status;  // how the reading of references ends; -1: it reads to the end
+};
+
+const ReadingCase kReadings[] = {
+    // The R option: another REPLACE MARK for every rule.
+    {"another mark; '#' is text", plain('@'), "#version @a@ # @b@", 4,
+     {"a", "b"}, -1},
+    {"another mark, no name", plain('@'), "@a@ @@", 4, {"a"}, 8},
+    {"another mark without a partner", plain('@'), "@a@ @b", 3, {"a"}, 8},
+    {"another mark in DKB comments", with_marks("{", "}", '@'),
+     "{ @x@ } @a@", 2, {"a"}, -1},
+    {"another mark in VORT comments", with_marks("/*", "*/", '@'),
+     "/* @x@ */ @a@", 2, {"a"}, -1},
+    {"another mark in a line comment", povray('@'), "// @x@\n@a@", 2, {"a"},
+     -1},
+    {"another mark in nested comments", povray('@'), "/* /* @x@ */ @y@ */@a@",
+     2, {"a"}, -1},
+    {"another mark in a string", povray('@'), "\"@a@\" @b@", 4, {"a", "b"},
+     -1},
+    {"the comment rule before the mark: '/' with P", povray('/'),
+     "//x\n/v/ / a /", 4, {"v", " a "}, -1},
+    {"the comment rule before the mark: '*' with P", povray('*'),
+     "/* * */ *v*", 2, {"v"}, -1},
+    {"the mark before the string: '\"' with P", povray('"'),
+     "\"v\" // \"x\"", 2, {"v"}, -1},
+    {"a mark that is a comment's start is never a mark",
+     with_marks("{", "}", '{'), "{v} a", 0, {}, -1},
+    {"a mark that is a comment's end", with_marks("{", "}", '}'),
+     "}v} { } }", 3, {"v"}, 8},
+    {"a backslash mark escapes nothing", povray('\\'),
+     "\"\\v\\\" // x", 2, {"v"}, -1},
+    // POV-Ray's rules.
+    {"'#' stays the mark with P", povray(), "#a# // #x#\n#b#", 4,
+     {"a", "b"}, -1},
+    {"line comment at the end without a line end", povray(), "#a# // #b#",
+     2, {"a"}, -1},
+    {"CR LF line ends", povray(), "#a# // #x#\r\n#b#\r\n", 4, {"a", "b"},
+     -1},
+    {"a lone CR ends a line comment", povray(), "// #x#\r#a#", 2, {"a"}, -1},
+    {"nested three deep", povray(),
+     "/* 1 /* 2 /* 3 #x# */ #y# */ #z# */ #a#", 2, {"a"}, -1},
+    {"'/*/' opens only", povray(), "/*/ #x# */ #a#", 2, {"a"}, -1},
+    {"'*/' inside a string is text", povray(), "\" */ \" #a#", 2, {"a"},
+     -1},
+    {"a string does not protect '*/' in a comment", povray(),
+     "/* \" */ #a# \" */", 2, {"a"}, -1},
+    {"'//' and '/*' in a string begin no comment", povray(),
+     "\"// #a#\" \"/*\" #b#", 4, {"a", "b"}, -1},
+    {"an escaped quote ends no string", povray(),
+     "\"a\\\" // #x#\" #b#", 4, {"x", "b"}, -1},
+    {"an escaped backslash escapes nothing", povray(),
+     "\"a\\\\\" // #x#", 0, {}, -1},
+    {"a string ends at the line end", povray(), "\"open\n// #x#\n#a#", 2,
+     {"a"}, -1},
+    {"a string ends at a CR", povray(), "\"open\r// #x#\r\n#a#", 2, {"a"},
+     -1},
+    {"a string goes on after a reference in it", povray(),
+     "\"#a# // #b#\" // #x#", 4, {"a", "b"}, -1},
+    {"a quote in a name: the quick scan reads it as text", povray(),
+     "\"#a\"# // #x#", 2, {"a\"", "x"}, -1},
+    {"slash alone is text", povray(), "1 / #b# / 2", 2, {"b"}, -1},
+    {"an unclosed comment", povray(), "#a# /* #b#", -1, {"a"}, 5},
+    {"an unclosed nested comment", povray(), "#a# /* /* */ #b#", -1, {"a"}, 5},
+    {"no strings without P", with_marks("/*", "*/"), "\" /* \" #x# */ #a#",
+     2, {"a"}, -1},
+};
+
+TEST(SceneReadingTest, QuickScanAndReferences) {
+  for (const ReadingCase& c : kReadings) {
+    SCOPED_TRACE(c.what);
+    long long marks = -1;
+    Outcome scan = capture(
+        [&](std::ostream&) { marks = count_marks(c.syntax, c.data); });
+    EXPECT_EQ(c.marks, marks);
+    EXPECT_EQ(c.marks < 0 ? 5 : -1, scan.status);
+    std::vector<std::string> names;
+    Outcome read = capture([&](std::ostream&) {
+      for_each_reference(c.syntax, c.data,
+                         [&](std::size_t open, std::size_t close) {
+                           names.push_back(
+                               c.data.substr(open + 1, close - open - 1));
+                         });
+    });
+    EXPECT_EQ(c.names, names);
+    EXPECT_EQ(c.status, read.status);
+  }
+}
+
+// Reads `data` with one pass of scene_syntax, as plain_read gives it.
+PlainReading passes_read(const SceneSyntax& syntax, const std::string& data,
+                         bool pair) {
+  PlainReading reading;
+  try {
+    if (pair) {
+      for_each_reference(syntax, data,
+                         [&](std::size_t open, std::size_t close) {
+                           reading.marks.emplace_back(open, close);
+                         });
+    } else {
+      long long count = count_marks(syntax, data);
+      for (long long k = 0; k < count; ++k) reading.marks.emplace_back(0, 0);
+    }
+  } catch (const RunEnd& end) {
+    reading.status = static_cast<int>(end.status);
+  }
+  return reading;
+}
+
+TEST(SceneReadingTest, AgreesWithAPlainReadingOfEveryShortData) {
+  const SceneSyntax syntaxes[] = {
+      plain(),          with_marks("{", "}"), with_marks("/*", "*/"),
+      with_marks("/*", "*/", '*'), with_marks("{", "}", '}'), povray(),
+      povray('/'),      povray('*'),          povray('"'),
+      povray('\\'),
+  };
+  const std::string alphabet = "/*\"\\#\n\ra{}";
+  // Every data of up to four bytes of the alphabet, then longer ones drawn
+  // from it.
+  std::vector<std::string> datas = {""};
+  for (std::size_t from = 0; datas.back().size() < 4;) {
+    const std::size_t to = datas.size();
+    for (std::size_t k = from; k < to; ++k) {
+      for (char c : alphabet) datas.push_back(datas[k] + c);
+    }
+    from = to;
+  }
+  std::uint64_t state = 5;
+  for (int k = 0; k < 6000; ++k) {
+    std::string data;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t length = 5 + (state >> 59);
+    for (std::size_t i = 0; i < length; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      data += alphabet[(state >> 33) % alphabet.size()];
+    }
+    datas.push_back(data);
+  }
+  for (const SceneSyntax& syntax : syntaxes) {
+    for (const std::string& data : datas) {
+      for (bool pair : {false, true}) {
+        PlainReading want = plain_read(syntax, data, pair);
+        PlainReading got = passes_read(syntax, data, pair);
+        if (!pair) {
+          // The quick scan gives a count, and none when it ends the run.
+          for (auto& m : want.marks) m = {0, 0};
+          if (want.status == 5) want.marks.clear();
+        }
+        ASSERT_EQ(want.marks, got.marks)
+            << "data \"" << data << "\", mark " << syntax.replace_mark
+            << (pair ? ", references" : ", quick scan");
+        ASSERT_EQ(want.status, got.status)
+            << "data \"" << data << "\", mark " << syntax.replace_mark;
+      }
+    }
+  }
 }
 
 }  // namespace

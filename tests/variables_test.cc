@@ -17,6 +17,13 @@ SceneSyntax with_marks(const char* start, const char* end) {
   return syntax;
 }
 
+SceneSyntax with_mark(char mark, bool povray = false) {
+  SceneSyntax syntax;
+  syntax.replace_mark = mark;
+  syntax.povray_comments = povray;
+  return syntax;
+}
+
 struct ScanCase {
   const char* what;
   SceneSyntax syntax;
@@ -61,6 +68,15 @@ const ScanCase kScans[] = {
     {"NUL and 0xFF in names", SceneSyntax(), std::string("#a\0b# #\xff#", 9),
      {std::string("a\0b", 3), "\xff"},
      scans(2, 2)},
+    {"another mark: names cut to 19 bytes, case folded, '#' in names",
+     with_mark('@'),
+     "#version @abcdefghijklmnopqrsXYZ@ @ABCDEFGHIJKLMNOPQRS@ @#z#@",
+     {"abcdefghijklmnopqrs", "#z#"},
+     scans(3, 2)},
+    {"POV-Ray rules: a directive, comments and a string", with_mark('@', true),
+     "#declare R = @r@; // @old@\n/* /* @x@ */ @y@ */ #debug \"@r@ //\"",
+     {"r"},
+     scans(2, 1)},
 };
 
 TEST(VariablesTest, ScansStoreEachDistinctNameOnce) {
@@ -109,6 +125,18 @@ const StopCase kStops[] = {
      "Unexpected end of file! Cannot found comment_end mark. "
      "Terminating...\n"},
     {"0xFF does not close a comment", with_marks("{", "}"), "#a# {\xff #b#", 5,
+     "Unexpected end of file! Cannot found comment_end mark. "
+     "Terminating...\n"},
+    {"another mark: one mark, '#' is text", with_mark('@'), "#a# @", 0,
+     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+    {"another mark: no name", with_mark('@'), "@a@ @@ #", 8,
+     "2 Variables found from data-file after quick scan...\n"
+     "Variables must have name! Terminating...\n"},
+    {"POV-Ray rules: marks only in comments", with_mark('@', true),
+     "// @a@\n/* @b@ */", 0,
+     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+    {"POV-Ray rules: an unclosed comment", with_mark('@', true),
+     "@a@ /* /* */ @b@", 5,
      "Unexpected end of file! Cannot found comment_end mark. "
      "Terminating...\n"},
 };

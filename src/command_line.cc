@@ -14,7 +14,7 @@ namespace {
 
 // Every option letter, in upper case; an argument whose second character is
 // none of them is ignored with a warning.
-constexpr std::string_view option_letters = "ACDINOS";
+constexpr std::string_view option_letters = "ACDFINOPRS";
 
 bool is_option_letter(char c) {
   const char upper =
@@ -213,7 +213,32 @@ void parse_command_line(const std::vector<std::string>& args, RunContext& ctx,
       case 'I':
       case 'i':
         ctx.syntax.skip_comments = true;
+        ctx.syntax.povray_comments = false;
         select_comment_marks(value, ctx.syntax.marks, out);
+        break;
+      case 'P':
+      case 'p':
+        ctx.syntax.povray_comments = true;
+        out << "Using POV-Ray comment rules...\n";
+        break;
+      case 'R':
+      case 'r':
+        if (value.size() != 1 || value[0] == ' ' || value[0] == '\t' ||
+            value[0] == '\r' || value[0] == '\n') {
+          end_run(Status::bad_replace_mark,
+                  "Replace-mark must be one character ! Terminating...\n");
+        }
+        ctx.syntax.replace_mark = value[0];
+        out << format("Replace-mark:%c\n", value[0]);
+        break;
+      case 'F':
+      case 'f':
+        if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
+          end_run(Status::bad_decimals,
+                  "Decimals must be 0 to 9 ! Terminating...\n");
+        }
+        ctx.decimals = value[0] - '0';
+        out << format("Decimals:%d\n", ctx.decimals);
         break;
       case 'N':
       case 'n':

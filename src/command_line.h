@@ -23,7 +23,9 @@ std::string help_text();
 // value that reads as 0 ends the run with status 1, and so does one whose
 // integer does not fit 32 signed bits. When the only argument is --help,
 // -h or /?, ends the run with status 0 and the help text; when it is
-// --version, with status 0 and "korvel 1.3.0". Prints a warning on `err`
+// --version, with status 0 and "korvel 1.3.0". An R value that is not one
+// byte other than a blank, tab, CR or LF, and an F value that is not one
+// digit, end the run with status 1. Prints a warning on `err`
 // as each argument is read for one that is ignored, one whose first
 // character is a letter or digit, a D, A, C or O option without a value,
 // and an A, C, O or S option that replaces an earlier one's value; after

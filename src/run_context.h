@@ -17,7 +17,7 @@ struct RunContext {
   std::string script_name;  // the S value, or the name typed at the prompt
   std::int32_t scene_count = 0;
   SceneNaming naming;  // output_name, add_null, digit_width
-  SceneSyntax syntax;  // the I option's comment marks
+  SceneSyntax syntax;  // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool script_wanted = false;
 };

@@ -13,6 +13,8 @@ enum class Status : int {
   ok = 0,
   bad_scene_count = 1,
   empty_script = 1,
+  bad_replace_mark = 1,
+  bad_decimals = 1,
   unclosed_comment = 5,
   bad_reference = 8,
   failed = 10,

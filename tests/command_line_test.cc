@@ -127,6 +127,7 @@ const WarningCase kWarnings[] = {
          replaces_warning("/Ob", "/Oa", 'O') +
          replaces_warning("/S", "/Sjob", 'S')},
     {{"/Oone", "/Dp", "/C3"}, ""},
+    {{"/Dp", "/C3", "/R@", "/P", "/F6", "-rx", "+pVORT", "/f0"}, ""},
     {{"/Ap", "/C3"}, kNoDataWarning},
     {{"/Dp"}, kNoCountWarning},
 };
@@ -184,6 +185,89 @@ TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
   });
   EXPECT_TRUE(plain.syntax.skip_comments);
   EXPECT_EQ("", plain.syntax.marks.comment_start);
+}
+
+struct SyntaxOptionCase {
+  std::vector<std::string> args;
+  const char* output;
+  int status;  // -1: the options were read to the end
+  char replace_mark;
+  bool povray_comments;
+  bool skip_comments;
+  const char* comment_start;
+  int decimals;
+};
+
+const SyntaxOptionCase kSyntaxOptions[] = {
+    {{}, "", -1, '#', false, false, "", 3},
+    {{"/R@", "/P", "/F6"},
+     "Replace-mark:@\nUsing POV-Ray comment rules...\nDecimals:6\n", -1, '@',
+     true, false, "", 6},
+    {{"-r%", "+pVORT", "xf0"},
+     "Replace-mark:%\nUsing POV-Ray comment rules...\nDecimals:0\n", -1, '%',
+     true, false, "", 0},
+    {{"/R#", "/F3"}, "Replace-mark:#\nDecimals:3\n", -1, '#', false, false,
+     "", 3},
+    {{"/R@", "/R\""}, "Replace-mark:@\nReplace-mark:\"\n", -1, '"', false,
+     false, "", 3},
+    {{"/F9", "/F1"}, "Decimals:9\nDecimals:1\n", -1, '#', false, false, "", 1},
+    // The last P or I option decides.
+    {{"/IVORT", "/P"},
+     "Using VORT comment marks...\nUsing POV-Ray comment rules...\n", -1, '#',
+     true, true, "/*", 3},
+    {{"/P", "/IDKB"},
+     "Using POV-Ray comment rules...\nUsing DKB comment marks...\n", -1, '#',
+     false, true, "{", 3},
+    {{"/P", "/Ix"}, "Using POV-Ray comment rules...\n", -1, '#', false, true,
+     "", 3},
+    {{"/IVORT", "/P", "/Ix"},
+     "Using VORT comment marks...\nUsing POV-Ray comment rules...\n", -1, '#',
+     false, true, "/*", 3},
+    {{"/IVORT", "/P", "/Ix", "/P"},
+     "Using VORT comment marks...\nUsing POV-Ray comment rules...\n"
+     "Using POV-Ray comment rules...\n",
+     -1, '#', true, true, "/*", 3},
+    // Bad values end the run at once.
+    {{"/R", "/Dlater"}, "Replace-mark must be one character ! Terminating...\n",
+     1, '#', false, false, "", 3},
+    {{"/R@@"}, "Replace-mark must be one character ! Terminating...\n", 1, '#',
+     false, false, "", 3},
+    {{"/R "}, "Replace-mark must be one character ! Terminating...\n", 1, '#',
+     false, false, "", 3},
+    {{"/R\t"}, "Replace-mark must be one character ! Terminating...\n", 1,
+     '#', false, false, "", 3},
+    {{"/R\r"}, "Replace-mark must be one character ! Terminating...\n", 1,
+     '#', false, false, "", 3},
+    {{"/R@", "/R\n"},
+     "Replace-mark:@\nReplace-mark must be one character ! Terminating...\n", 1,
+     '@', false, false, "", 3},
+    {{"/F"}, "Decimals must be 0 to 9 ! Terminating...\n", 1, '#', false,
+     false, "", 3},
+    {{"/F10"}, "Decimals must be 0 to 9 ! Terminating...\n", 1, '#', false,
+     false, "", 3},
+    {{"/Fx"}, "Decimals must be 0 to 9 ! Terminating...\n", 1, '#', false,
+     false, "", 3},
+    {{"/F-1"}, "Decimals must be 0 to 9 ! Terminating...\n", 1, '#', false,
+     false, "", 3},
+    {{"/F6", "/F 6"}, "Decimals:6\nDecimals must be 0 to 9 ! Terminating...\n",
+     1, '#', false, false, "", 6},
+};
+
+TEST(ParseCommandLineTest, ReplaceMarkCommentRuleAndDecimals) {
+  for (const SyntaxOptionCase& c : kSyntaxOptions) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunContext ctx;
+    std::ostringstream err;
+    Outcome got = capture(
+        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    EXPECT_EQ(c.status, got.status);
+    EXPECT_EQ(c.output, got.output);
+    EXPECT_EQ(c.replace_mark, ctx.syntax.replace_mark);
+    EXPECT_EQ(c.povray_comments, ctx.syntax.povray_comments);
+    EXPECT_EQ(c.skip_comments, ctx.syntax.skip_comments);
+    EXPECT_EQ(c.comment_start, ctx.syntax.marks.comment_start);
+    EXPECT_EQ(c.decimals, ctx.decimals);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ inline std::string too_short_warning(const std::string& arg) {
 }
 inline std::string no_letter_warning(const std::string& arg, char second) {
   return "korvel: warning: '" + arg + "' ignored: '" + second +
-         "' is no option letter (one of ACDINOS); an option is a first "
+         "' is no option letter (one of ACDFINOPRS); an option is a first "
          "character such as '/', the option letter, then the value "
          "(/Dbounce)\n";
 }

@@ -1055,6 +1055,144 @@ void check_diagnostics(const DiagnosticCase* begin, const DiagnosticCase* end) {
   }
 }
 
+// A POV-Ray scene as its users write it: directives, both kinds of comment
+// holding both marks, a string holding a reference and a comment start.
+const Files kPovray = {
+    {"pov.dat",
+     "#version 3.7;\n#include \"colors.inc\"\n"
+     "#declare R = @radius@; // @old@ # radius\r\n"
+     "/* the ball /* @r@ nested */ #x# */\n"
+     "#debug \"R is @radius@ // /*\\\" @H@\"\n"
+     "sphere { <0, @h@, 0>, R } // @h@ at the end"},
+    {"pov.arr",
+     "# '@' means nothing here #\nh/radius, 2\n0.0625 1\n-0.0004 2.5\n"},
+};
+
+// The scene files of kPovray with the value texts of h and radius.
+Files povray_scenes(const char* h1, const char* r1, const char* h2,
+                    const char* r2) {
+  Files scenes;
+  const char* values[2][2] = {{h1, r1}, {h2, r2}};
+  for (int scene = 0; scene < 2; ++scene) {
+    const std::string h = values[scene][0];
+    const std::string r = values[scene][1];
+    scenes.push_back(
+        {"pov" + std::to_string(scene + 1) + ".dat",
+         "#version 3.7;\n#include \"colors.inc\"\n"
+         "#declare R = " + r + "; // @old@ # radius\r\n"
+         "/* the ball /* @r@ nested */ #x# */\n"
+         "#debug \"R is " + r + " // /*\\\" " + h + "\"\n"
+         "sphere { <0, " + h + ", 0>, R } // @h@ at the end"});
+  }
+  return scenes;
+}
+
+const std::string kPovrayStart =
+    "Data-name:pov.dat\nArrayfile:pov.arr\nNumber of scenes requested:2\n";
+
+// Runs with the R, P and F options, which warn of nothing: standard error
+// stays empty but for the array file's diagnostic.
+const DiagnosticCase kSyntaxOptionCases[] = {
+    {{"a POV-Ray scene with /R@ /P",
+      {"/Dpov", "/Apov", "/C2", "/R@", "/P"},
+      kPovray,
+      kPovrayStart +
+          "Replace-mark:@\nUsing POV-Ray comment rules...\n" + scans(4, 2) +
+          "\n2 datafiles generated.\n",
+      0,
+      povray_scenes("0.063", "1.000", "-0.000", "2.500")},
+     ""},
+    {{"the value of P is ignored; /F6 /F0 /F9, the last counts",
+      {"/Dpov", "/Apov", "/C2", "/Rx", "/R@", "/PVORT", "/F6", "/F0", "/F9"},
+      kPovray,
+      kPovrayStart +
+          "Replace-mark:x\nReplace-mark:@\nUsing POV-Ray comment rules...\n"
+          "Decimals:6\nDecimals:0\nDecimals:9\n" +
+          scans(4, 2) + "\n2 datafiles generated.\n",
+      0,
+      povray_scenes("0.062500000", "1.000000000", "-0.000400000",
+                    "2.500000000")},
+     ""},
+    {{"/F0", {"/Dpov", "/Apov", "/C2", "/R@", "/P", "/F0"}, kPovray,
+      kPovrayStart +
+          "Replace-mark:@\nUsing POV-Ray comment rules...\nDecimals:0\n" +
+          scans(4, 2) + "\n2 datafiles generated.\n",
+      0, povray_scenes("0", "1", "-0", "3")},
+     ""},
+    {{"/F3 writes what a run without F writes",
+      {"/Dp", "/Ap", "/C3", "/F3"}, kSize,
+      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+      "Decimals:3\n" +
+          size_run(3),
+      0, size_scenes({"p1", "p2", "p3"})},
+     ""},
+    {{"/P then /IDKB: the I option's marks, no POV-Ray rules",
+      {"/Dd", "/Ad", "/C1", "/P", "/IDKB"},
+      {{"d.dat", "{ #x# } // #v#"}, {"d.arr", "v, 1\n7"}},
+      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
+      "Using POV-Ray comment rules...\nUsing DKB comment marks...\n" +
+          scans(1, 1) + "\n1 datafiles generated.\n",
+      0, {{"d1.dat", "{ #x# } // 7.000"}}},
+     ""},
+    {{"the old script keeps '#' with another REPLACE MARK",
+      {"/Dd", "/Ad", "/C2", "/R@", "/Sjob"},
+      {{"d.dat", "#declare V = @v@;\n"},
+       {"d.arr", "v, 2\n1 2"},
+       {"job.bat", "povray +I#.dat @\n"}},
+      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
+      "Replace-mark:@\nScript-name:job.bat\n" +
+          scans(1, 1) +
+          "\n2 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script job.new\n",
+      0,
+      {{"d1.dat", "#declare V = 1.000;\n"},
+       {"d2.dat", "#declare V = 2.000;\n"},
+       {"job.new", "povray +Id1.dat @\npovray +Id2.dat @\n"}}},
+     ""},
+    {{"a directive read as a reference without /R",
+      {"/Dd", "/Ad", "/C1", "/P"},
+      {{"d.dat", "#version 3.7;\n#declare V = 1;\n"}, {"d.arr", "v, 1\n7"}},
+      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
+      "Using POV-Ray comment rules...\n" +
+          scans(1, 1) +
+          "\n1 variables still unread:\n\t version 3.7;\n\n"
+          "Unexpected end of file\n",
+      10, {}},
+     "korvel: d.arr:2:2: end of file with 1 variable still unread: "
+     "'version 3.7;\\n'\n"},
+    {{"an unclosed nested comment with /P",
+      {"/Dd", "/C1", "/R@", "/P"},
+      {{"d.dat", "@a@ /* /* */ @b@"}},
+      "Data-name:d.dat\nNumber of scenes requested:1\nReplace-mark:@\n"
+      "Using POV-Ray comment rules...\n" +
+          kDefaultArray +
+          "Unexpected end of file! Cannot found comment_end mark. "
+          "Terminating...\n",
+      5, {}},
+     ""},
+    {{"a bad R value ends the run at once",
+      {"/Dpov", "/R@@", "/C2"}, kPovray,
+      "Data-name:pov.dat\nReplace-mark must be one character ! "
+      "Terminating...\n",
+      1, {}},
+     ""},
+    {{"a blank R value ends the run at once", {"/R "}, {},
+      "Replace-mark must be one character ! Terminating...\n", 1, {}},
+     ""},
+    {{"a bad F value ends the run at once",
+      {"/Dpov", "/Apov", "/F10", "/C2"}, kPovray,
+      "Data-name:pov.dat\nArrayfile:pov.arr\n"
+      "Decimals must be 0 to 9 ! Terminating...\n",
+      1, {}},
+     ""},
+};
+
+TEST(EndToEndTest, ReplaceMarkCommentRulesAndDecimals) {
+  check_diagnostics(std::begin(kSyntaxOptionCases),
+                    std::end(kSyntaxOptionCases));
+}
+
 const std::vector<std::string> kSizeArgs = {"/Dp", "/Ap", "/C3"};
 const std::string kSizeStart =
     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n";

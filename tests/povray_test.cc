@@ -1,4 +1,4 @@
-// The bundled animation rendered for real, one job per core: Korvel writes
+// The bundled animations rendered for real, one job per core: Korvel writes
 // the scene files and a script from examples/, and POV-Ray must leave one
 // valid PNG of the requested size per frame, the frames differing exactly
 // where their scene files do; with the makefile of rules.bat, a second
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "expected_texts.h"
@@ -22,83 +23,151 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 24;
-// The size render.bat and rules.bat ask for with +W160 +H120.
+// The size render.bat, orbit.bat and rules.bat ask for with +W160 +H120.
 constexpr std::uint32_t kWidth = 160;
 constexpr std::uint32_t kHeight = 120;
 
-std::string frame_name(int frame, const char* extension) {
+// One bundled animation: its files in examples/, the command line that
+// makes its scene files and script, and what Korvel prints.
+struct Example {
+  std::vector<std::string> files;
+  std::vector<std::string> args;
+  std::string transcript;
+  std::string base;  // the frames are base01 ... baseNN
+  int frames;
+  std::string old_script;
+  std::string new_script;
+};
+
+std::string frame_name(const Example& example, int frame,
+                       const char* extension) {
   std::string number = std::to_string(frame);
   if (number.size() < 2) number = "0" + number;
-  return "bounce" + number + extension;
+  return example.base + number + extension;
 }
 
-TEST(PovrayTest, ExampleRendersEveryFrame) {
-  if (find_on_path("povray").empty())
-    GTEST_SKIP() << "povray is not installed (not on PATH)";
-  ScopedTempDir dir;
+// Runs Korvel on the example in the current folder, checks what it printed
+// and the new script, renders the new script's lines side by side, one per
+// core, and checks each frame: one valid PNG of the requested size, the
+// frames differing exactly where their scene files do.
+void check_example(const Example& example) {
   const std::string examples = KORVEL_SOURCE_DIR "/examples/";
-  for (const char* name : {"bounce.dat", "bounce.arr", "render.bat"})
+  for (const std::string& name : example.files)
     fs::copy_file(examples + name, name);
 
-  ASSERT_EQ(0, run({KORVEL_BINARY, "/Dbounce", "/Abounce", "/C24", "/NA",
-                    "/IVORT", "/Srender"},
-                   "korvel.log"));
-  EXPECT_EQ(
-      "Data-name:bounce.dat\n"
-      "Arrayfile:bounce.arr\n"
-      "Number of scenes requested:24\n"
-      "add_null = 2\n"
-      "Using VORT comment marks...\n"
-      "Script-name:render.bat\n" +
-      scans(5, 3) +
-      "\n"
-      "24 datafiles generated.\n"
-      "ScriptGenerator invoked, cooking new script file...\n"
-      "Creating new script render.new\n",
-      read_file("korvel.log"));
+  std::vector<std::string> args = {KORVEL_BINARY};
+  args.insert(args.end(), example.args.begin(), example.args.end());
+  ASSERT_EQ(0, run(args, "korvel.log"));
+  EXPECT_EQ(example.transcript, read_file("korvel.log"));
 
-  // One copy of render.bat per frame, each '#' the frame's base name.
-  const std::string old_script = read_file("render.bat");
+  // One copy of the old script per frame, each '#' the frame's base name.
+  const std::string old_script = read_file(example.old_script);
   std::string script;
-  for (int frame = 1; frame <= kFrames; ++frame) {
+  for (int frame = 1; frame <= example.frames; ++frame) {
     for (char c : old_script) {
       if (c == '#') {
-        script += frame_name(frame, "");
+        script += frame_name(example, frame, "");
       } else {
         script += c;
       }
     }
   }
-  ASSERT_EQ(script, read_file("render.new"));
+  ASSERT_EQ(script, read_file(example.new_script));
 
-  // The lines of render.new side by side, as the README says.
+  // The lines of the new script side by side, as the README says.
   const int status = run({"xargs", "-d", "\\n", "-n", "1", "-P",
                           std::to_string(cores()), "sh", "-c"},
-                         "render.log", "render.new");
+                         "render.log", example.new_script);
   ASSERT_EQ(0, status) << read_file("render.log");
 
   std::vector<std::string> scenes;
   std::vector<std::string> images;
-  for (int frame = 1; frame <= kFrames; ++frame) {
-    SCOPED_TRACE(frame_name(frame, ".png"));
-    scenes.push_back(read_file(frame_name(frame, ".dat")));
-    ASSERT_TRUE(fs::is_regular_file(frame_name(frame, ".png")))
+  for (int frame = 1; frame <= example.frames; ++frame) {
+    SCOPED_TRACE(frame_name(example, frame, ".png"));
+    scenes.push_back(read_file(frame_name(example, frame, ".dat")));
+    ASSERT_TRUE(fs::is_regular_file(frame_name(example, frame, ".png")))
         << read_file("render.log");
-    Png png = parse_png(read_file(frame_name(frame, ".png")));
+    Png png = parse_png(read_file(frame_name(example, frame, ".png")));
     ASSERT_EQ("", png.problem);
     EXPECT_EQ(kWidth, png.width);
     EXPECT_EQ(kHeight, png.height);
     images.push_back(png.image_data);
   }
   // PNG encoding is deterministic, so equal pixels give equal image data and
-  // different pixels different data. The example holds its last frame, so
-  // both directions are tried.
-  for (int a = 0; a < kFrames; ++a) {
-    for (int b = a + 1; b < kFrames; ++b) {
-      SCOPED_TRACE(frame_name(a + 1, "") + " and " + frame_name(b + 1, ""));
+  // different pixels different data. Both examples hold their last frame,
+  // so both directions are tried.
+  for (int a = 0; a < example.frames; ++a) {
+    for (int b = a + 1; b < example.frames; ++b) {
+      SCOPED_TRACE(frame_name(example, a + 1, "") + " and " +
+                   frame_name(example, b + 1, ""));
       EXPECT_EQ(scenes[a] == scenes[b], images[a] == images[b]);
     }
   }
+}
+
+TEST(PovrayTest, ExampleRendersEveryFrame) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  ScopedTempDir dir;
+  check_example({{"bounce.dat", "bounce.arr", "render.bat"},
+                 {"/Dbounce", "/Abounce", "/C24", "/NA", "/IVORT", "/Srender"},
+                 "Data-name:bounce.dat\n"
+                 "Arrayfile:bounce.arr\n"
+                 "Number of scenes requested:24\n"
+                 "add_null = 2\n"
+                 "Using VORT comment marks...\n"
+                 "Script-name:render.bat\n" +
+                     scans(5, 3) +
+                     "\n"
+                     "24 datafiles generated.\n"
+                     "ScriptGenerator invoked, cooking new script file...\n"
+                     "Creating new script render.new\n",
+                 "bounce",
+                 kFrames,
+                 "render.bat",
+                 "render.new"});
+}
+
+// The scene written with POV-Ray's directives, comments and a string: its
+// scene files keep every '#' and every comment, and it renders as the
+// first example does.
+TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example orbit = {
+      {"orbit.dat", "orbit.arr", "orbit.bat"},
+      {"/Dorbit", "/Aorbit", "/C12", "/NA", "/R@", "/P", "/Sorbit"},
+      "Data-name:orbit.dat\n"
+      "Arrayfile:orbit.arr\n"
+      "Number of scenes requested:12\n"
+      "add_null = 2\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Script-name:orbit.bat\n" +
+          scans(3, 2) +
+          "\n"
+          "12 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script orbit.new\n",
+      "orbit",
+      12,
+      "orbit.bat",
+      "orbit.new"};
+  ScopedTempDir dir;
+  check_example(orbit);
+
+  // Frame 6 (spin 50, lift 3.5) is the data with its three references
+  // outside comments replaced, and nothing else changed.
+  std::string want = read_file("orbit.dat");
+  for (auto [reference, value] :
+       {std::pair<std::string, std::string>{"= @lift@;", "= 3.500;"},
+        {"<0, @spin@ *", "<0, 50.000 *"},
+        {"\"spin @spin@ //", "\"spin 50.000 //"}}) {
+    std::size_t at = want.find(reference);
+    ASSERT_NE(std::string::npos, at) << reference;
+    want.replace(at, reference.size(), value);
+  }
+  EXPECT_EQ(want, read_file("orbit06.dat"));
 }
 
 // Four frames of bounce.dat, from the start of the drop; frame 3 the one

@@ -1,9 +1,12 @@
 // Fuzzes the passes over the data file: the quick scan, the collection of
 // the variables and the scene writer. The first input byte chooses the
-// comment marks (none, DKB, VORT, or an I value made of the bytes after it);
-// the rest is the data. Two scene files are written and compared with the
-// data in which each reference, as the passes read it, is replaced by its
-// value text.
+// comment rule (none, DKB, VORT, an I value made of the bytes after the
+// first three, or POV-Ray's rules, also after VORT marks), the second the
+// REPLACE MARK (itself, or '#' for a byte an R option refuses), the third the
+// decimals ('0' to '9' give 0 to 9); the rest is the data. Both scans are
+// compared with a plain byte-at-a-time reading of the data; two scene files are
+// written and compared with the data in which each reference, as the passes
+// read it, is replaced by its value text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "scene_syntax.h"
+#include "../tests/plain_scene_reader.h"
 #include "run_end.h"
+#include "scene_syntax.h"
 #include "scene_writer.h"
-#include "value_text.h"
 #include "scratch_folder.h"
+#include "value_text.h"
 #include "variables.h"
 
 namespace {
@@ -39,11 +43,38 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
     text.append(data.substr(literal, open - literal));
     std::size_t v =
         variables.find_variable(reference_name(data, open, close)).value();
-    append_value_text(value_of(v, scene), text);
+    append_value_text(value_of(v, scene), ctx.decimals, text);
     literal = close + 1;
   });
   text.append(data.substr(literal));
   return text;
+}
+
+// Aborts unless both passes read `data` as plain_read does: the same marks
+// or references, the same ending.
+void check_against_plain_reading(const SceneSyntax& syntax,
+                                 std::string_view data) {
+  PlainReading scan = plain_read(syntax, data, false);
+  try {
+    if (count_marks(syntax, data) !=
+            static_cast<long long>(scan.marks.size()) ||
+        scan.status != -1) {
+      std::abort();
+    }
+  } catch (const RunEnd& end) {
+    if (static_cast<int>(end.status) != scan.status) std::abort();
+  }
+  PlainReading references = plain_read(syntax, data, true);
+  std::vector<std::pair<std::size_t, std::size_t>> got;
+  int status = -1;
+  try {
+    for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
+      got.emplace_back(open, close);
+    });
+  } catch (const RunEnd& end) {
+    status = static_cast<int>(end.status);
+  }
+  if (got != references.marks || status != references.status) std::abort();
 }
 
 std::string file_text(const std::string& name) {
@@ -57,27 +88,39 @@ std::string file_text(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                       std::size_t size) {
   static const ScratchFolder folder;
-  if (size == 0) return 0;
+  if (size < 3) return 0;
   const ScratchFolder::Visit visit(folder);
   std::string_view input(reinterpret_cast<const char*>(bytes), size);
   const unsigned choice = static_cast<unsigned char>(input[0]);
-  input.remove_prefix(1);
+  const char mark = input[1];
+  const int decimals = (static_cast<unsigned char>(input[2]) + 2) % 10;
+  input.remove_prefix(3);
 
   RunContext ctx;
   ctx.scene_count = scene_count;
   ctx.naming.output_name = "s";
+  ctx.decimals = decimals;
+  if (mark != ' ' && mark != '\t' && mark != '\r' && mark != '\n') {
+    ctx.syntax.replace_mark = mark;
+  }
   std::ostringstream out;
-  if (choice % 4 != 0) {
+  if (choice % 5 == 4) {
+    // Half of these as after /IVORT /P: POV-Ray's rules win over the marks.
+    ctx.syntax.povray_comments = true;
+    ctx.syntax.skip_comments = choice / 5 % 2 != 0;
+    if (ctx.syntax.skip_comments) ctx.syntax.marks = {"/*", "*/"};
+  } else if (choice % 5 != 0) {
     ctx.syntax.skip_comments = true;
-    std::string_view value = choice % 4 == 1 ? "DKB" : "VORT";
-    if (choice % 4 == 3) {
-      value = input.substr(0, choice / 4 % 7);
+    std::string_view value = choice % 5 == 1 ? "DKB" : "VORT";
+    if (choice % 5 == 3) {
+      value = input.substr(0, choice / 5 % 7);
       input.remove_prefix(value.size());
     }
     select_comment_marks(value, ctx.syntax.marks, out);
   }
   InputFile data;
   data.bytes = std::string(input);
+  check_against_plain_reading(ctx.syntax, data.bytes);
 
   VariableTable variables;
   try {

@@ -6,9 +6,10 @@
 // folder and start no editor (PATH names no folder): option values never
 // begin with '/' or hold "..", standard input holds no '/', an S option
 // without a value gets one unless standard input is given, and scene counts
-// are at most 50. Every run must end with one of Korvel's statuses, leave
-// no temporary file behind and leave every file the fuzzer wrote as it
-// was.
+// are at most 50. The seeds reach every option, the REPLACE MARK (R), the
+// comment rules (I, P) and the decimals (F) among them. Every run must end
+// with one of Korvel's statuses, leave no temporary file behind and leave
+// every file the fuzzer wrote as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

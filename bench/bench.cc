@@ -1,6 +1,6 @@
-// korvel_bench: generates the workloads W1..W5 into a folder, runs Korvel
-// and the floor on each by turns (A B A B ...) after one warm-up run of
-// each, and prints their median wall times, the median of the pairwise
+// korvel_bench: generates the workloads W1..W5 and W2P into a folder, runs
+// Korvel and the floor on each by turns (A B A B ...) after one warm-up run
+// of each, and prints their median wall times, the median of the pairwise
 // ratios and Korvel's peak memory. Checks one scene file of each workload,
 // and W5's new script, against texts made by a plain substitution. Korvel
 // and the floor write in folders of their own, so that neither replaces
@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
   std::printf("Generating the workloads in %s\n", root.c_str());
   std::fflush(stdout);
   std::vector<Prepared> all;
-  all.reserve(7);
+  all.reserve(8);
   all.push_back(prepare(typical_workload(1000, false), root));
   all.push_back(prepare(big_workload(4), root));
   all.push_back(prepare(many_variables_workload(), root));
@@ -489,6 +489,7 @@ int main(int argc, char** argv) {
   all.push_back(prepare(typical_workload(1000, true), root));
   all.push_back(prepare(typical_workload(2000, false), root));
   all.push_back(prepare(big_workload(2), root));
+  all.push_back(prepare(big_workload(4, true), root));
 
   // One run of Korvel on each workload: its files give the floor's
   // manifest and are checked against the reference.
@@ -520,15 +521,17 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   const double limits[5] = {1.15, 1.10, 1.5, 1.3, 1.15};
   const double same_limits[5] = {0.3, 0.5, 0, 0.3, 0};  // 0: no same row
-  for (int k = 0; k < 5; ++k) {
+  // W2P, W2 read with /P, right after W2 and with W2's targets.
+  for (int k : {0, 1, 7, 2, 3, 4}) {
     const Prepared& p = all[static_cast<std::size_t>(k)];
-    rows.push_back(
-        {p.w.label, korvel_side(p), floor_side(p), false, 0, limits[k], true});
+    const int targets = k == 7 ? 1 : k;
+    rows.push_back({p.w.label, korvel_side(p), floor_side(p), false, 0,
+                    limits[targets], true});
     rows.push_back({p.w.label + " keep", korvel_side(p, true), floor_side(p),
-                    true, 0, limits[k], true});
-    if (same_limits[k] > 0) {
+                    true, 0, limits[targets], true});
+    if (same_limits[targets] > 0) {
       rows.push_back({p.w.label + " same", korvel_side(p), floor_side(p), true,
-                      0, same_limits[k], true});
+                      0, same_limits[targets], true});
     }
   }
   rows.push_back({"W1 2000/1000 scenes", korvel_side(all[5]),
@@ -586,9 +589,9 @@ int main(int argc, char** argv) {
       "against the floor's keep. The last two rows time Korvel on the "
       "doubled workload against Korvel on the workload, and are judged on "
       "best.\n");
-  for (std::size_t k = 0; k < 5; ++k) {
-    std::printf("%s: %s\n", all[k].w.label.c_str(),
-                all[k].w.description.c_str());
+  for (int k : {0, 1, 7, 2, 3, 4}) {
+    const Workload& w = all[static_cast<std::size_t>(k)].w;
+    std::printf("%s: %s\n", w.label.c_str(), w.description.c_str());
   }
   const double total = std::chrono::duration<double>(
                            std::chrono::steady_clock::now() - bench_start)

@@ -44,10 +44,32 @@ std::string reference_scene_text(const Workload& w, std::int64_t scene) {
   const std::string& d = w.data;
   const std::string& start = w.comment_start;
   const std::string& end = w.comment_end;
+  const bool pov = w.povray_comments;
   std::string text;
+  bool in_string = false;
   std::size_t i = 0;
   while (i < d.size()) {
-    if (!start.empty() && d.compare(i, start.size(), start) == 0) {
+    if (pov && !in_string && d.compare(i, 2, "//") == 0) {
+      std::size_t close = std::min(d.find_first_of("\n\r", i), d.size());
+      text += d.substr(i, close - i);
+      i = close;
+    } else if (pov && !in_string && d.compare(i, 2, "/*") == 0) {
+      std::size_t close = i + 2;
+      for (int depth = 1; depth > 0;) {
+        if (close + 1 >= d.size()) throw std::runtime_error("open comment");
+        if (d.compare(close, 2, "*/") == 0) {
+          --depth;
+          close += 2;
+        } else if (d.compare(close, 2, "/*") == 0) {
+          ++depth;
+          close += 2;
+        } else {
+          ++close;
+        }
+      }
+      text += d.substr(i, close - i);
+      i = close;
+    } else if (!start.empty() && d.compare(i, start.size(), start) == 0) {
       std::size_t close = d.find(end, i) + end.size();
       text += d.substr(i, close - i);
       i = close;
@@ -61,6 +83,14 @@ std::string reference_scene_text(const Workload& w, std::int64_t scene) {
       text += reference_value_text(hit->second);
       i = close + 1;
     } else {
+      if (pov && in_string && d[i] == '\\' && i + 1 < d.size() &&
+          (d[i + 1] == '"' || d[i + 1] == '\\')) {
+        text += d[i++];
+      } else if (pov && d[i] == '"') {
+        in_string = !in_string;
+      } else if (pov && (d[i] == '\n' || d[i] == '\r')) {
+        in_string = false;
+      }
       text += d[i++];
     }
   }

@@ -163,30 +163,40 @@ Workload typical_workload(std::int64_t scenes, bool script) {
   return w;
 }
 
-Workload big_workload(int megabytes) {
+Workload big_workload(int megabytes, bool povray) {
   Workload w;
-  w.label = "W2";
+  w.label = povray ? "W2P" : "W2";
   w.description = "a " + std::to_string(megabytes) +
                   " MB mesh with /* */ comments, one reference per 20 KB to "
                   "20 variables, 100 scenes";
+  if (povray) {
+    w.description = "W2 read with /P: nested and // comments, strings";
+  }
   w.folder = megabytes == 4 ? "w2" : "w2_" + std::to_string(megabytes) + "mb";
+  if (povray) w.folder += "p";
   w.data_name = w.folder + ".dat";
   w.array_name = w.folder + ".arr";
   w.output_name = "mesh";
-  w.comment_start = "/*";
-  w.comment_end = "*/";
+  if (povray) {
+    w.povray_comments = true;
+  } else {
+    w.comment_start = "/*";
+    w.comment_end = "*/";
+  }
   w.scene_count = 100;
   for (int v = 0; v < 20; ++v) {
     w.variables.push_back({'m', static_cast<char>('0' + v / 10),
                            static_cast<char>('0' + v % 10)});
   }
   w.args = {"/D" + w.folder, "/A" + w.folder, "/C100", "/O" + w.output_name,
-            "/IVORT"};
+            povray ? "/P" : "/IVORT"};
   Random random(2);
   const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
   std::string& d = w.data;
   d.reserve(size + 200);
-  d = "/* A mesh for the bench, /* not nested, #m00# inside stays */\n";
+  d = povray
+          ? "/* A mesh for the bench, /* nested, #m00# */ still inside */\n"
+          : "/* A mesh for the bench, /* not nested, #m00# inside stays */\n";
   std::size_t references = 0;
   std::size_t lines = 0;
   while (d.size() < size - 100) {
@@ -196,8 +206,15 @@ Workload big_workload(int megabytes) {
       ++references;
     }
     if (++lines % 100 == 0) {
-      d += "/* strip " + std::to_string(lines / 100) +
-           (lines % 1000 == 0 ? ", not #m01# */\n" : " */\n");
+      const std::string strip = std::to_string(lines / 100);
+      if (!povray) {
+        d += "/* strip " + strip +
+             (lines % 1000 == 0 ? ", not #m01# */\n" : " */\n");
+      } else if (lines % 1000 == 0) {
+        d += "// strip " + strip + ", not #m01#\n";
+      } else {
+        d += "/* strip " + strip + " */ name \"strip // " + strip + "\"\n";
+      }
     }
     d += "  triangle { ";
     for (int corner = 0; corner < 3; ++corner) {

@@ -30,6 +30,7 @@ struct Workload {
   std::string output_name;    // as the O option gives it
   std::string comment_start;  // both empty when comments are not skipped
   std::string comment_end;
+  bool povray_comments = false;  // the P option: POV-Ray's comments, strings
   std::int64_t scene_count = 0;
   // The distinct names, and values[v * scene_count + s - 1], the value of
   // variable v for scene s read from the text the array file holds.
@@ -41,8 +42,10 @@ struct Workload {
 // with `script`, W5: the same with the S option and a 3-line old script.
 Workload typical_workload(std::int64_t scenes, bool script);
 // W2 big: a mesh-like scene of about `megabytes` MB with "/* */" comments,
-// one reference per 20 KB to 20 variables, 100 scenes.
-Workload big_workload(int megabytes);
+// one reference per 20 KB to 20 variables, 100 scenes. With `povray`,
+// W2P: the same read with POV-Ray's rules (the P option in place of
+// /IVORT), its comments nested and "//" ones, and strings.
+Workload big_workload(int megabytes, bool povray = false);
 // W3: 20,000 variables, each referenced 5 times, in a 1.5 MB scene; 50
 // scenes.
 Workload many_variables_workload();

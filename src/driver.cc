@@ -51,7 +51,7 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     ValueTable values = read_array_file(ctx, variables, out, err, files);
     check_scene_files(ctx, files);
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
-    long long written = write_scenes(ctx, data, variables, values, err);
+    long long written = write_scenes(ctx, data, variables, values, files, err);
     data = InputFile();  // not needed by the ScriptGenerator
     values = ValueTable();
     out << format("%lld datafiles generated.\n", written);

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // Which file a name stands for: an existing file by its device and inode
 // (`name` empty), a file not there yet by the device and inode of its
@@ -88,10 +89,16 @@ struct RunFiles {
   std::optional<FileIdentity> data;   // when a data file was read
   std::optional<FileIdentity> array;  // once the array file was read
   SceneIndex scene_locations;
+  // Per scene from 1, whether its file was there when the scene check
+  // looked. Only such a file can already hold its scene's text, so the
+  // writer compares no other, which spares a new file a lookup in its
+  // folder (bench/run: W1 fresh 1.17 without, see the README's table).
+  std::vector<bool> scene_files_found;
 };
+
 // Returns true when `name`, reached as the safe replace reaches it (links
-// followed as above), is a regular file that holds exactly `bytes`; a writer then
-// leaves it untouched. The size decides first: the file is read, and
+// followed as above), is a regular file that holds exactly `bytes`; a
+// writer then leaves it untouched. The size decides first: the file is read, and
 // compared, only when its size matches. Any doubt (no such file, another
 // kind of file, a read error, a file that shrinks while it is read) gives
 // false, so that the file is replaced. Nothing is written; reading may

@@ -146,6 +146,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
                      static_cast<long long>(scene), name.c_str()));
     }
     std::optional<OutputTarget> target = find_output(name);
+    files.scene_files_found.push_back(target && target->file.name.empty());
     if (!target) continue;
     earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
                             scene, [&](std::int64_t e) {
@@ -187,13 +188,15 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
 
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       std::ostream& err) {
+                       const RunFiles& files, std::ostream& err) {
+  const std::vector<bool>& found = files.scene_files_found;
   if (ctx.scene_count < 1) return 0;
   SceneAssembler assembler(ctx.syntax, data.bytes, variables, ctx.decimals);
   for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
     const std::string_view text = assembler.assemble(values, scene);
     const std::string name = scene_file_name(ctx.naming, scene);
-    if (holds_bytes(name, text)) continue;
+    const auto at = static_cast<std::size_t>(scene - 1);
+    if ((at >= found.size() || found[at]) && holds_bytes(name, text)) continue;
     ReplacementFile file;
     if (!file.open(name)) {
       err << file_error_line(name, file.error());

@@ -91,8 +91,8 @@ class SceneAssembler {
 // scene, the same file as an earlier scene (links followed as files.h
 // follows them), the data file, the array file, and the old script when an
 // S option named it. Each ends the run with status 10 and its message.
-// When a new script follows, records where each scene file goes in
-// files.scene_locations. A name that cannot be opened is left for
+// Records in files.scene_files_found whether each scene's file is there
+// and, when a new script follows, where each goes in files.scene_locations. A name that cannot be opened is left for
 // write_scenes to report. Memory: about 80 bytes a scene, 120 when a new
 // script follows.
 void check_scene_files(const RunContext& ctx, RunFiles& files);
@@ -104,6 +104,6 @@ void check_scene_files(const RunContext& ctx, RunFiles& files);
 // file's name and the reason on `err` first.
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       std::ostream& err);
+                       const RunFiles& files, std::ostream& err);
 
 #endif  // KORVEL_SCENE_WRITER_H_

@@ -102,7 +102,7 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
   std::ostringstream err;
-  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, err));
+  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, RunFiles(), err));
   EXPECT_EQ("", err.str());
   std::map<std::string, std::string> want = {
       {"s1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},

@@ -289,12 +289,6 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
   EXPECT_EQ(2u, std::filesystem::hard_link_count("k.key"));
 }
 
-std::string example(const std::string& name) {
-  std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/examples/" + name,
-                     std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 TEST(KeysEndToEndTest, TheBounceExampleIsMadeFromItsKeyFile) {
   ScopedTempDir dir;
   write_file("bounce.key", example("bounce.key"));
@@ -304,16 +298,6 @@ TEST(KeysEndToEndTest, TheBounceExampleIsMadeFromItsKeyFile) {
   expect_files({{"bounce.key", example("bounce.key")},
                 {"bounce.arr", example("bounce.arr")}},
                dir.path());
-}
-
-std::string ball_scene(const char* height, const char* radius) {
-  return std::string(
-             "{ ball.dat: a ball that rises and grows; in comments #height# "
-             "stays }\nOBJECT\n  SPHERE <0.0 ") +
-         height + " 0.0> " + radius +
-         " END_SPHERE\n  TEXTURE COLOUR Red END_TEXTURE\nEND_OBJECT\n"
-         "VIEW_POINT LOCATION <0.0 " +
-         height + " -5.0> END_VIEW_POINT\n";
 }
 
 TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {

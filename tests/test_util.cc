@@ -69,3 +69,19 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
   }
   return contents;
 }
+
+std::string example(const std::string& name) {
+  std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/examples/" + name,
+                     std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string ball_scene(const char* height, const char* radius) {
+  return std::string(
+             "{ ball.dat: a ball that rises and grows; in comments #height# "
+             "stays }\nOBJECT\n  SPHERE <0.0 ") +
+         height + " 0.0> " + radius +
+         " END_SPHERE\n  TEXTURE COLOUR Red END_TEXTURE\nEND_OBJECT\n"
+         "VIEW_POINT LOCATION <0.0 " +
+         height + " -5.0> END_VIEW_POINT\n";
+}

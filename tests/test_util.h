@@ -48,4 +48,11 @@ void write_file(const std::string& name, const std::string& contents);
 // as "(link to TARGET)", never followed.
 std::map<std::string, std::string> folder_contents(const std::string& folder);
 
+// The bytes of examples/`name` in the source tree.
+std::string example(const std::string& name);
+
+// The scene file that examples/ball.dat gives for a height and a radius,
+// as their value texts.
+std::string ball_scene(const char* height, const char* radius);
+
 #endif  // KORVEL_TEST_UTIL_H_

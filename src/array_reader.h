@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "array_input.h"
 #include "files.h"
 #include "run_context.h"
 #include "variables.h"
@@ -26,9 +27,6 @@ struct ValueTable {
     return columns[v][static_cast<std::size_t>(s - 1)];
   }
 };
-
-// The array file is read through a buffer of this many bytes, never whole.
-inline constexpr std::size_t array_chunk_size = 256 * 1024;
 
 // Prints an empty line, then reads ctx.array_name and returns the values of
 // every variable for scenes 1 to ctx.scene_count; sets files.array to the
@@ -53,16 +51,5 @@ ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err);
-
-// The fast path of the value reader, the one beside the plain reader
-// (std::from_chars): eight digits at a time without a branch per digit,
-// and one double product in place of a division; bench/run measured it at
-// about 5 % of W3's time. Reads a value of the short plain form
-// at `text` (no sign; at most 7 digits before the point and at most 7
-// after it, at least one in all, worth at most 2^24; no exponent), of which
-// 32 bytes must be readable. Returns the bytes read, or 0, having read
-// nothing, for a value of any other form. Exposed for the test that
-// compares it with the plain reader on every value it takes.
-std::size_t read_short_value(const char* text, float& value);
 
 #endif  // KORVEL_ARRAY_READER_H_

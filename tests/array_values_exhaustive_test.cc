@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "array_reader.h"
+#include "array_value.h"
 
 namespace {
 

@@ -1,0 +1,67 @@
+// array_value: the grammar of one value of the array file: an optional
+// sign, digits with an optional point (at least one digit), an optional
+// exponent. The plain reader (std::from_chars) and its one fast path for
+// short plain values, and what a diagnostic quotes where no value stands.
+#ifndef KORVEL_ARRAY_VALUE_H_
+#define KORVEL_ARRAY_VALUE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "array_input.h"
+#include "source_position.h"
+
+// What stands where read_value found no value.
+struct BadValue {
+  SourcePosition at;
+  int next = -1;      // the byte that stopped the reading, -1 at the end
+  std::string found;  // the bytes read there, and the rest of their word
+  bool too_large = false;
+};
+
+// The fast path of the value reader, the one beside the plain reader: eight
+// digits at a time without a branch per digit, and one double product in
+// place of a division (its gain is in bench/README's notes). Reads a value
+// of the short plain form at `text` (no sign; at most 7 digits before the
+// point and at most 7 after it, at least one in all, worth at most 2^24; no
+// exponent), of which 32 bytes must be readable. Returns the bytes read,
+// or 0, having read nothing, for a value of any other form. The test
+// EveryShortValueAsFromChars compares it with the plain reader on every
+// value it takes.
+std::size_t read_short_value(const char* text, float& value);
+
+// The fast path of read_value: skips the white space in the buffer, then
+// reads a value of the short plain form with its sign that ends inside the
+// buffer. Returns false, having read no more, for a value of any other form.
+inline bool read_short(Input& in, float& value) {
+  in.skip_spaces_ahead();
+  const std::string_view ahead = in.ahead();
+  if (ahead.size() < 33) return false;
+  const bool negative = ahead[0] == '-';
+  const std::size_t sign = ahead[0] == '+' || negative;
+  const std::size_t length = read_short_value(ahead.data() + sign, value);
+  if (length == 0) return false;
+  if (negative) value = -value;
+  in.skip_ahead(sign + length);
+  return true;
+}
+
+// The plain reader: skips white space, then reads one value. An 'e' that no
+// exponent digit follows is consumed with its sign and adds nothing.
+// Returns nothing when no value stands there or it is too large for a
+// float, and then fills `bad`; a value too small for one is zero.
+std::optional<float> read_plain_value(Input& in, BadValue& bad);
+
+// Reads one value as read_plain_value does, by the fast path where it can.
+inline std::optional<float> read_value(Input& in, BadValue& bad) {
+  float short_value;
+  if (read_short(in, short_value)) return short_value;
+  return read_plain_value(in, bad);
+}
+
+// Reads the bytes up to the next white space, '#' or end, at most 20 of
+// them, and appends them to `text` ("..." after the 20th).
+void append_word(Input& in, std::string& text);
+
+#endif  // KORVEL_ARRAY_VALUE_H_

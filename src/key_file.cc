@@ -1,15 +1,21 @@
 #include "key_file.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "array_input.h"
 #include "run_end.h"
+#include "source_position.h"
 #include "variables.h"
 
 namespace {
@@ -17,9 +23,6 @@ namespace {
 constexpr const char* curve_words =
     "linear, step, ease-in, ease-out, ease, spline";
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_byte(char c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') ||
@@ -27,14 +30,7 @@ bool is_name_byte(char c) {
 }
 
 // A word of the key file, in quotes for a message; a long one is cut.
-std::string quoted(std::string_view word) {
-  constexpr std::size_t longest = 40;
-  std::string text(1, '\'');
-  text.append(word.substr(0, longest));
-  if (word.size() > longest) text += "...";
-  text += '\'';
-  return text;
-}
+std::string quote(std::string_view word) { return quoted(word, 40); }
 
 std::optional<Curve> curve_named(std::string_view word) {
   static constexpr std::pair<std::string_view, Curve> curves[] = {
@@ -123,147 +119,141 @@ std::int64_t range_count(double first, double last, double step) {
   return k + 1;
 }
 
+// A word of the key file, held only until the next one is read.
 struct Word {
-  std::string_view text;
-  Place place;
-};
-
-// The words of one line; `end` is where the line ends.
-struct Line {
-  std::vector<Word> words;
-  Place end;
+  std::string text;
+  SourcePosition place;
 };
 
 class KeyFileReader {
  public:
-  KeyFileReader(std::string_view text, const std::string& file_name)
-      : text_(text), file_name_(file_name) {}
+  KeyFileReader(Input& in, const std::string& file_name)
+      : in_(in), file_name_(file_name) {}
 
   KeyFile read() {
-    split_lines();
-    if (lines_.empty()) {
-      fault(end_,
+    Word word;
+    if (!start_line(word)) {
+      fault(in_.position(),
             "the key file is empty: it begins with 'frames N' or "
             "'sweep'");
     }
-    read_first_line(lines_[0]);
-    if (lines_.size() == 1) {
-      fault(end_, keys_.is_sweep ? "no variable after 'sweep'"
-                                 : "no track after 'frames N'");
+    read_first_line(word);
+    if (!start_line(word)) {
+      fault(in_.position(), keys_.is_sweep ? "no variable after 'sweep'"
+                                           : "no track after 'frames N'");
     }
     std::int64_t rows = 1;
-    for (std::size_t i = 1; i < lines_.size(); ++i) {
-      const Line& line = lines_[i];
-      check_not_first_word(line.words[0]);
+    do {
+      check_not_first_word(word);
       if (keys_.is_sweep) {
-        read_sweep_variable(line);
+        const SourcePosition place = word.place;
+        read_sweep_variable(word);
         rows *= keys_.sweep.back().count;
         if (rows > max_rows) {
-          fault(line.words[0].place,
-                format("the sweep makes more than %lld rows",
-                       static_cast<long long>(max_rows)));
+          fault(place, format("the sweep makes more than %lld rows",
+                              static_cast<long long>(max_rows)));
         }
       } else {
-        read_track(line);
+        read_track(word);
       }
-    }
+    } while (start_line(word));
     return std::move(keys_);
   }
 
  private:
-  [[noreturn]] void fault(Place place, const std::string& what) const {
+  [[noreturn]] void fault(SourcePosition place, const std::string& what) const {
     key_file_fault(file_name_, place, what);
   }
 
-  // Cuts the text into lines of words. A comment counts as a blank, so it
-  // ends a word and keeps the line going, whatever line ends it holds.
-  void split_lines() {
-    Place place;
-    Line line;
-    std::size_t word_start = 0;
-    Place word_place;
-    bool in_word = false;
-    auto end_word = [&](std::size_t at) {
-      if (!in_word) return;
-      line.words.push_back(
-          {text_.substr(word_start, at - word_start), word_place});
-      in_word = false;
-    };
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-      const char c = text_[i];
+  // Reads the first word of the next line that holds one into `word`.
+  // Returns false at the end of the file.
+  bool start_line(Word& word) {
+    for (;;) {
+      if (next_word(word)) return true;
+      if (in_.peek() < 0) return false;
+      in_.advance();  // the line end
+    }
+  }
+
+  // Reads the next word of the current line into `word`. Returns false,
+  // with line_end_ where the line ends, at a line end (not consumed) or
+  // the end of the file. A comment counts as a blank, so it ends a word
+  // and keeps the line going, whatever line ends it holds.
+  bool next_word(Word& word) {
+    int c;
+    for (;;) {
+      c = in_.peek();
       if (c == '#') {
-        end_word(i);
-        const std::size_t close = text_.find('#', i + 1);
-        if (close == std::string_view::npos) fault(place, "unclosed comment");
-        for (; i < close; ++i) advance(place, text_[i]);
-      } else if (c == '\n' || is_blank(c)) {
-        end_word(i);
-        if (c == '\n') {
-          line.end = place;
-          if (!line.words.empty()) lines_.push_back(std::move(line));
-          line = Line();
-        }
-      } else if (!in_word) {
-        in_word = true;
-        word_start = i;
-        word_place = place;
+        const SourcePosition at = in_.position();
+        in_.advance();
+        if (!in_.skip_past('#')) fault(at, "unclosed comment");
+      } else if (c == '\n' || c < 0) {
+        line_end_ = in_.position();
+        return false;
+      } else if (is_space(c)) {
+        in_.advance();
+      } else {
+        break;
       }
-      advance(place, c);
     }
-    end_word(text_.size());
-    line.end = place;
-    if (!line.words.empty()) lines_.push_back(std::move(line));
-    end_ = place;
+    word.place = in_.position();
+    word.text.clear();
+    while (c >= 0 && c != '#' && !is_space(c)) {
+      if (word.text.size() == max_key_word_length) {
+        fault(word.place,
+              format("a word of more than %zu bytes: ", max_key_word_length) +
+                  quote(word.text));
+      }
+      word.text.push_back(static_cast<char>(c));
+      in_.advance();
+      c = in_.peek();
+    }
+    return true;
   }
 
-  static void advance(Place& place, char c) {
-    if (c == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else {
-      ++place.column;
+  // Reads the next word of the line; a line that ends before it ends the
+  // run with `missing`, at the line's end.
+  void expect_word(Word& word, const char* missing) {
+    if (!next_word(word)) fault(line_end_, missing);
+  }
+
+  // Ends the run when the current line holds another word; `what` names
+  // the word before it.
+  void expect_line_end(const std::string& what) {
+    Word extra;
+    if (next_word(extra)) {
+      fault(extra.place, "expected the end of the line after " + what +
+                             ", not " + quote(extra.text));
     }
   }
 
-  void read_first_line(const Line& line) {
-    const Word& first = line.words[0];
-    if (first.text == "sweep") {
+  void read_first_line(Word& word) {
+    if (word.text == "sweep") {
       keys_.is_sweep = true;
-      if (line.words.size() > 1) {
-        fault(line.words[1].place,
-              "expected the end of the line after 'sweep', not " +
-                  quoted(line.words[1].text));
-      }
+      expect_line_end("'sweep'");
       return;
     }
-    if (first.text != "frames") {
-      fault(first.place, "a key file begins with 'frames N' or 'sweep', not " +
-                             quoted(first.text));
+    if (word.text != "frames") {
+      fault(word.place, "a key file begins with 'frames N' or 'sweep', not " +
+                            quote(word.text));
     }
-    if (line.words.size() < 2) {
-      fault(line.end, "expected the frame count after 'frames'");
-    }
-    const Word& count = line.words[1];
-    std::optional<std::int64_t> frames = whole_number(count.text, max_rows);
+    expect_word(word, "expected the frame count after 'frames'");
+    std::optional<std::int64_t> frames = whole_number(word.text, max_rows);
     if (!frames) {
-      fault(count.place,
+      fault(word.place,
             format("the frame count is a whole number from 1 to %lld, not ",
                    static_cast<long long>(max_rows)) +
-                quoted(count.text));
+                quote(word.text));
     }
     keys_.frame_count = *frames;
-    if (line.words.size() > 2) {
-      fault(line.words[2].place,
-            "expected the end of the line after the frame count, not " +
-                quoted(line.words[2].text));
-    }
+    expect_line_end("the frame count");
   }
 
   // "frames" and "sweep" stand only on the first line.
   void check_not_first_word(const Word& word) const {
     if (word.text != "frames" && word.text != "sweep") return;
     if ((word.text == "sweep") == keys_.is_sweep) {
-      fault(word.place, quoted(word.text) + " stands once, on the first line");
+      fault(word.place, quote(word.text) + " stands once, on the first line");
     }
     fault(word.place, "a key file holds tracks or a sweep, not both");
   }
@@ -272,25 +262,25 @@ class KeyFileReader {
   std::string read_name(const Word& word) {
     const std::string_view name = word.text;
     if (is_reserved_word(name)) {
-      fault(word.place, quoted(name) + " is a word of key files, not a name");
+      fault(word.place, quote(name) + " is a word of key files, not a name");
     }
     bool valid = !name.empty() && name.size() <= max_key_name_length;
     for (char c : name) valid = valid && is_name_byte(c);
     if (!valid) {
       if (!keys_.is_sweep && name.find(':') != std::string_view::npos) {
         fault(word.place, "a track begins with its name, not the key " +
-                              quoted(name) + ": a track stays on one line");
+                              quote(name) + ": a track stays on one line");
       }
       fault(word.place,
             format("a name is 1 to %zu letters, digits and '_', not ",
                    max_key_name_length) +
-                quoted(name));
+                quote(name));
     }
     if (!names_.add_variable(name)) {
       const std::size_t earlier = *names_.find_variable(name);
       fault(word.place,
-            "the name " + quoted(name) +
-                format(" is taken on line %ld", name_lines_[earlier]) +
+            "the name " + quote(name) +
+                format(" is taken on line %lld", name_lines_[earlier]) +
                 " (names are compared with A-Z as a-z)");
     }
     name_lines_.push_back(word.place.line);
@@ -298,64 +288,68 @@ class KeyFileReader {
   }
 
   // The value of `text`, which stands at `place`.
-  double read_value(std::string_view text, Place place) const {
+  double read_value(std::string_view text, SourcePosition place) const {
     std::optional<double> value = number(text);
     if (!value) {
       fault(place,
-            "a value is a number such as 2, -0.5 or 1e-3, not " + quoted(text));
+            "a value is a number such as 2, -0.5 or 1e-3, not " + quote(text));
     }
-    if (!within_float_range(*value)) {
-      fault(place, quoted(text) + " is beyond the float range");
+    if (beyond_float_range(text)) {
+      fault(place, quote(text) + " is beyond the float range");
     }
     return *value;
   }
 
-  void read_track(const Line& line) {
+  // The track whose name is `word`, and the rest of its line.
+  void read_track(Word& word) {
     Track track;
-    track.name = read_name(line.words[0]);
-    track.place = line.words[0].place;
-    if (line.words.size() == 1) {
-      fault(track.place, "the track " + quoted(track.name) + " has no keys");
+    track.name = read_name(word);
+    track.place = word.place;
+    if (!next_word(word)) {
+      fault(track.place, "the track " + quote(track.name) + " has no keys");
     }
-    const Word* pending = nullptr;  // a curve word that awaits its second key
-    for (std::size_t i = 1; i < line.words.size(); ++i) {
-      const Word& word = line.words[i];
+    // A curve word that awaits its second key, and where it stands.
+    std::string pending;
+    SourcePosition pending_place;
+    do {
       if (std::optional<Curve> curve = curve_named(word.text)) {
-        if (track.keys.empty() || pending) {
+        if (track.keys.empty() || !pending.empty()) {
           fault(word.place,
-                "curve word " + quoted(word.text) + " without a key before it");
+                "curve word " + quote(word.text) + " without a key before it");
         }
-        pending = &word;
+        pending = word.text;
+        pending_place = word.place;
         track.curves.push_back(*curve);
-      } else if (word.text.find(':') != std::string_view::npos) {
-        if (!track.keys.empty() && !pending) {
+      } else if (word.text.find(':') != std::string::npos) {
+        if (!track.keys.empty() && pending.empty()) {
           track.curves.push_back(Curve::linear);
         }
-        pending = nullptr;
+        pending.clear();
         track.keys.push_back(read_key(word, track));
       } else {
         fault(word.place,
               std::string("expected a key FRAME:VALUE or a curve word (") +
-                  curve_words + "), not " + quoted(word.text));
+                  curve_words + "), not " + quote(word.text));
       }
-    }
-    if (pending) {
-      fault(pending->place,
-            "curve word " + quoted(pending->text) + " without a key after it");
+    } while (next_word(word));
+    if (!pending.empty()) {
+      fault(pending_place,
+            "curve word " + quote(pending) + " without a key after it");
     }
     keys_.tracks.push_back(std::move(track));
   }
 
   Key read_key(const Word& word, const Track& track) const {
     const std::size_t colon = word.text.find(':');
-    const std::string_view frame_text = word.text.substr(0, colon);
+    const std::string_view text = word.text;
+    const std::string_view frame_text = text.substr(0, colon);
     std::optional<std::int64_t> frame =
         whole_number(frame_text, keys_.frame_count);
     if (!frame) {
       fault(word.place,
             format("the frame of a key is a whole number from 1 to %lld, not ",
                    static_cast<long long>(keys_.frame_count)) +
-                quoted(frame_text));
+                quote(frame_text));
     }
     if (!track.keys.empty() && *frame <= track.keys.back().frame) {
       fault(word.place,
@@ -364,55 +358,61 @@ class KeyFileReader {
                    static_cast<long long>(*frame),
                    static_cast<long long>(track.keys.back().frame)));
     }
-    Place value_place = word.place;
-    value_place.column += static_cast<long>(colon + 1);
-    return {*frame, read_value(word.text.substr(colon + 1), value_place)};
+    SourcePosition value_place = word.place;
+    value_place.column += static_cast<long long>(colon + 1);
+    return {*frame, read_value(text.substr(colon + 1), value_place)};
   }
 
-  void read_sweep_variable(const Line& line) {
+  // The sweep variable whose name is `word`, and the rest of its line: a
+  // list of values, or a range when its second word is "to". The first
+  // value is checked before the second word is read, as both forms begin
+  // with it.
+  void read_sweep_variable(Word& word) {
     SweepVariable variable;
-    variable.name = read_name(line.words[0]);
-    variable.place = line.words[0].place;
-    const std::vector<Word>& words = line.words;
-    if (words.size() == 1) {
+    variable.name = read_name(word);
+    variable.place = word.place;
+    if (!next_word(word)) {
       fault(variable.place,
-            "the sweep variable " + quoted(variable.name) + " has no values");
+            "the sweep variable " + quote(variable.name) + " has no values");
     }
-    if (words.size() >= 3 && words[2].text == "to") {
-      read_range(line, variable);
+    const double first = read_value(word.text, word.place);
+    Word next;
+    bool more = next_word(next);
+    if (more && next.text == "to") {
+      read_range(word, first, variable);
     } else {
-      for (std::size_t i = 1; i < words.size(); ++i) {
-        variable.values.push_back(read_value(words[i].text, words[i].place));
+      variable.values.push_back(first);
+      for (; more; more = next_word(next)) {
+        variable.values.push_back(read_value(next.text, next.place));
       }
       variable.count = static_cast<std::int64_t>(variable.values.size());
     }
     keys_.sweep.push_back(std::move(variable));
   }
 
-  // FIRST to LAST step STEP, the words 1 to 5 of `line`.
-  void read_range(const Line& line, SweepVariable& variable) const {
-    const std::vector<Word>& words = line.words;
+  // FIRST to LAST step STEP, `first` being FIRST, of the value
+  // `first_value`, and the rest of the line after "to" still unread.
+  void read_range(const Word& first, double first_value,
+                  SweepVariable& variable) {
     variable.is_range = true;
-    variable.first = read_value(words[1].text, words[1].place);
-    if (words.size() < 4) fault(line.end, "expected LAST after 'to'");
-    variable.last = read_value(words[3].text, words[3].place);
-    if (words.size() < 5) fault(line.end, "expected 'step STEP' after LAST");
-    if (words[4].text != "step") {
-      fault(words[4].place,
-            "expected 'step STEP' after LAST, not " + quoted(words[4].text));
+    variable.first = first_value;
+    Word last;
+    expect_word(last, "expected LAST after 'to'");
+    variable.last = read_value(last.text, last.place);
+    Word step;
+    expect_word(step, "expected 'step STEP' after LAST");
+    if (step.text != "step") {
+      fault(step.place,
+            "expected 'step STEP' after LAST, not " + quote(step.text));
     }
-    if (words.size() < 6) fault(line.end, "expected STEP after 'step'");
-    variable.step = read_value(words[5].text, words[5].place);
-    if (words.size() > 6) {
-      fault(words[6].place, "expected the end of the line after STEP, not " +
-                                quoted(words[6].text));
-    }
-    if (variable.step == 0) fault(words[5].place, "a step of 0 never ends");
+    expect_word(step, "expected STEP after 'step'");
+    variable.step = read_value(step.text, step.place);
+    expect_line_end("STEP");
+    if (variable.step == 0) fault(step.place, "a step of 0 never ends");
     variable.count = range_count(variable.first, variable.last, variable.step);
     if (variable.count == 0) {
-      fault(words[1].place, "no value from " + std::string(words[1].text) +
-                                " to " + std::string(words[3].text) +
-                                " in steps of " + std::string(words[5].text));
+      fault(first.place, "no value from " + first.text + " to " + last.text +
+                             " in steps of " + step.text);
     }
     if (variable.count > max_rows) {
       fault(variable.place, format("the sweep makes more than %lld rows",
@@ -420,28 +420,38 @@ class KeyFileReader {
     }
   }
 
-  std::string_view text_;
+  Input& in_;
   const std::string& file_name_;
-  std::vector<Line> lines_;
-  Place end_;
+  SourcePosition line_end_;  // where the latest line that next_word ended ends
   KeyFile keys_;
   VariableTable names_;
-  std::vector<long> name_lines_;
+  std::vector<long long> name_lines_;
 };
 
 }  // namespace
 
-KeyFile read_key_file(std::string_view text, const std::string& file_name) {
-  return KeyFileReader(text, file_name).read();
+KeyFile load_key_file(const std::string& file_name, FileIdentity& identity) {
+  auto file_fault = [&](int error) {
+    end_run(Status::keys_file_failed,
+            "korvel-keys: " + file_name + ": " + std::strerror(error) + "\n");
+  };
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) file_fault(errno);
+  Input in(fd, file_fault);
+  identity = open_file_identity(fd);
+  return KeyFileReader(in, file_name).read();
 }
 
-void key_file_fault(const std::string& file_name, Place place,
+KeyFile read_key_file(std::string_view text, const std::string& file_name) {
+  Input in(text);
+  return KeyFileReader(in, file_name).read();
+}
+
+void key_file_fault(const std::string& file_name, SourcePosition place,
                     const std::string& what) {
   end_run(Status::key_file_fault,
-          "korvel-keys: " + file_name +
-              format(":%ld:%ld: ", place.line, place.column) + what + "\n");
+          position_line("korvel-keys", file_name, place, what));
 }
-
 bool within_float_range(double value) {
   return std::fabs(value) < 0x1.ffffffp+127;
 }

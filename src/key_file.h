@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+#include "source_position.h"
+
 // The most frames of a track file, and the most rows of a sweep: the
 // largest scene count Korvel takes.
 inline constexpr std::int64_t max_rows = 2147483647;
@@ -19,12 +22,9 @@ inline constexpr std::int64_t max_rows = 2147483647;
 // The longest name of a track or sweep variable.
 inline constexpr std::size_t max_key_name_length = 19;
 
-// Where a word stands in the key file: its line and the column of its first
-// byte, both from 1, columns counted in bytes.
-struct Place {
-  long line = 1;
-  long column = 1;
-};
+// The longest word of a key file, in bytes: a longer one is a fault, found
+// before more of it is read.
+inline constexpr std::size_t max_key_word_length = 4096;
 
 // How a track moves from one key to the next.
 enum class Curve { linear, step, ease_in, ease_out, ease, spline };
@@ -39,7 +39,7 @@ struct Key {
 // 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
 struct Track {
   std::string name;
-  Place place;  // of the name
+  SourcePosition place;  // of the name
   std::vector<Key> keys;
   std::vector<Curve> curves;
 };
@@ -49,7 +49,7 @@ struct Track {
 // itself when it lies within 1e-9 * |step| of that step.
 struct SweepVariable {
   std::string name;
-  Place place;  // of the name
+  SourcePosition place;  // of the name
   bool is_range = false;
   std::vector<double> values;
   double first = 0;
@@ -69,14 +69,24 @@ struct KeyFile {
   std::vector<SweepVariable> sweep;
 };
 
-// Reads the key file `text`. A fault ends the run with status 1 and the
-// text "korvel-keys: FILE:LINE:COLUMN: WHAT\n", FILE being `file_name`.
+// Reads the key file `file_name` and sets `identity` to the file's. It is
+// read as a stream, through a buffer of array_chunk_size bytes, a word at a
+// time, so a FIFO or /dev/stdin is read as it comes, and its faults are
+// found in the order of its lines: the first one ends the run with status 1
+// and the text "korvel-keys: FILE:LINE:COLUMN: WHAT\n", FILE being
+// `file_name`, before any more is read. A file that cannot be opened or
+// read ends the run with status 1 and "korvel-keys: FILE: REASON\n".
+// Memory: the buffer, the word being read (at most max_key_word_length
+// bytes) and what the KeyFile holds.
+KeyFile load_key_file(const std::string& file_name, FileIdentity& identity);
+
+// Same as above on the key text `text` in memory. Tests and fuzzers use it.
 KeyFile read_key_file(std::string_view text, const std::string& file_name);
 
 // Ends the run with status 1 and the message of a fault at `place` of the
 // key file `file_name`.
-[[noreturn]] void key_file_fault(const std::string& file_name, Place place,
-                                 const std::string& what);
+[[noreturn]] void key_file_fault(const std::string& file_name,
+                                 SourcePosition place, const std::string& what);
 
 // Whether the nearest float to `value` is finite: its magnitude lies below
 // the halfway point between the largest float and 2^128.

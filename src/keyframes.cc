@@ -140,7 +140,7 @@ const std::string& KeyRows::name(std::size_t column) const {
   return keys_.is_sweep ? keys_.sweep[column].name : keys_.tracks[column].name;
 }
 
-Place KeyRows::place(std::size_t column) const {
+SourcePosition KeyRows::place(std::size_t column) const {
   return keys_.is_sweep ? keys_.sweep[column].place
                         : keys_.tracks[column].place;
 }

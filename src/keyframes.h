@@ -33,7 +33,7 @@ class KeyRows {
   // The name of the column's track or sweep variable.
   const std::string& name(std::size_t column) const;
   // Where the column's name stands in the key file.
-  Place place(std::size_t column) const;
+  SourcePosition place(std::size_t column) const;
   // The value of `column` in row `row` (from 0; frame row + 1 of a track).
   double value(std::int64_t row, std::size_t column) const;
 

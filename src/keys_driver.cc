@@ -17,22 +17,10 @@
 
 namespace {
 
-[[noreturn]] void file_fault(const std::string& name, int error) {
-  end_run(Status::keys_file_failed,
-          "korvel-keys: " + name + ": " + std::strerror(error) + "\n");
-}
-
 [[noreturn]] void usage_fault(const std::string& what) {
   end_run(Status::keys_usage,
           "korvel-keys: " + what +
               "\nTry 'korvel-keys --help' for more information.\n");
-}
-
-// Reads the key file whole. One that cannot be read ends the run.
-InputFile read_key_text(const std::string& name) {
-  std::optional<InputFile> input = read_whole_file(name);
-  if (!input) file_fault(name, errno);
-  return std::move(*input);
 }
 
 // The reason `name` cannot be replaced, `error` being the errno of the
@@ -49,10 +37,10 @@ std::string replace_failure(const std::string& name, int error) {
 // Writes the array text to `output` through a ReplacementFile, made on the
 // first piece, so that a fault found before it leaves nothing behind.
 void write_array_file(const KeyRows& rows, const KeysOptions& options,
-                      const InputFile& input) {
+                      const FileIdentity& key_file) {
   struct stat st;
-  if (::stat(options.output.c_str(), &st) == 0 && st.st_dev == input.device &&
-      st.st_ino == input.inode) {
+  if (::stat(options.output.c_str(), &st) == 0 &&
+      st.st_dev == key_file.device && st.st_ino == key_file.inode) {
     end_run(Status::keys_file_failed,
             "korvel-keys: " + options.output +
                 ": is the key file itself, which the array file cannot "
@@ -187,13 +175,13 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
                     std::ostream& err) {
   try {
     const KeysOptions options = parse_keys_command_line(args);
-    const InputFile input = read_key_text(options.key_file);
-    const KeyFile keys = read_key_file(input.bytes, options.key_file);
+    FileIdentity key_file;
+    const KeyFile keys = load_key_file(options.key_file, key_file);
     const KeyRows rows(keys);
     if (options.output == "-") {
       write_standard_output(rows, options, out);
     } else {
-      write_array_file(rows, options, input);
+      write_array_file(rows, options, key_file);
     }
     return 0;
   } catch (const RunEnd& end) {

@@ -40,7 +40,7 @@ std::string describe(const KeyFile& keys) {
           : format("frames %lld\n", static_cast<long long>(keys.frame_count));
   for (const Track& track : keys.tracks) {
     text += track.name;
-    text += format("@%ld:%ld", track.place.line, track.place.column);
+    text += format("@%lld:%lld", track.place.line, track.place.column);
     for (std::size_t i = 0; i < track.keys.size(); ++i) {
       if (i > 0) text.append(" ").append(curve_word(track.curves[i - 1]));
       text += format(" %lld:", static_cast<long long>(track.keys[i].frame));
@@ -50,7 +50,7 @@ std::string describe(const KeyFile& keys) {
   }
   for (const SweepVariable& v : keys.sweep) {
     text += v.name;
-    text += format("@%ld:%ld =", v.place.line, v.place.column);
+    text += format("@%lld:%lld =", v.place.line, v.place.column);
     if (v.is_range) {
       text.append(" ").append(number_text(v.first));
       text.append(" to ").append(number_text(v.last));

@@ -2,11 +2,27 @@
 // and every fault with its line, column and message.
 #include "key_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "array_input.h"
+#include "korvel_process.h"
 #include "test_util.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -124,7 +140,7 @@ TEST(KeyFileTest, GoodFilesGiveTheirRecords) {
 
 struct BadCase {
   const char* what;
-  const char* text;
+  std::string text;
   int line;
   int column;
   const char* message;
@@ -248,6 +264,32 @@ const BadCase kBadFiles[] = {
     {"a STEP beyond the float range", "sweep\nr 1 to 5 step 1e39", 2, 15,
      "'1e39' is beyond the float range"},
     {"a step of 0", "sweep\nr 1 to 5 step 0", 2, 15, "a step of 0 never ends"},
+    // Faults are found in the order of the lines: a comment left open
+    // after an earlier fault is never reached.
+    {"a bad frame count before an unclosed comment", "frames 0\n# open", 1, 8,
+     "the frame count is a whole number from 1 to 2147483647, not '0'"},
+    {"a bad key before an unclosed comment", "frames 2\nx 1:0 abc # open\n", 2,
+     7,
+     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
+     "ease-out, ease, spline), not 'abc'"},
+    {"a bad first value before an unclosed comment", "sweep\nr a # to", 2, 3,
+     "a value is a number such as 2, -0.5 or 1e-3, not 'a'"},
+    {"an unclosed comment after good lines", "sweep\nr 1 2\n#\n", 3, 1,
+     "unclosed comment"},
+    // Words are quoted with their control bytes written out.
+    {"control bytes in a word", "frames\x01\x7f 2", 1, 1,
+     "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'"},
+    {"a word of 4096 bytes is read whole",
+     "frames 2\n" + std::string(4096, 'x'), 2, 1,
+     "a name is 1 to 19 letters, digits and '_', not "
+     "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+    {"a word of more than 4096 bytes", "frames " + std::string(5000, '7'), 1, 8,
+     "a word of more than 4096 bytes: "
+     "'7777777777777777777777777777777777777777...'"},
+    // The float range is judged on the text: the largest float is within
+    // it up to the halfway point to 2^128.
+    {"a value just above the halfway point", "frames 1\nx 1:3.40282357e38", 2,
+     5, "'3.40282357e38' is beyond the float range"},
     {"a step of -0", "sweep\nr 1 to 5 step -0.0", 2, 15,
      "a step of 0 never ends"},
     {"a range that goes up from above LAST", "sweep\nr 5 to 1 step 1", 2, 3,
@@ -273,6 +315,128 @@ TEST(KeyFileTest, FaultsEndWithTheirPlace) {
                      c.message),
               got.output);
   }
+}
+
+TEST(KeyFileTest, ValuesUpToTheHalfwayPointAreFloats) {
+  const KeyFile keys = read_key_file(
+      "frames 1\nx 1:3.4028235e38\ny 1:-3.40282356e38\n", "t.key");
+  EXPECT_EQ(3.4028235e38, keys.tracks[0].keys[0].value);
+  EXPECT_EQ(-3.40282356e38, keys.tracks[1].keys[0].value);
+}
+
+// A key file read as a stream: a pipe whose writer never closes it, and
+// /dev/zero, which never ends, are read only up to their first fault.
+TEST(KeyFileTest, AStreamIsReadUpToItsFirstFault) {
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  const std::string head = "frames 2\nx 1:0\nframes 3\n";
+  ASSERT_EQ(static_cast<ssize_t>(head.size()),
+            ::write(pipe_ends[1], head.data(), head.size()));
+  const std::string pipe_name = format("/dev/fd/%d", pipe_ends[0]);
+  const struct {
+    std::string name;
+    std::string output;
+  } cases[] = {
+      {pipe_name, "korvel-keys: " + pipe_name +
+                      ":3:1: 'frames' stands once, on the first line\n"},
+      {"/dev/zero",
+       "korvel-keys: /dev/zero:1:1: a word of more than 4096 bytes: '" +
+           std::string(40 * 4, 'x') + "...'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string want = c.output;
+    for (std::size_t at; (at = want.find("xxxx")) != std::string::npos;) {
+      want.replace(at, 4, "\\x00");
+    }
+    FileIdentity identity;
+    const Outcome got =
+        capture([&](std::ostream&) { load_key_file(c.name, identity); });
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(want, got.output);
+  }
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
+
+// Words and line ends that straddle the buffer's chunks keep their places.
+TEST(KeyFileTest, AFileOfManyChunksKeepsItsPlaces) {
+  ScopedTempDir dir;
+  std::string values;
+  const std::size_t count = array_chunk_size;  // 3 bytes each: many chunks
+  for (std::size_t k = 0; k < count; ++k) values += "12 ";
+  write_file("t.key", "sweep\nr " + values + "#\n#\nq 5\nh 1 x");
+  FileIdentity identity;
+  const Outcome got =
+      capture([&](std::ostream&) { load_key_file("t.key", identity); });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "korvel-keys: t.key:5:5: a value is a number such as 2, -0.5 or 1e-3, "
+      "not 'x'\n",
+      got.output);
+  write_file("t.key", "sweep\nr " + values + "\nq 5");
+  const KeyFile keys = load_key_file("t.key", identity);
+  ASSERT_EQ(2u, keys.sweep.size());
+  EXPECT_EQ(std::vector<double>(count, 12.0), keys.sweep[0].values);
+  EXPECT_EQ(3, keys.sweep[1].place.line);
+  struct stat st;
+  ASSERT_EQ(0, ::stat("t.key", &st));
+  EXPECT_EQ(st.st_ino, identity.inode);
+}
+
+TEST(KeyFileTest, AFileThatCannotBeReadEndsTheRun) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("d.key", 0700));
+  for (const char* name : {"d.key", "none.key"}) {
+    SCOPED_TRACE(name);
+    FileIdentity identity;
+    const Outcome got =
+        capture([&](std::ostream&) { load_key_file(name, identity); });
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(
+        std::string("korvel-keys: ") + name + ": " +
+            (name[0] == 'd' ? "Is a directory" : "No such file or directory") +
+            "\n",
+        got.output);
+  }
+}
+
+// The real binary under an address-space limit reads a key file many times
+// that size from a FIFO: the key file is never held whole.
+TEST(KeyFileTest, AKeyFileLargerThanTheMemoryAllowedIsRead) {
+#if defined(KORVEL_ASAN)
+  GTEST_SKIP() << "an address-space limit does not hold under ASan";
+#endif
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkfifo("k.key", 0600));
+  const std::size_t comment_size = 256u << 20;
+  pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::alarm(60);
+    int fd = ::open("k.key", O_WRONLY);
+    const std::string head = "frames 2\nx 1:0 #";
+    const std::string block(1 << 20, 'c');
+    bool written = fd >= 0 && ::write(fd, head.data(), head.size()) > 0;
+    for (std::size_t n = 0; written && n < comment_size; n += block.size()) {
+      written = ::write(fd, block.data(), block.size()) > 0;
+    }
+    if (written) written = ::write(fd, "#\n", 2) == 2;
+    ::_exit(written ? 0 : 1);
+  }
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = {"-o", "-", "k.key"};
+  run.capture_error = true;
+  run.address_limit = 128L << 20;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  int written = -1;
+  ::waitpid(writer, &written, 0);
+  EXPECT_EQ(0, written);
+  EXPECT_EQ("", got.error);
+  EXPECT_EQ("# made by korvel-keys from k.key #\nx, 2\n0\n0\n", got.output);
+  EXPECT_EQ(0, got.status);
 }
 
 }  // namespace

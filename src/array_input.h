@@ -16,8 +16,10 @@
 // The input is read through a buffer of this many bytes.
 inline constexpr std::size_t array_chunk_size = 256 * 1024;
 
-// Blanks of the array file and the key file: ' ', \t, \n, \v, \f, \r.
+// Blanks of the array file and the key file (' ', \t, \n, \v, \f, \r), and
+// decimal digits.
 inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The bytes of an input, read forward. peek() without advance() is the one
 // byte of push-back that the readers need. It keeps count of lines as it

@@ -25,8 +25,6 @@ namespace {
   end_run(Status::failed, std::move(text));
 }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 // The names of the current group's header, each followed by '/', which no
 // name holds, in blocks of block_size bytes: a name costs its bytes and one
 // more, and nothing is copied as a header grows. Only error listings read

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 // Reads the decimal digits that begin at `p`, up to eight of them, as
 // their number; returns how many there are, 8 for eight or more. The eight
 // bytes from `p` must be readable.

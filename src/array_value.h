@@ -22,9 +22,9 @@ struct BadValue {
 
 // The fast path of the value reader, the one beside the plain reader: eight
 // digits at a time without a branch per digit, and one double product in
-// place of a division (its gain is in bench/README's notes). Reads a value
-// of the short plain form at `text` (no sign; at most 7 digits before the
-// point and at most 7 after it, at least one in all, worth at most 2^24; no
+// place of a division (its gain is in the README's Performance section). Reads
+// a value of the short plain form at `text` (no sign; at most 7 digits before
+// the point and at most 7 after it, at least one in all, worth at most 2^24; no
 // exponent), of which 32 bytes must be readable. Returns the bytes read,
 // or 0, having read nothing, for a value of any other form. The test
 // EveryShortValueAsFromChars compares it with the plain reader on every

@@ -23,7 +23,6 @@ namespace {
 constexpr const char* curve_words =
     "linear, step, ease-in, ease-out, ease, spline";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_byte(char c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') ||
          (c >= 'A' && c <= 'Z');

@@ -125,7 +125,10 @@ std::vector<Slopes> segment_slopes(const std::vector<Key>& keys,
 LoopPlace loop_place(Loop loop, std::int64_t first, std::int64_t last,
                      std::int64_t frame) {
   if (frame <= first) return {first, 0};
-  if (frame <= last || loop == Loop::hold) return {std::min(frame, last), 0};
+  // One key has no period to loop over.
+  if (frame <= last || loop == Loop::hold || first == last) {
+    return {std::min(frame, last), 0};
+  }
   const std::int64_t period = last - first;
   const std::int64_t loops = (frame - first) / period;
   const std::int64_t into = (frame - first) % period;

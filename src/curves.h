@@ -13,9 +13,10 @@
 
 // Where frame `frame` falls in the keys from frame `first` to frame `last`
 // under `loop`: the frame whose value it takes, and the loops completed
-// before it (what `offset` adds for). Before `last`, and for `hold` after
-// it, `frame` itself with no loop (clamped to the keys); a track of texts
-// takes its values from the same frames.
+// before it (what `offset` adds for). Up to `last`, and after it for
+// `hold` or a single key (`first` equal to `last`), `frame` itself clamped
+// to the keys with no loop. A track of texts takes its values from the
+// same frames.
 struct LoopPlace {
   std::int64_t frame;
   std::int64_t loops;

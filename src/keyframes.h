@@ -38,7 +38,7 @@ class KeyRows {
   // `keys` must outlive the rows.
   explicit KeyRows(const KeyFile& keys);
 
-  // frame_count for tracks, the product of the value counts for a sweep.
+  // key_row_count of the key file.
   std::int64_t row_count() const { return row_count_; }
   // The number of columns.
   std::size_t column_count() const { return columns_.size(); }

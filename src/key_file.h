@@ -26,31 +26,68 @@ inline constexpr std::size_t max_key_name_length = 19;
 // before more of it is read.
 inline constexpr std::size_t max_key_word_length = 4096;
 
-// How a track moves from one key to the next.
-enum class Curve { linear, step, ease_in, ease_out, ease, spline };
+// The longest name of a vector track or sweep variable: each of its
+// columns is named NAME.x, NAME.y, NAME.z.
+inline constexpr std::size_t max_vector_name_length = max_key_name_length - 2;
 
-// A value at a frame.
+// The most components of a vector value.
+inline constexpr int max_components = 3;
+
+// How a track moves from one key to the next. Consecutive segments of
+// `smooth` or of `natural` form one curve through all the keys they join.
+enum class Curve {
+  linear,
+  step,
+  ease_in,
+  ease_out,
+  ease,
+  spline,
+  smooth,
+  natural,
+  bounce,
+  back
+};
+
+// What a track does after its last key: hold its value (the default),
+// repeat the keys, run them forward and backward in turn, or repeat them
+// adding the last key's value less the first's for each completed loop.
+enum class Loop { hold, repeat, pingpong, offset };
+
+// A value at a frame: a number, or a vector's x, y and z (the components
+// beyond the track's `components` are 0).
 struct Key {
   std::int64_t frame;
   double value;
+  double y = 0;
+  double z = 0;
 };
 
 // One variable of a track file: keys with strictly increasing frames from
 // 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
+// Every key has `components` components: 1 for a number, 2 or 3 for a
+// vector, whose name then has at most max_vector_name_length characters.
 struct Track {
   std::string name;
   SourcePosition place;  // of the name
   std::vector<Key> keys;
   std::vector<Curve> curves;
+  Loop loop = Loop::hold;
+  int components = 1;
 };
 
 // One variable of a sweep: `count` values, either the list `values` or, for
 // a range, first + k * step for k from 0 to count - 1, the last one `last`
-// itself when it lies within 1e-9 * |step| of that step.
+// itself when it lies within 1e-9 * |step| of that step. A list of vectors
+// has `components` 2 or 3 and holds the components of each value in turn
+// in `values`. A variable `zipped` with the one before it (never the
+// first) has as many values and moves together with it, as one dimension
+// of the sweep.
 struct SweepVariable {
   std::string name;
   SourcePosition place;  // of the name
   bool is_range = false;
+  bool zipped = false;
+  int components = 1;
   std::vector<double> values;
   double first = 0;
   double last = 0;

@@ -15,42 +15,24 @@ constexpr std::size_t max_float_text = 32;
 // The pieces handed to write_array_text's `write` are about this long.
 constexpr std::size_t piece_size = 64 * 1024;
 
-// The value at t (0 < t < 1) of `curve` from value a to value b over h
-// frames, with tangents m0 and m1 (value per frame) at its ends.
-double curve_value(Curve curve, double a, double b, double m0, double m1,
-                   double h, double t) {
-  const double t2 = t * t;
-  const double t3 = t2 * t;
-  switch (curve) {
-    case Curve::linear:
-      return a + (b - a) * t;
-    case Curve::step:
-      return a;
-    case Curve::ease_in:
-      return a + (b - a) * t2;
-    case Curve::ease_out:
-      return a + (b - a) * (2 * t - t2);
-    case Curve::ease:
-      return a + (b - a) * (3 * t2 - 2 * t3);
-    case Curve::spline:
-      return a * (2 * t3 - 3 * t2 + 1) + h * m0 * (t3 - 2 * t2 + t) +
-             b * (-2 * t3 + 3 * t2) + h * m1 * (t3 - t2);
-  }
-  return a;
+// Component `c` (from 0) of `key`.
+double component(const Key& key, int c) {
+  return c == 0 ? key.value : c == 1 ? key.y : key.z;
 }
 
-// The tangent at each key of `keys`: the slope from the key before it to
-// the key after it, or to its one neighbour at either end.
-std::vector<double> spline_tangents(const std::vector<Key>& keys) {
-  std::vector<double> tangents(keys.size(), 0.0);
-  if (keys.size() < 2) return tangents;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const Key& before = keys[i == 0 ? 0 : i - 1];
-    const Key& after = keys[i + 1 == keys.size() ? i : i + 1];
-    tangents[i] = (after.value - before.value) /
-                  static_cast<double>(after.frame - before.frame);
-  }
-  return tangents;
+// The keys of a track with component `c` as their value.
+std::vector<Key> component_keys(const Track& track, int c) {
+  std::vector<Key> keys;
+  keys.reserve(track.keys.size());
+  for (const Key& key : track.keys)
+    keys.push_back({key.frame, component(key, c)});
+  return keys;
+}
+
+// Component `c` of value k of a sweep variable.
+double sweep_component(const SweepVariable& variable, std::int64_t k, int c) {
+  if (variable.components == 1) return sweep_value(variable, k);
+  return variable.values[static_cast<std::size_t>(k * variable.components + c)];
 }
 
 // The shortest text that reads back as `value`, at `text`; returns its
@@ -116,57 +98,63 @@ std::string array_head(const KeyRows& rows, const std::string& file_name) {
 
 }  // namespace
 
+std::int64_t key_row_count(const KeyFile& keys) {
+  if (!keys.is_sweep) return keys.frame_count;
+  std::int64_t rows = 1;
+  for (const SweepVariable& variable : keys.sweep) {
+    if (variable.zipped) continue;
+    rows *= variable.count;
+    if (rows > max_rows) return max_rows + 1;
+  }
+  return rows;
+}
+
+std::vector<std::string> column_names(const std::string& name, int components) {
+  if (components == 1) return {name};
+  std::vector<std::string> names;
+  for (int c = 0; c < components; ++c) names.push_back(name + '.' + "xyz"[c]);
+  return names;
+}
+
 KeyRows::KeyRows(const KeyFile& keys) : keys_(keys) {
-  if (!keys.is_sweep) {
-    row_count_ = keys.frame_count;
-    for (const Track& track : keys.tracks) {
-      tangents_.push_back(spline_tangents(track.keys));
+  row_count_ = key_row_count(keys);
+  const std::size_t sources =
+      keys.is_sweep ? keys.sweep.size() : keys.tracks.size();
+  for (std::size_t s = 0; s < sources; ++s) {
+    const std::string& name =
+        keys.is_sweep ? keys.sweep[s].name : keys.tracks[s].name;
+    const int components =
+        keys.is_sweep ? keys.sweep[s].components : keys.tracks[s].components;
+    std::vector<std::string> names = column_names(name, components);
+    for (int c = 0; c < components; ++c) {
+      columns_.push_back({s, c, std::move(names[c])});
+      if (keys.is_sweep) continue;
+      const Track& track = keys.tracks[s];
+      curves_.emplace_back(component_keys(track, c), track.curves, track.loop);
     }
-    return;
   }
+  if (!keys.is_sweep) return;
+  // A zipped variable adds no dimension: it and the variables before it
+  // down to its dimension's first share one stride.
   strides_.assign(keys.sweep.size(), 1);
-  row_count_ = 1;
+  std::int64_t stride = 1;
   for (std::size_t v = keys.sweep.size(); v-- > 0;) {
-    strides_[v] = row_count_;
-    row_count_ *= keys.sweep[v].count;
+    strides_[v] = stride;
+    if (!keys.sweep[v].zipped) stride *= keys.sweep[v].count;
   }
-}
-
-std::size_t KeyRows::column_count() const {
-  return keys_.is_sweep ? keys_.sweep.size() : keys_.tracks.size();
-}
-
-const std::string& KeyRows::name(std::size_t column) const {
-  return keys_.is_sweep ? keys_.sweep[column].name : keys_.tracks[column].name;
 }
 
 SourcePosition KeyRows::place(std::size_t column) const {
-  return keys_.is_sweep ? keys_.sweep[column].place
-                        : keys_.tracks[column].place;
+  const std::size_t s = columns_[column].source;
+  return keys_.is_sweep ? keys_.sweep[s].place : keys_.tracks[s].place;
 }
 
 double KeyRows::value(std::int64_t row, std::size_t column) const {
-  if (!keys_.is_sweep) return track_value(column, row + 1);
-  const SweepVariable& variable = keys_.sweep[column];
-  return sweep_value(variable, row / strides_[column] % variable.count);
-}
-
-double KeyRows::track_value(std::size_t track, std::int64_t frame) const {
-  const std::vector<Key>& keys = keys_.tracks[track].keys;
-  if (frame <= keys.front().frame) return keys.front().value;
-  if (frame >= keys.back().frame) return keys.back().value;
-  const auto after = std::upper_bound(
-      keys.begin(), keys.end(), frame,
-      [](std::int64_t f, const Key& key) { return f < key.frame; });
-  const std::size_t i = static_cast<std::size_t>(after - keys.begin()) - 1;
-  const Key& from = keys[i];
-  const Key& to = keys[i + 1];
-  if (frame == from.frame) return from.value;
-  const double h = static_cast<double>(to.frame - from.frame);
-  const double t = static_cast<double>(frame - from.frame) / h;
-  const std::vector<double>& tangents = tangents_[track];
-  return curve_value(keys_.tracks[track].curves[i], from.value, to.value,
-                     tangents[i], tangents[i + 1], h, t);
+  if (!keys_.is_sweep) return curves_[column].value(row + 1);
+  const Column& c = columns_[column];
+  const SweepVariable& variable = keys_.sweep[c.source];
+  return sweep_component(variable, row / strides_[c.source] % variable.count,
+                         c.component);
 }
 
 void write_array_text(const KeyRows& rows, const std::string& file_name,

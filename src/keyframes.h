@@ -1,9 +1,12 @@
 // keyframes: the rows that a KeyFile makes, and the array file text that
 // holds them. A track gives frame f its value on the curve between the keys
-// around f (the first key's value before it, the last key's after it); a
-// sweep gives one row per combination of its variables' values, the first
-// variable varying slowest. Values are computed in double precision and
-// written as the shortest text that reads back as the nearest float.
+// around f (the first key's value before it, after the last key the value
+// its loop gives); a vector track gives one column per component, NAME.x,
+// NAME.y, NAME.z. A sweep gives one row per combination of its dimensions'
+// values, the first dimension varying slowest; a dimension is a variable
+// and the variables zipped with it, whose values move together. Values are
+// computed in double precision and written as the shortest text that reads
+// back as the nearest float.
 #ifndef KORVEL_KEYFRAMES_H_
 #define KORVEL_KEYFRAMES_H_
 
@@ -14,36 +17,56 @@
 #include <string_view>
 #include <vector>
 
+#include "curves.h"
 #include "key_file.h"
 
+// The number of rows of `keys`: frame_count for tracks, the product of the
+// dimensions' value counts for a sweep (more than max_rows counted as
+// max_rows + 1). Computes no value, so a sweep whose variables are read so
+// far can be counted too.
+std::int64_t key_row_count(const KeyFile& keys);
+
+// The column names of a variable of `components` components: `name`
+// itself for a number, NAME.x, NAME.y (and NAME.z) for a vector.
+std::vector<std::string> column_names(const std::string& name, int components);
+
 // The rows of a KeyFile, each value computed when it is asked for, so that
-// no row is held: one column per track or sweep variable, in the key
-// file's order.
+// no row is held: one column per number of a track or sweep variable (one
+// per component of a vector), in the key file's order.
 class KeyRows {
  public:
   // `keys` must outlive the rows.
   explicit KeyRows(const KeyFile& keys);
 
-  // frame_count for tracks, the product of the value counts for a sweep.
+  // key_row_count of the key file.
   std::int64_t row_count() const { return row_count_; }
-  // The number of tracks or sweep variables.
-  std::size_t column_count() const;
+  // The number of columns.
+  std::size_t column_count() const { return columns_.size(); }
   // Whether the rows are a sweep's rather than frames of tracks.
   bool is_sweep() const { return keys_.is_sweep; }
-  // The name of the column's track or sweep variable.
-  const std::string& name(std::size_t column) const;
-  // Where the column's name stands in the key file.
+  // The column's name: its track's or sweep variable's, with .x, .y or .z
+  // for a vector's component.
+  const std::string& name(std::size_t column) const {
+    return columns_[column].name;
+  }
+  // Where the name of the column's track or variable stands in the key file.
   SourcePosition place(std::size_t column) const;
   // The value of `column` in row `row` (from 0; frame row + 1 of a track).
   double value(std::int64_t row, std::size_t column) const;
 
  private:
-  double track_value(std::size_t track, std::int64_t frame) const;
+  // One column: a component of a track or sweep variable.
+  struct Column {
+    std::size_t source;  // the track or sweep variable
+    int component;       // from 0
+    std::string name;
+  };
 
   const KeyFile& keys_;
   std::int64_t row_count_ = 0;
-  // Per track, the spline tangent at each key, in value per frame.
-  std::vector<std::vector<double>> tangents_;
+  std::vector<Column> columns_;
+  // Per column of tracks, its curve.
+  std::vector<TrackCurve> curves_;
   // Per sweep variable, the rows that one of its values lasts.
   std::vector<std::int64_t> strides_;
 };

@@ -72,13 +72,15 @@ void write_array_file(const KeyRows& rows, const KeysOptions& options,
   if (!file.commit()) fail(errno);
 }
 
+[[noreturn]] void standard_output_fault() {
+  end_run(Status::keys_file_failed,
+          std::string("korvel-keys: standard output: ") +
+              std::strerror(errno ? errno : EIO) + "\n");
+}
+
 void write_standard_output(const KeyRows& rows, const KeysOptions& options,
                            std::ostream& out) {
-  auto fail = [] {
-    end_run(Status::keys_file_failed,
-            std::string("korvel-keys: standard output: ") +
-                std::strerror(errno ? errno : EIO) + "\n");
-  };
+  auto fail = [] { standard_output_fault(); };
   errno = 0;
   write_array_text(rows, options.key_file, [&](std::string_view piece) {
     if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
@@ -103,6 +105,7 @@ std::string keys_usage_text() {
          "\n"
          "  -o, --output=OUT  write the array file to OUT ('-': standard "
          "output)\n"
+         "      --rows        print the number of rows and write nothing\n"
          "      --help        print this help and exit\n"
          "      --version     print the version and exit\n";
 }
@@ -118,9 +121,10 @@ std::string default_array_name(const std::string& key_file) {
 }
 
 KeysOptions parse_keys_command_line(const std::vector<std::string>& args) {
-  enum { help = 256, version };
+  enum { help = 256, version, rows };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
+      {"rows", no_argument, nullptr, rows},
       {"help", no_argument, nullptr, help},
       {"version", no_argument, nullptr, version},
       {nullptr, 0, nullptr, 0}};
@@ -142,6 +146,9 @@ KeysOptions parse_keys_command_line(const std::vector<std::string>& args) {
       case 'o':
         options.output = optarg;
         output_given = true;
+        break;
+      case rows:
+        options.rows_only = true;
         break;
       case help:
         end_run(Status::ok, keys_usage_text());
@@ -177,6 +184,13 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     const KeysOptions options = parse_keys_command_line(args);
     FileIdentity key_file;
     const KeyFile keys = load_key_file(options.key_file, key_file);
+    if (options.rows_only) {
+      // Only the count, so a value beyond the float range is not met here.
+      errno = 0;
+      out << format("%lld\n", static_cast<long long>(key_row_count(keys)));
+      if (!out.flush()) standard_output_fault();
+      return 0;
+    }
     const KeyRows rows(keys);
     if (options.output == "-") {
       write_standard_output(rows, options, out);

@@ -1,7 +1,8 @@
 // keys_driver: one run of korvel-keys. Reads the command line (GNU-style
 // options, read with getopt_long), then the key file whole, and writes the
 // array file of its rows through a ReplacementFile, never over the key
-// file itself, or to standard output for `-o -`.
+// file itself, or to standard output for `-o -`; with --rows only prints
+// the number of rows.
 #ifndef KORVEL_KEYS_DRIVER_H_
 #define KORVEL_KEYS_DRIVER_H_
 
@@ -12,11 +13,13 @@
 // What the command line asks for.
 struct KeysOptions {
   std::string key_file;
-  std::string output;  // the array file's name; "-" for standard output
+  std::string output;      // the array file's name; "-" for standard output
+  bool rows_only = false;  // --rows: print the row count, write nothing
 };
 
 // Runs korvel-keys with the arguments that follow the program name. The
-// array text of `-o -`, the help and the version go to `out`, every
+// array text of `-o -`, the row count of --rows, the help and the version
+// go to `out`, every
 // message to `err`. Returns the status: 0, 1 for a fault in the key file
 // or a file that cannot be read or written, 2 for a usage error.
 int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,

@@ -40,6 +40,14 @@ const char* curve_word(Curve curve) {
       return "ease";
     case Curve::spline:
       return "spline";
+    case Curve::smooth:
+      return "smooth";
+    case Curve::natural:
+      return "natural";
+    case Curve::bounce:
+      return "bounce";
+    case Curve::back:
+      return "back";
   }
   return "?";
 }

@@ -130,6 +130,151 @@ TEST(KeyframesTest, SweepsGiveEveryCombination) {
   }
 }
 
+// A track of `components` components over frames 1..frame_count.
+Track track(const char* name, int components, std::vector<Key> keys,
+            std::vector<Curve> curves, Loop loop) {
+  Track t;
+  t.name = name;
+  t.components = components;
+  t.keys = std::move(keys);
+  t.curves = std::move(curves);
+  t.loop = loop;
+  return t;
+}
+
+// Expects each column of `rows` to hold the values of `columns`, with the
+// names `names`, to within rounding.
+void expect_columns(const KeyRows& rows, const std::vector<std::string>& names,
+                    const std::vector<std::vector<double>>& columns) {
+  ASSERT_EQ(names.size(), rows.column_count());
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    EXPECT_EQ(names[c], rows.name(c));
+    ASSERT_EQ(static_cast<std::int64_t>(columns[c].size()), rows.row_count());
+    for (std::size_t r = 0; r < columns[c].size(); ++r) {
+      EXPECT_NEAR(columns[c][r], rows.value(static_cast<std::int64_t>(r), c),
+                  1e-12)
+          << names[c] << " in row " << r + 1;
+    }
+  }
+}
+
+TEST(KeyframesTest, VectorComponentsFollowTheCurvesAndLoopsOnTheirOwn) {
+  KeyFile keys;
+  keys.frame_count = 11;
+  keys.tracks.push_back(
+      track("p", 2, {{1, 0, 10}, {5, 4, 2}}, {Curve::linear}, Loop::repeat));
+  keys.tracks.push_back(track("n", 1, {{2, 5}}, {}, Loop::hold));
+  // x and y a smooth run each, z constant; offset adds 3, 0 and 0.
+  keys.tracks.push_back(track("q", 3,
+                              {{1, 0, 0, 1}, {3, 2, 1, 1}, {5, 3, 0, 1}},
+                              {Curve::smooth, Curve::smooth}, Loop::offset));
+  keys.tracks.back().place = {4, 2};
+  const KeyRows rows(keys);
+  expect_columns(
+      rows, {"p.x", "p.y", "n", "q.x", "q.y", "q.z"},
+      {{0, 1, 2, 3, 4, 1, 2, 3, 0, 1, 2},
+       {10, 8, 6, 4, 2, 8, 6, 4, 10, 8, 6},
+       {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},
+       {0.0, 1.1458333333333333, 2.0, 2.6041666666666665, 3.0,
+        4.145833333333333, 5.0, 5.604166666666667, 6.0, 7.145833333333333, 8.0},
+       {0.0, 0.75, 1.0, 0.75, 0.0, 0.75, 1.0, 0.75, 0.0, 0.75, 1.0},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}});
+  EXPECT_EQ(4, rows.place(5).line);
+  EXPECT_EQ(2, rows.place(5).column);
+}
+
+// A list variable of `components` components, its values in turn.
+SweepVariable list(const char* name, std::vector<double> values,
+                   bool zipped = false, int components = 1) {
+  SweepVariable v;
+  v.name = name;
+  v.zipped = zipped;
+  v.components = components;
+  v.count = static_cast<std::int64_t>(values.size()) / components;
+  v.values = std::move(values);
+  return v;
+}
+
+TEST(KeyframesTest, ZippedSweepLinesMoveTogether) {
+  KeyFile two;
+  two.is_sweep = true;
+  two.sweep = {list("a", {1, 2, 3}), list("b", {10, 20, 30}, true),
+               list("c", {5, 6})};
+  expect_columns(
+      KeyRows(two), {"a", "b", "c"},
+      {{1, 1, 2, 2, 3, 3}, {10, 10, 20, 20, 30, 30}, {5, 6, 5, 6, 5, 6}});
+
+  SweepVariable range;
+  range.name = "r";
+  range.zipped = true;
+  range.is_range = true;
+  range.first = 0;
+  range.last = 1;
+  range.step = 1;
+  range.count = 2;
+  KeyFile three;
+  three.is_sweep = true;
+  three.sweep = {list("d", {7, 8}), list("a", {1, 2}),
+                 list("v", {1, 2, 3, 4}, true, 2), range};
+  expect_columns(
+      KeyRows(three), {"d", "a", "v.x", "v.y", "r"},
+      {{7, 7, 8, 8}, {1, 2, 1, 2}, {1, 3, 1, 3}, {2, 4, 2, 4}, {0, 1, 0, 1}});
+}
+
+TEST(KeyframesTest, RowCountsNeedNoValues) {
+  KeyFile tracks;
+  tracks.frame_count = 12;
+  EXPECT_EQ(12, key_row_count(tracks));
+  KeyFile sweep;
+  sweep.is_sweep = true;
+  sweep.sweep = {list("a", {1, 2, 3}), list("b", {1, 2, 3}, true),
+                 list("c", {1, 2}), list("d", {1, 2}, true)};
+  EXPECT_EQ(6, key_row_count(sweep));
+  SweepVariable many;
+  many.is_range = true;
+  many.count = max_rows;
+  sweep.sweep.push_back(many);
+  EXPECT_EQ(max_rows + 1, key_row_count(sweep));
+}
+
+TEST(KeyframesTest, VectorColumnsAreNamedByTheirComponents) {
+  EXPECT_EQ(std::vector<std::string>{"cam"}, column_names("cam", 1));
+  EXPECT_EQ((std::vector<std::string>{"cam.x", "cam.y"}),
+            column_names("cam", 2));
+  EXPECT_EQ((std::vector<std::string>{"cam.x", "cam.y", "cam.z"}),
+            column_names("cam", 3));
+  KeyFile keys;
+  keys.frame_count = 2;
+  keys.tracks.push_back(
+      track("cam", 2, {{1, -1, 0.5}, {2, 1, 0.25}}, {Curve::back}, Loop::hold));
+  std::string text;
+  write_array_text(KeyRows(keys), "v.key",
+                   [&](std::string_view piece) { text += piece; });
+  EXPECT_EQ(
+      "# made by korvel-keys from v.key #\n"
+      "cam.x/cam.y, 2\n"
+      "-1  0.5\n"
+      " 1  0.25\n",
+      text);
+}
+
+TEST(KeyframesTest, AnOffsetLoopBeyondTheFloatRangeEndsTheRun) {
+  // Each frame after the keys adds 0.5e38: frame 8 is the first beyond.
+  KeyFile keys;
+  keys.frame_count = 9;
+  keys.tracks.push_back(
+      track("w", 1, {{1, 0}, {3, 1e38}}, {Curve::linear}, Loop::offset));
+  keys.tracks.back().place = {2, 1};
+  const Outcome got = capture([&](std::ostream&) {
+    write_array_text(KeyRows(keys), "w.key", [](std::string_view) {});
+  });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "korvel-keys: w.key:2:1: 'w' reaches 3.5e+38 at frame 8, beyond the "
+      "float range\n",
+      got.output);
+}
+
 std::string array_text(const KeyFile& keys, const std::string& file_name) {
   std::string text;
   write_array_text(KeyRows(keys), file_name,

@@ -82,6 +82,7 @@ const std::string kUsage =
     "By default it goes to FILE.arr beside FILE.key.\n"
     "\n"
     "  -o, --output=OUT  write the array file to OUT ('-': standard output)\n"
+    "      --rows        print the number of rows and write nothing\n"
     "      --help        print this help and exit\n"
     "      --version     print the version and exit\n";
 const std::string kTryHelp = "Try 'korvel-keys --help' for more information.\n";
@@ -221,6 +222,36 @@ const Case kRuns[] = {
      "",
      "korvel-keys: k.key:2:1: 'x' reaches 3.421875e+38 at frame 6, beyond "
      "the float range\n",
+     1,
+     {}},
+    {"--rows prints the row count and writes nothing",
+     {"--rows", "k.key"},
+     {{"k.key", kKeys}},
+     "3\n",
+     "",
+     0,
+     {}},
+    {"--rows of a sweep, with -o, which it leaves unwritten",
+     {"s.key", "-o", "s.arr", "--rows"},
+     {{"s.key", "sweep\na 1 2 3\nb 0 to 1 step 0.25\n"}},
+     "15\n",
+     "",
+     0,
+     {}},
+    {"--rows computes no value, so none is beyond the float range",
+     {"--rows", "k.key"},
+     {{"k.key", "frames 9\nx 1:-3e38 spline 5:3e38 spline 9:3e38\n"}},
+     "9\n",
+     "",
+     0,
+     {}},
+    {"--rows reports a fault in the key file as a real run does",
+     {"--rows", "k.key"},
+     {{"k.key", "frames 3\nx 1:0 4:1\n"}},
+     "",
+     "korvel-keys: k.key:2:7: the frame of a key is a whole number from 1 to "
+     "3, "
+     "not '4'\n",
      1,
      {}},
     {"an array file in a folder that is not there",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "array_input.h"
+#include "keyframes.h"
 #include "run_end.h"
 #include "source_position.h"
 #include "variables.h"
@@ -21,7 +23,16 @@
 namespace {
 
 constexpr const char* curve_words =
-    "linear, step, ease-in, ease-out, ease, spline";
+    "linear, step, ease-in, ease-out, ease, spline, smooth, natural, bounce, "
+    "back";
+
+constexpr const char* loop_words = "hold, repeat, pingpong or offset";
+
+// Every word that is no name, as the message that refuses one lists them.
+constexpr const char* reserved_words =
+    "frames, sweep, then, hold, repeat, pingpong, offset and the curve words "
+    "linear, step, ease-in, ease-out, ease, spline, smooth, natural, bounce, "
+    "back";
 
 bool is_name_byte(char c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') ||
@@ -35,20 +46,36 @@ std::optional<Curve> curve_named(std::string_view word) {
   static constexpr std::pair<std::string_view, Curve> curves[] = {
       {"linear", Curve::linear},   {"step", Curve::step},
       {"ease-in", Curve::ease_in}, {"ease-out", Curve::ease_out},
-      {"ease", Curve::ease},       {"spline", Curve::spline}};
+      {"ease", Curve::ease},       {"spline", Curve::spline},
+      {"smooth", Curve::smooth},   {"natural", Curve::natural},
+      {"bounce", Curve::bounce},   {"back", Curve::back}};
   for (const auto& [name, curve] : curves) {
     if (word == name) return curve;
   }
   return std::nullopt;
 }
 
-// "frames", "sweep" and the curve words with A-Z folded, as names compare.
+std::optional<Loop> loop_named(std::string_view word) {
+  static constexpr std::pair<std::string_view, Loop> loops[] = {
+      {"hold", Loop::hold},
+      {"repeat", Loop::repeat},
+      {"pingpong", Loop::pingpong},
+      {"offset", Loop::offset}};
+  for (const auto& [name, loop] : loops) {
+    if (word == name) return loop;
+  }
+  return std::nullopt;
+}
+
+// "frames", "sweep", "then", the loop words and the curve words with A-Z
+// folded, as names compare.
 bool is_reserved_word(std::string_view word) {
   std::string folded(word);
   for (char& c : folded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return folded == "frames" || folded == "sweep" || curve_named(folded);
+  return folded == "frames" || folded == "sweep" || folded == "then" ||
+         loop_named(folded) || curve_named(folded);
 }
 
 // The digits of a whole number from 1 to `limit`, or nothing.
@@ -118,6 +145,23 @@ std::int64_t range_count(double first, double last, double step) {
   return k + 1;
 }
 
+// A value of a key or of a sweep's list: a number (size 1) or a vector.
+struct Value {
+  double components[max_components];
+  int size;
+};
+
+// A value's size as a message says it.
+std::string size_name(int size) {
+  return size == 1 ? "a number" : format("a vector of %d", size);
+}
+
+// `place` moved `columns` bytes on along its line.
+SourcePosition moved(SourcePosition place, std::size_t columns) {
+  place.column += static_cast<long long>(columns);
+  return place;
+}
+
 // A word of the key file, held only until the next one is read.
 struct Word {
   std::string text;
@@ -141,17 +185,10 @@ class KeyFileReader {
       fault(in_.position(), keys_.is_sweep ? "no variable after 'sweep'"
                                            : "no track after 'frames N'");
     }
-    std::int64_t rows = 1;
     do {
       check_not_first_word(word);
       if (keys_.is_sweep) {
-        const SourcePosition place = word.place;
-        read_sweep_variable(word);
-        rows *= keys_.sweep.back().count;
-        if (rows > max_rows) {
-          fault(place, format("the sweep makes more than %lld rows",
-                              static_cast<long long>(max_rows)));
-        }
+        read_sweep_line(word);
       } else {
         read_track(word);
       }
@@ -176,16 +213,18 @@ class KeyFileReader {
 
   // Reads the next word of the current line into `word`. Returns false,
   // with line_end_ where the line ends, at a line end (not consumed) or
-  // the end of the file. A comment counts as a blank, so it ends a word
-  // and keeps the line going, whatever line ends it holds.
+  // the end of the file. A comment runs to the end of its line, so it ends
+  // a word and the line, which then ends where the comment begins. Inside
+  // the brackets of a vector, which open at a word's start or after its
+  // ':', blanks do not end the word.
   bool next_word(Word& word) {
     int c;
     for (;;) {
       c = in_.peek();
       if (c == '#') {
-        const SourcePosition at = in_.position();
-        in_.advance();
-        if (!in_.skip_past('#')) fault(at, "unclosed comment");
+        line_end_ = in_.position();
+        skip_comment();
+        return false;
       } else if (c == '\n' || c < 0) {
         line_end_ = in_.position();
         return false;
@@ -197,17 +236,37 @@ class KeyFileReader {
     }
     word.place = in_.position();
     word.text.clear();
-    while (c >= 0 && c != '#' && !is_space(c)) {
+    bool in_vector = false;
+    while (c >= 0 && c != '\n' && c != '#' && (in_vector || !is_space(c))) {
       if (word.text.size() == max_key_word_length) {
         fault(word.place,
               format("a word of more than %zu bytes: ", max_key_word_length) +
                   quote(word.text));
+      }
+      if (c == '<' && (word.text.empty() || word.text.back() == ':')) {
+        in_vector = true;
+      } else if (c == '>') {
+        in_vector = false;
       }
       word.text.push_back(static_cast<char>(c));
       in_.advance();
       c = in_.peek();
     }
     return true;
+  }
+
+  // Moves up to the end of the comment's line, which it leaves unread.
+  void skip_comment() {
+    for (;;) {
+      const std::string_view ahead = in_.ahead();
+      const std::size_t end = ahead.find('\n');
+      if (end != std::string_view::npos) {
+        in_.skip_ahead(end);
+        return;
+      }
+      in_.skip_ahead(ahead.size());
+      if (in_.peek() < 0) return;
+    }
   }
 
   // Reads the next word of the line; a line that ends before it ends the
@@ -261,7 +320,8 @@ class KeyFileReader {
   std::string read_name(const Word& word) {
     const std::string_view name = word.text;
     if (is_reserved_word(name)) {
-      fault(word.place, quote(name) + " is a word of key files, not a name");
+      fault(word.place, quote(name) + " is a word of key files, not a name (" +
+                            reserved_words + ")");
     }
     bool valid = !name.empty() && name.size() <= max_key_name_length;
     for (char c : name) valid = valid && is_name_byte(c);
@@ -299,8 +359,59 @@ class KeyFileReader {
     return *value;
   }
 
+  // The number or vector `text`, which stands at `place`.
+  Value read_any_value(std::string_view text, SourcePosition place) const {
+    if (text.empty() || text[0] != '<') return {{read_value(text, place)}, 1};
+    const std::size_t close = text.find('>');
+    if (close == std::string_view::npos) {
+      fault(place, "a vector <x, y> or <x, y, z> ends with '>' on its line: " +
+                       quote(text));
+    }
+    if (close + 1 != text.size()) {
+      fault(moved(place, close + 1),
+            "expected a blank after the vector's "
+            "'>', not " +
+                quote(text.substr(close + 1)));
+    }
+    Value value{{0, 0, 0}, 0};
+    for (std::size_t start = 1;;) {
+      std::size_t end = std::min(text.find(',', start), close);
+      if (value.size == max_components) {
+        fault(place,
+              "a vector has 2 or 3 components, not more: " + quote(text));
+      }
+      std::size_t first = start;
+      while (first < end && is_space(text[first])) ++first;
+      std::size_t last = end;
+      while (last > first && is_space(text[last - 1])) --last;
+      value.components[value.size++] =
+          read_value(text.substr(first, last - first), moved(place, first));
+      if (end == close) break;
+      start = end + 1;
+    }
+    if (value.size < 2) {
+      fault(place, "a vector has 2 or 3 components, not 1: " + quote(text));
+    }
+    return value;
+  }
+
+  // A vector's name leaves room for the ".x" of its columns.
+  void check_vector_name(const std::string& name, SourcePosition place,
+                         int components) const {
+    if (components == 1 || name.size() <= max_vector_name_length) return;
+    fault(place, format("the name of a vector is at most %zu bytes, for its "
+                        "columns NAME.x, NAME.y, NAME.z: ",
+                        max_vector_name_length) +
+                     quote(name));
+  }
+
   // The track whose name is `word`, and the rest of its line.
   void read_track(Word& word) {
+    if (word.text == "+") {
+      fault(word.place,
+            "'+' zips a line of a sweep with the one before it; "
+            "tracks stand alone");
+    }
     Track track;
     track.name = read_name(word);
     track.place = word.place;
@@ -311,6 +422,10 @@ class KeyFileReader {
     std::string pending;
     SourcePosition pending_place;
     do {
+      if (word.text == "then") {
+        if (pending.empty()) read_loop(word, track);
+        break;  // a curve word before it is the fault
+      }
       if (std::optional<Curve> curve = curve_named(word.text)) {
         if (track.keys.empty() || !pending.empty()) {
           fault(word.place,
@@ -324,7 +439,7 @@ class KeyFileReader {
           track.curves.push_back(Curve::linear);
         }
         pending.clear();
-        track.keys.push_back(read_key(word, track));
+        read_key(word, track);
       } else {
         fault(word.place,
               std::string("expected a key FRAME:VALUE or a curve word (") +
@@ -338,7 +453,23 @@ class KeyFileReader {
     keys_.tracks.push_back(std::move(track));
   }
 
-  Key read_key(const Word& word, const Track& track) const {
+  // `then LOOP` after the track's last key, `word` being "then"; it ends
+  // the line.
+  void read_loop(Word& word, Track& track) {
+    if (track.keys.empty()) {
+      fault(word.place, "'then' without a key before it");
+    }
+    const std::string missing =
+        std::string("expected a loop word after 'then' (") + loop_words + ")";
+    expect_word(word, missing.c_str());
+    std::optional<Loop> loop = loop_named(word.text);
+    if (!loop) fault(word.place, missing + ", not " + quote(word.text));
+    track.loop = *loop;
+    expect_line_end("'then " + word.text + "'");
+  }
+
+  // The key `word` of `track`, added to it.
+  void read_key(const Word& word, Track& track) const {
     const std::size_t colon = word.text.find(':');
     const std::string_view text = word.text;
     const std::string_view frame_text = text.substr(0, colon);
@@ -357,9 +488,50 @@ class KeyFileReader {
                    static_cast<long long>(*frame),
                    static_cast<long long>(track.keys.back().frame)));
     }
-    SourcePosition value_place = word.place;
-    value_place.column += static_cast<long long>(colon + 1);
-    return {*frame, read_value(text.substr(colon + 1), value_place)};
+    const Value value =
+        read_any_value(text.substr(colon + 1), moved(word.place, colon + 1));
+    if (track.keys.empty()) {
+      check_vector_name(track.name, track.place, value.size);
+      track.components = value.size;
+    } else if (value.size != track.components) {
+      fault(word.place, size_name(value.size) + " after " +
+                            size_name(track.components) +
+                            ": the keys of a track are all of one size");
+    }
+    track.keys.push_back({*frame, value.components[0], value.components[1],
+                          value.components[2]});
+  }
+
+  // A line of a sweep: a variable, or `+` and a variable zipped with the
+  // one before it.
+  void read_sweep_line(Word& word) {
+    const SourcePosition line_start = word.place;
+    const bool zipped = word.text == "+";
+    if (zipped) {
+      if (keys_.sweep.empty()) {
+        fault(word.place,
+              "'+' zips a line with the one before it, and the first line "
+              "has none");
+      }
+      expect_word(word, "expected a sweep variable's name after '+'");
+    }
+    read_sweep_variable(word);
+    SweepVariable& variable = keys_.sweep.back();
+    variable.zipped = zipped;
+    if (zipped) {
+      const SweepVariable& before = keys_.sweep[keys_.sweep.size() - 2];
+      if (variable.count != before.count) {
+        fault(line_start, format("%lld values zipped with the %lld of ",
+                                 static_cast<long long>(variable.count),
+                                 static_cast<long long>(before.count)) +
+                              quote(before.name) +
+                              ": zipped lines have as many values");
+      }
+    }
+    if (key_row_count(keys_) > max_rows) {
+      fault(variable.place, format("the sweep makes more than %lld rows",
+                                   static_cast<long long>(max_rows)));
+    }
   }
 
   // The sweep variable whose name is `word`, and the rest of its line: a
@@ -374,19 +546,37 @@ class KeyFileReader {
       fault(variable.place,
             "the sweep variable " + quote(variable.name) + " has no values");
     }
-    const double first = read_value(word.text, word.place);
+    const Value first = read_any_value(word.text, word.place);
     Word next;
     bool more = next_word(next);
     if (more && next.text == "to") {
-      read_range(word, first, variable);
-    } else {
-      variable.values.push_back(first);
-      for (; more; more = next_word(next)) {
-        variable.values.push_back(read_value(next.text, next.place));
+      if (first.size != 1) {
+        fault(word.place, "a range runs from number to number, not from " +
+                              quote(word.text));
       }
-      variable.count = static_cast<std::int64_t>(variable.values.size());
+      read_range(word, first.components[0], variable);
+    } else {
+      check_vector_name(variable.name, variable.place, first.size);
+      variable.components = first.size;
+      add_value(variable, first);
+      for (; more; more = next_word(next)) {
+        const Value value = read_any_value(next.text, next.place);
+        if (value.size != first.size) {
+          fault(next.place, size_name(value.size) + " after " +
+                                size_name(first.size) +
+                                ": the values of a list are all of one size");
+        }
+        add_value(variable, value);
+      }
+      variable.count = static_cast<std::int64_t>(variable.values.size()) /
+                       variable.components;
     }
     keys_.sweep.push_back(std::move(variable));
+  }
+
+  static void add_value(SweepVariable& variable, const Value& value) {
+    variable.values.insert(variable.values.end(), value.components,
+                           value.components + value.size);
   }
 
   // FIRST to LAST step STEP, `first` being FIRST, of the value

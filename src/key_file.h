@@ -1,9 +1,12 @@
 // key_file: reads a key file, the input of korvel-keys, into a KeyFile.
-// Blanks and line ends separate words; text between two '#' is a comment
-// and counts as a blank, line ends inside it included. The first line is
-// `frames N` or `sweep`. Each later line is one track (a name, then keys
-// FRAME:VALUE with an optional curve word between two keys) or one sweep
-// variable (a name, then values v1 v2 ..., or FIRST to LAST step STEP).
+// Blanks and line ends separate words; a '#' begins a comment that runs to
+// the end of its line. The first line is `frames N` or `sweep`. Each later
+// line is one track (a name, then keys FRAME:VALUE with an optional curve
+// word between two keys, and optionally `then LOOP` after the last) or one
+// sweep variable (a name, then values v1 v2 ..., or FIRST to LAST step
+// STEP; a line that begins with `+` is zipped with the line before it). A
+// value is a number or a vector <x, y> or <x, y, z>, blanks allowed inside
+// its brackets.
 #ifndef KORVEL_KEY_FILE_H_
 #define KORVEL_KEY_FILE_H_
 

@@ -59,6 +59,27 @@ const TrackCase kTracks[] = {
     {"curves segment by segment",
      "frames 7\nx 1:0 step 3:4 ease-in 5:0 7:2",
      {0, 0, 4, 3, 0, 1, 2}},
+    // After the keys 1:0 3:2 (P = 2): frame f takes f0 + ((f - f0) mod P),
+    // so frame 3 + kP shows the first key's value.
+    {"then repeat",
+     "frames 9\nx 1:0 3:2 then repeat",
+     {0, 1, 2, 1, 0, 1, 0, 1, 0}},
+    {"then pingpong runs back and forth",
+     "frames 9\nx 1:0 3:2 then pingpong",
+     {0, 1, 2, 1, 0, 1, 2, 1, 0}},
+    {"then offset adds v1 - v0 a loop",
+     "frames 9\nx 1:0 3:2 then offset",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"then hold is the default",
+     "frames 5\nx 1:0 3:2 then hold",
+     {0, 1, 2, 2, 2}},
+    {"a loop starts at the first key, which holds before it",
+     "frames 8\nx 2:4 step 4:6 then repeat",
+     {4, 4, 4, 6, 4, 4, 4, 4}},
+    {"one key ignores the loop", "frames 4\nx 2:5 then offset", {5, 5, 5, 5}},
+    {"an eased curve that loops",
+     "frames 7\nx 1:0 ease 3:1 ease 5:0 then pingpong",
+     {0, 0.5, 1, 0.5, 0, 0.5, 1}},
 };
 
 TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
@@ -112,8 +133,25 @@ const SweepCase kSweeps[] = {
     {"a list and a range",
      "sweep\nr 0.5 1\nh 1 to 2 step 1",
      {{0.5, 1}, {0.5, 2}, {1, 1}, {1, 2}}},
+    {"a zipped pair is one dimension",
+     "sweep\na 1 2\n+ b 10 20\nc 5 6",
+     {{1, 10, 5}, {1, 10, 6}, {2, 20, 5}, {2, 20, 6}}},
+    {"three zipped lines: a list, vectors and a range",
+     "sweep\nd 7\na 1 2\n+ b <1, 2> <3, 4>\n+ c 0 to 1 step 1",
+     {{7, 1, 1, 2, 0}, {7, 2, 3, 4, 1}}},
+    {"a vector list, one column per component",
+     "sweep\nlight <1, 2, 3> <4, 5, 6>\nr 0 1",
+     {{1, 2, 3, 0}, {1, 2, 3, 1}, {4, 5, 6, 0}, {4, 5, 6, 1}}},
+    {"a vector track's components each on their own",
+     "frames 5\np 1:<0, 10> 3:<2, 6> then repeat",
+     {{0, 10}, {1, 8}, {2, 6}, {1, 8}, {0, 10}}},
+    {"three components with a curve and a loop",
+     "frames 5\nq 1:<0, 4, 1> ease-in 3:<4, 0, 1> then pingpong",
+     {{0, 4, 1}, {1, 3, 1}, {4, 0, 1}, {1, 3, 1}, {0, 4, 1}}},
 };
 
+// Sweeps give every combination of their dimensions, and vector tracks a
+// column per component.
 TEST(KeyframesTest, SweepsGiveEveryCombination) {
   for (const SweepCase& c : kSweeps) {
     SCOPED_TRACE(c.what);

@@ -368,6 +368,38 @@ TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {
   expect_files(want, dir.path());
 }
 
+// Key files written before a comment ran to its line's end, with their
+// comments at the ends of lines, give the array files they gave then
+// (written by that release).
+TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
+  const struct {
+    const char* key;
+    const char* array;
+  } cases[] = {
+      {"# a ball #\nframes 5 # five #\nheight 1:2 ease-in 3:0 ease-out 5:1 # "
+       "the drop #\nsquash 1:1 3:0.6 5:1\n",
+       "height/squash, 5\n2     1\n1.5   0.8\n0     0.6\n0.75  0.8\n1     "
+       "1\n"},
+      {"# lights #\nsweep\nr 0.5 1 # radii #\nh 1 to 2 step 0.5 # heights "
+       "#\n",
+       "r/h, 6\n0.5  1\n0.5  1.5\n0.5  2\n1    1\n1    1.5\n1    2\n"},
+      {"frames 6\nx 1:0 spline 3:2 spline 6:-1 #\n#\ny 2:1 step 4:3 ease "
+       "6:0#end#\n",
+       "x/y, 6\n 0           1\n 1.3         1\n 2           1\n 1.3555555   "
+       "3\n 0.17777778  1.5\n-1           0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ScopedTempDir dir;
+    write_file("old.key", c.key);
+    const KorvelResult got = run_keys(dir.path(), {"-o", "-", "old.key"});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ(std::string("# made by korvel-keys from old.key #\n") + c.array,
+              got.output);
+  }
+}
+
 TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {
   ScopedTempDir dir;
   write_file("a.key", "frames 3\nx 1:0 3:1\n");

@@ -1,20 +1,22 @@
 # Copies the two POV-Ray animations into a fresh scratch folder and runs
-# Korvel there on each: the bouncing ball, whose array file korvel-keys
-# first makes there from its keyframes (24 scene files and the script
-# render.new), and the orbiting moons, a scene with POV-Ray's directives (12
+# Korvel there on each, after korvel-keys made their array files there
+# from their key files: the bouncing ball (24 scene files and the script
+# render.new) and the orbiting moons, a scene with POV-Ray's directives (12
 # scene files and orbit.new). When POV-Ray is installed, it then runs the
 # lines of both scripts in parallel to render the frames. Called by the
 # build's `example` target, so the work tree stays clean.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY "${SOURCE}/bounce.dat" "${SOURCE}/render.bat" "${SOURCE}/orbit.dat"
-     "${SOURCE}/orbit.arr" "${SOURCE}/orbit.bat" DESTINATION "${WORK}")
-execute_process(
-  COMMAND "${KORVEL_KEYS}" -o "${WORK}/bounce.arr" "${SOURCE}/bounce.key"
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "korvel-keys ended with status ${status}")
-endif()
+     "${SOURCE}/orbit.bat" DESTINATION "${WORK}")
+foreach(name IN ITEMS bounce orbit)
+  execute_process(
+    COMMAND "${KORVEL_KEYS}" -o "${WORK}/${name}.arr" "${SOURCE}/${name}.key"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "korvel-keys ${name}.key ended with status ${status}")
+  endif()
+endforeach()
 foreach(args IN ITEMS "/Dbounce;/Abounce;/C24;/NA;/IVORT;/Srender"
                       "/Dorbit;/Aorbit;/C12;/NA;/R@;/P;/Sorbit")
   execute_process(
@@ -28,7 +30,7 @@ endforeach()
 
 find_program(POVRAY povray)
 if(NOT POVRAY)
-  message("\nThe array file bounce.arr, the scene files bounce01.dat ... "
+  message("\nThe array files bounce.arr and orbit.arr, the scene files bounce01.dat ... "
           "bounce24.dat and orbit01.dat ... orbit12.dat, and the scripts "
           "render.new and orbit.new are in ${WORK}\n"
           "POV-Ray is not installed, so no frame was rendered. With it "

@@ -94,8 +94,8 @@ void check_example(const Example& example) {
     images.push_back(png.image_data);
   }
   // PNG encoding is deterministic, so equal pixels give equal image data and
-  // different pixels different data. Both examples hold their last frame,
-  // so both directions are tried.
+  // different pixels different data. The ball holds its last frame, so
+  // both directions are tried.
   for (int a = 0; a < example.frames; ++a) {
     for (int b = a + 1; b < example.frames; ++b) {
       SCOPED_TRACE(frame_name(example, a + 1, "") + " and " +
@@ -144,7 +144,7 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
       "Replace-mark:@\n"
       "Using POV-Ray comment rules...\n"
       "Script-name:orbit.bat\n" +
-          scans(3, 2) +
+          scans(4, 3) +
           "\n"
           "12 datafiles generated.\n"
           "ScriptGenerator invoked, cooking new script file...\n"
@@ -156,18 +156,18 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
   ScopedTempDir dir;
   check_example(orbit);
 
-  // Frame 6 (spin 50, lift 3.5) is the data with its three references
-  // outside comments replaced, and nothing else changed.
+  // Frame 4 (spin 180, inner 270, lift 3.5) is the data with its four
+  // references outside comments replaced, and nothing else changed.
   std::string want = read_file("orbit.dat");
   for (auto [reference, value] :
        {std::pair<std::string, std::string>{"= @lift@;", "= 3.500;"},
-        {"<0, @spin@ *", "<0, 50.000 *"},
-        {"\"spin @spin@ //", "\"spin 50.000 //"}}) {
+        {"? @inner@ : @spin@)", "? 270.000 : 180.000)"},
+        {"\"spin @spin@ //", "\"spin 180.000 //"}}) {
     std::size_t at = want.find(reference);
     ASSERT_NE(std::string::npos, at) << reference;
     want.replace(at, reference.size(), value);
   }
-  EXPECT_EQ(want, read_file("orbit06.dat"));
+  EXPECT_EQ(want, read_file("orbit04.dat"));
 }
 
 // Four frames of bounce.dat, from the start of the drop; frame 3 the one

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvel_process.h"
@@ -320,52 +321,82 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
   EXPECT_EQ(2u, std::filesystem::hard_link_count("k.key"));
 }
 
-TEST(KeysEndToEndTest, TheBounceExampleIsMadeFromItsKeyFile) {
-  ScopedTempDir dir;
-  write_file("bounce.key", example("bounce.key"));
-  const KorvelResult got = run_keys(dir.path(), {"bounce.key"});
-  EXPECT_EQ("", got.error);
-  EXPECT_EQ(0, got.status);
-  expect_files({{"bounce.key", example("bounce.key")},
-                {"bounce.arr", example("bounce.arr")}},
-               dir.path());
+// The examples' array files are the ones their key files make.
+TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
+  for (const std::string name : {"bounce", "orbit"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    write_file(name + ".key", example(name + ".key"));
+    const KorvelResult got = run_keys(dir.path(), {name + ".key"});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    expect_files({{name + ".key", example(name + ".key")},
+                  {name + ".arr", example(name + ".arr")}},
+                 dir.path());
+  }
 }
 
-TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {
-  ScopedTempDir dir;
-  write_file("sweep.key", example("sweep.key"));
-  write_file("ball.dat", example("ball.dat"));
-  const KorvelResult keys = run_keys(dir.path(), {"sweep.key"});
-  EXPECT_EQ("", keys.error);
-  ASSERT_EQ(0, keys.status);
-  KorvelRun run;
-  run.args = {"/Dball", "/Asweep", "/C9", "/Oball", "/IDKB"};
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(
-      "Data-name:ball.dat\nArrayfile:sweep.arr\nNumber of scenes "
-      "requested:9\nOutput-name:ball\nUsing DKB comment marks...\n"
-      "3 Variables found from data-file after quick scan...\n"
-      "2 real variables found from data-file (duplicates not included)\n"
-      "\n9 datafiles generated.\n",
-      got.output);
-  EXPECT_EQ(0, got.status);
-  Folder want = {{"sweep.key", example("sweep.key")},
-                 {"ball.dat", example("ball.dat")},
-                 {"sweep.arr",
-                  "# made by korvel-keys from sweep.key #\n"
-                  "radius/height, 9\n"
-                  "0.5   1\n0.5   1.5\n0.5   2\n"
-                  "0.75  1\n0.75  1.5\n0.75  2\n"
-                  "1     1\n1     1.5\n1     2\n"}};
+// Korvel reads the sweeps' array files: every radius with every height,
+// and each radius with its own height.
+TEST(KeysEndToEndTest, KorvelReadsTheSweepExamples) {
+  const struct {
+    std::string name;
+    std::string array;
+    std::vector<std::pair<int, int>> rows;  // radius and height of each
+  } cases[] = {
+      {"sweep",
+       "radius/height, 9\n"
+       "0.5   1\n0.5   1.5\n0.5   2\n"
+       "0.75  1\n0.75  1.5\n0.75  2\n"
+       "1     1\n1     1.5\n1     2\n",
+       {{0, 0},
+        {0, 1},
+        {0, 2},
+        {1, 0},
+        {1, 1},
+        {1, 2},
+        {2, 0},
+        {2, 1},
+        {2, 2}}},
+      {"pairs",
+       "radius/height, 3\n0.5   1\n0.75  1.5\n1     2\n",
+       {{0, 0}, {1, 1}, {2, 2}}},
+  };
   const char* radii[] = {"0.500", "0.750", "1.000"};
   const char* heights[] = {"1.000", "1.500", "2.000"};
-  for (int r = 0; r < 3; ++r) {
-    for (int h = 0; h < 3; ++h) {
-      want["ball" + std::to_string(3 * r + h + 1) + ".dat"] =
-          ball_scene(heights[h], radii[r]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string key = c.name + ".key";
+    write_file(key, example(key));
+    write_file("ball.dat", example("ball.dat"));
+    const KorvelResult keys = run_keys(dir.path(), {key});
+    EXPECT_EQ("", keys.error);
+    ASSERT_EQ(0, keys.status);
+    const std::string count = std::to_string(c.rows.size());
+    KorvelRun run;
+    run.args = {"/Dball", "/A" + c.name, "/C" + count, "/Oball", "/IDKB"};
+    const KorvelResult got = run_korvel(dir.path(), run);
+    EXPECT_EQ("Data-name:ball.dat\nArrayfile:" + c.name +
+                  ".arr\nNumber of scenes requested:" + count +
+                  "\nOutput-name:ball\nUsing DKB comment marks...\n"
+                  "3 Variables found from data-file after quick scan...\n"
+                  "2 real variables found from data-file (duplicates not "
+                  "included)\n"
+                  "\n" +
+                  count + " datafiles generated.\n",
+              got.output);
+    EXPECT_EQ(0, got.status);
+    Folder want = {{key, example(key)},
+                   {"ball.dat", example("ball.dat")},
+                   {c.name + ".arr",
+                    "# made by korvel-keys from " + key + " #\n" + c.array}};
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      want["ball" + std::to_string(r + 1) + ".dat"] =
+          ball_scene(heights[c.rows[r].second], radii[c.rows[r].first]);
     }
+    expect_files(want, dir.path());
   }
-  expect_files(want, dir.path());
 }
 
 // Key files written before a comment ran to its line's end, with their

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -71,8 +72,7 @@ int read_digit_word(const char* p, std::uint64_t& number) {
   // A byte's high bit is set where it is no digit; bytes after the first
   // such one may be set wrongly, and are not looked at.
   const std::uint64_t other =
-      ((word - ones * '0') | (word + ones * (0x80 - '9' - 1))) &
-      (ones * 0x80);
+      ((word - ones * '0') | (word + ones * (0x80 - '9' - 1))) & (ones * 0x80);
   const int count = other ? std::countr_zero(other) / 8 : 8;
   if (count == 0 || count == 8) {
     number = 0;
@@ -527,11 +527,15 @@ class HeaderNames {
 
 class ArrayReader {
  public:
-  ArrayReader(Input& in, std::int32_t scene_count,
+  // With all_rows, every row of every group is kept and scene_count is
+  // not used.
+  ArrayReader(Input& in, std::int32_t scene_count, bool all_rows,
               const VariableTable& variables, std::string_view name,
               std::ostream& err)
       : in_(in),
-        scene_count_(scene_count),
+        scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
+                              : scene_count),
+        all_rows_(all_rows),
         variables_(variables),
         name_(name),
         err_(err),
@@ -575,7 +579,11 @@ class ArrayReader {
       fail(matched_listing() + "\nArray size can't be < 1 !\n");
     }
     const std::optional<std::size_t> first = first_match_;
-    if (first && row_count < scene_count_) {
+    if (first &&
+        (values_.fewest_rows == 0 || row_count < values_.fewest_rows)) {
+      values_.fewest_rows = row_count;
+    }
+    if (first && row_count < scene_count_ && !all_rows_) {
       report(count_at,
              format("row count %d, fewer than the %d scenes requested: %s "
                     "needs a value for each",
@@ -835,6 +843,7 @@ class ArrayReader {
 
   Input& in_;
   const std::int32_t scene_count_;
+  const bool all_rows_;
   const VariableTable& variables_;
   std::string_view name_;
   std::ostream& err_;
@@ -860,11 +869,11 @@ class ArrayReader {
   std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
 };
 
-ValueTable read_input(Input& in, std::int32_t scene_count,
+ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
                       const VariableTable& variables, std::string_view name,
                       std::ostream& err) {
   try {
-    return ArrayReader(in, scene_count, variables, name, err).read();
+    return ArrayReader(in, scene_count, all_rows, variables, name, err).read();
   } catch (const std::bad_alloc&) {
     const Position at = in.position();
     err << format("korvel: %s:%lld:%lld: out of memory\n",
@@ -887,8 +896,8 @@ std::size_t read_short_value(const char* text, float& value) {
     if (decimals > 7) return 0;
     p += 1 + decimals;
   }
-  static constexpr std::uint64_t powers[] = {
-      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  static constexpr std::uint64_t powers[] = {1,     10,     100,     1000,
+                                             10000, 100000, 1000000, 10000000};
   const std::uint64_t digits = integer * powers[decimals] + fraction;
   if (integer_digits + decimals == 0 || *p == 'e' || *p == 'E' ||
       digits > (std::uint64_t{1} << 24)) {
@@ -916,7 +925,8 @@ ValueTable read_array_file(const RunContext& ctx,
   }
   Input in(fd, ctx.array_name, err);
   files.array = open_file_identity(fd);
-  return read_input(in, ctx.scene_count, variables, ctx.array_name, err);
+  return read_input(in, ctx.scene_count, ctx.count_all, variables,
+                    ctx.array_name, err);
 }
 
 ValueTable read_array_text(std::string_view text, std::string_view name,
@@ -925,5 +935,5 @@ ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::ostream& err) {
   out << "\n";
   Input in(text);
-  return read_input(in, scene_count, variables, name, err);
+  return read_input(in, scene_count, false, variables, name, err);
 }

@@ -58,3 +58,74 @@ TEST(SceneNameTest, CutsOutputNameToFitTheNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TemplateCase {
+  const char* text;
+  long long scene;
+  const char* file_name;
+  const char* base_name;
+};
+
+const TemplateCase kTemplates[] = {
+    {"f%d.pov", 7, "f7.pov", "f7"},
+    {"f%04d.pov", 7, "f0007.pov", "f0007"},
+    {"f%02d", 123, "f123", "f123"},
+    {"%d", 1, "1", "1"},
+    {"frames/orbit%03d.pov", 12, "frames/orbit012.pov", "frames/orbit012"},
+    {"a.b/%d", 5, "a.b/5", "a.b/5"},
+    {"a.b/.%d", 5, "a.b/.5", "a.b/.5"},
+    {"x%d.tar.gz", 5, "x5.tar.gz", "x5.tar"},
+    {"100%%/%d%%.pov", 2, "100%/2%.pov", "100%/2%"},
+    {"%09d", 2147483647, "2147483647", "2147483647"},
+};
+
+TEST(SceneNameTest, TemplatesKeepEveryByteButTheNumberField) {
+  for (const TemplateCase& c : kTemplates) {
+    SCOPED_TRACE(c.text);
+    SceneNaming naming;
+    naming.add_null = 2;  // no effect under a template
+    naming.digit_width = 5;
+    ASSERT_TRUE(read_output_template(c.text, naming));
+    EXPECT_EQ(c.file_name, scene_file_name(naming, c.scene));
+    EXPECT_EQ(c.base_name, scene_base_name(naming, c.scene));
+  }
+}
+
+TEST(SceneNameTest, TemplatesWithoutExactlyOneNumberFieldAreRefused) {
+  for (const char* bad : {"", "f.pov", "%d%d", "%d%02d", "%5d", "%0d", "%00d",
+                          "%010d", "%", "f%", "%%d%", "%i", "%ld"}) {
+    SCOPED_TRACE(bad);
+    SceneNaming naming;
+    naming.output_name = "kept";
+    EXPECT_FALSE(read_output_template(bad, naming));
+    EXPECT_FALSE(naming.from_template);
+    EXPECT_EQ("kept", naming.output_name);
+  }
+}
+
+TEST(SceneNameTest, DataFileNamesScenesWithTheDigitsOfTheCount) {
+  const struct {
+    const char* file;
+    int digit_width;
+    long long scene;
+    const char* file_name;
+  } cases[] = {
+      {"scenes/orbit.pov", 2, 1, "scenes/orbit01.pov"},
+      {"scenes/orbit.pov", 2, 12, "scenes/orbit12.pov"},
+      {"orbit", 3, 4, "orbit004"},
+      {"v.1/orbit", 1, 4, "v.1/orbit4"},
+      {".pov", 1, 4, ".pov4"},
+      {"100%.pov", 1, 4, "100%4.pov"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    SceneNaming naming;
+    naming.digit_width = c.digit_width;
+    name_scenes_after(c.file, naming);
+    EXPECT_EQ(c.file_name, scene_file_name(naming, c.scene));
+  }
+}
+
+}  // namespace

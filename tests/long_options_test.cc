@@ -648,4 +648,29 @@ TEST(LongOptionsTest, CountFromTheArrayFile) {
   for (const Case& c : kCountAllCases) check_case(c);
 }
 
+// The README's worked example in both forms: the long options write the
+// same files as the letters.
+TEST(LongOptionsTest, WorkedExampleInBothFormsWritesTheSameFiles) {
+  Folder written[2];
+  const std::vector<std::string> forms[2] = {
+      {"/Dbounce", "/Abounce", "/C24", "/NA", "/IVORT", "/Srender"},
+      {"--data=bounce.dat", "--array=bounce.arr", "--count=all",
+       "--comments=vort", "--script=render.bat"}};
+  for (int form = 0; form < 2; ++form) {
+    ScopedTempDir dir;
+    write_file(dir.path() + "/bounce.dat", example("bounce.dat"));
+    write_file(dir.path() + "/render.bat", example("render.bat"));
+    KorvelRun keys;
+    keys.program = KORVEL_KEYS_BINARY;
+    keys.args = {"-o", "bounce.arr", KORVEL_SOURCE_DIR "/examples/bounce.key"};
+    ASSERT_EQ(0, run_korvel(dir.path(), keys).status);
+    KorvelRun run;
+    run.args = forms[form];
+    ASSERT_EQ(0, run_korvel(dir.path(), run).status);
+    written[form] = folder_contents(dir.path());
+  }
+  EXPECT_EQ(28u, written[0].size());  // 24 scenes, render.new, 3 inputs
+  EXPECT_TRUE(written[0] == written[1]);
+}
+
 }  // namespace

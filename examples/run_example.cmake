@@ -8,7 +8,8 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY "${SOURCE}/bounce.dat" "${SOURCE}/render.bat" "${SOURCE}/orbit.dat"
-     "${SOURCE}/orbit.arr" "${SOURCE}/orbit.bat" DESTINATION "${WORK}")
+     "${SOURCE}/orbit.arr" "${SOURCE}/orbit.bat" "${SOURCE}/orbit-frames.sh"
+     DESTINATION "${WORK}")
 execute_process(
   COMMAND "${KORVEL_KEYS}" -o "${WORK}/bounce.arr" "${SOURCE}/bounce.key"
   RESULT_VARIABLE status)

@@ -8,7 +8,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY "${SOURCE}/bounce.dat" "${SOURCE}/render.bat" "${SOURCE}/orbit.dat"
-     "${SOURCE}/orbit.bat" DESTINATION "${WORK}")
+     "${SOURCE}/orbit.bat" "${SOURCE}/orbit-frames.sh" DESTINATION "${WORK}")
 foreach(name IN ITEMS bounce orbit)
   execute_process(
     COMMAND "${KORVEL_KEYS}" -o "${WORK}/${name}.arr" "${SOURCE}/${name}.key"

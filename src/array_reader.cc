@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -73,10 +74,14 @@ class HeaderNames {
 
 class ArrayReader {
  public:
-  ArrayReader(Input& in, std::int32_t scene_count,
+  // With all_rows, every row of every group is kept and scene_count is
+  // not used.
+  ArrayReader(Input& in, std::int32_t scene_count, bool all_rows,
               const VariableTable& variables, ArrayDiagnostics& diagnostics)
       : in_(in),
-        scene_count_(scene_count),
+        scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
+                              : scene_count),
+        all_rows_(all_rows),
         variables_(variables),
         diagnostics_(diagnostics),
         seen_(variables.var_count(), false),
@@ -133,7 +138,11 @@ class ArrayReader {
       fail(matched_listing() + "\nArray size can't be < 1 !\n");
     }
     const std::optional<std::size_t> first = first_match_;
-    if (first && row_count < scene_count_) {
+    if (first &&
+        (values_.fewest_rows == 0 || row_count < values_.fewest_rows)) {
+      values_.fewest_rows = row_count;
+    }
+    if (first && row_count < scene_count_ && !all_rows_) {
       report(count_at,
              format("row count %d, fewer than the %d scenes requested: %s "
                     "needs a value for each",
@@ -376,6 +385,7 @@ class ArrayReader {
 
   Input& in_;
   const std::int32_t scene_count_;
+  const bool all_rows_;
   const VariableTable& variables_;
   ArrayDiagnostics& diagnostics_;
   ValueTable values_;
@@ -403,12 +413,13 @@ class ArrayReader {
   std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
 };
 
-ValueTable read_input(Input& in, std::int32_t scene_count,
+ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
                       const VariableTable& variables, std::string_view name,
                       std::ostream& err) {
   ArrayDiagnostics diagnostics(name, err);
   try {
-    return ArrayReader(in, scene_count, variables, diagnostics).read();
+    return ArrayReader(in, scene_count, all_rows, variables, diagnostics)
+        .read();
   } catch (const std::bad_alloc&) {
     diagnostics.report_out_of_memory(in.position());
     fail("Out of memory\n");
@@ -431,7 +442,8 @@ ValueTable read_array_file(const RunContext& ctx,
     fail("Couldn't open array-file\n");
   });
   files.array = open_file_identity(fd);
-  return read_input(in, ctx.scene_count, variables, ctx.array_name, err);
+  return read_input(in, ctx.scene_count, ctx.count_all, variables,
+                    ctx.array_name, err);
 }
 
 ValueTable read_array_text(std::string_view text, std::string_view name,
@@ -440,5 +452,5 @@ ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::ostream& err) {
   out << "\n";
   Input in(text);
-  return read_input(in, scene_count, variables, name, err);
+  return read_input(in, scene_count, false, variables, name, err);
 }

@@ -23,13 +23,18 @@
 // ahead of the rows. value(v, s) is variable v's value for scene s (from 1).
 struct ValueTable {
   std::vector<std::vector<float>> columns;
+  // The fewest rows of a group that matched a name: the scene count that
+  // --count=all asks for.
+  std::int32_t fewest_rows = 0;
   float value(std::size_t v, std::int64_t s) const {
     return columns[v][static_cast<std::size_t>(s - 1)];
   }
 };
 
 // Prints an empty line, then reads ctx.array_name and returns the values of
-// every variable for scenes 1 to ctx.scene_count; sets files.array to the
+// every variable for scenes 1 to ctx.scene_count (with ctx.count_all, for
+// every row, the row count of no group being checked against a scene
+// count; values.fewest_rows then gives the count); sets files.array to the
 // identity of the file read. Any problem prints its listing and ends the
 // run with status 10; before the listing, `err` gets
 // the file's name and the system's reason when it cannot be opened or

@@ -7,6 +7,7 @@
 #include "array_reader.h"
 #include "command_line.h"
 #include "files.h"
+#include "frame_list.h"
 #include "run_context.h"
 #include "run_end.h"
 #include "scene_writer.h"
@@ -41,7 +42,7 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     parse_command_line(args, ctx, out, err);
     RunFiles files;
     InputFile data;  // empty when no D option named a data file
-    if (!ctx.data_name.empty()) {
+    if (ctx.data_given) {
       data = load_data_file(ctx, err);
       files.data = data.identity();
     }
@@ -49,6 +50,8 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     quick_scan(ctx.syntax, data.bytes, out);
     VariableTable variables = collect_variables(ctx.syntax, data.bytes, out);
     ValueTable values = read_array_file(ctx, variables, out, err, files);
+    if (ctx.count_all) set_scene_count(ctx, values.fewest_rows);
+    check_frames(ctx.frames, ctx.scene_count);
     check_scene_files(ctx, files);
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
     long long written = write_scenes(ctx, data, variables, values, files, err);

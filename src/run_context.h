@@ -6,18 +6,23 @@
 #include <cstdint>
 #include <string>
 
+#include "frame_list.h"
 #include "scene_name.h"
 #include "scene_syntax.h"
 #include "value_text.h"
 
 // What the command line sets. Texts of any length are held whole.
 struct RunContext {
-  std::string data_name;    // the D value and ".dat"
+  std::string data_name;    // the D value and ".dat", or the --data FILE
+  bool data_given = false;  // a D or --data option named a data file
   std::string array_name;   // the A value and ".arr", or the default
   std::string script_name;  // the S value, or the name typed at the prompt
+  bool script_name_whole = false;  // --script named the old script whole
   std::int32_t scene_count = 0;
-  SceneNaming naming;  // output_name, add_null, digit_width
-  SceneSyntax syntax;  // the REPLACE MARK and the comment rule (R, I, P)
+  bool count_all = false;  // --count=all: the count is the array file's rows
+  FrameList frames;        // --frames
+  SceneNaming naming;      // output_name, add_null, digit_width
+  SceneSyntax syntax;      // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool script_wanted = false;
 };

@@ -15,6 +15,8 @@ enum class Status : int {
   empty_script = 1,
   bad_replace_mark = 1,
   bad_decimals = 1,
+  bad_output_template = 1,
+  bad_frames = 1,
   unclosed_comment = 5,
   bad_reference = 8,
   failed = 10,

@@ -9,6 +9,7 @@
 
 #include "run_end.h"
 #include "scene_name.h"
+#include "script_generator.h"
 #include "value_text.h"
 
 ValueTexts::ValueTexts(std::size_t var_count, int decimals)
@@ -128,12 +129,14 @@ std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
 void check_scene_files(const RunContext& ctx, RunFiles& files) {
   std::optional<FileIdentity> old_script;
   if (ctx.script_wanted && !ctx.script_name.empty()) {
-    std::optional<OutputTarget> target = find_output(ctx.script_name + ".bat");
+    std::optional<OutputTarget> target = find_output(old_script_name(ctx));
     if (target) old_script = target->file;
   }
   SceneIndex names;
   SceneIndex scene_files;
-  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
+  const SceneList scenes(ctx.frames, ctx.scene_count);
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::int64_t scene = scenes[i];
     const std::string name = scene_file_name(ctx.naming, scene);
     std::optional<std::int64_t> earlier = earlier_scene(
         names, std::hash<std::string>()(name), scene,
@@ -190,12 +193,13 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        const RunFiles& files, std::ostream& err) {
   const std::vector<bool>& found = files.scene_files_found;
-  if (ctx.scene_count < 1) return 0;
+  const SceneList scenes(ctx.frames, ctx.scene_count);
+  if (scenes.size() == 0) return 0;
   SceneAssembler assembler(ctx.syntax, data.bytes, variables, ctx.decimals);
-  for (std::int64_t scene = 1; scene <= ctx.scene_count; ++scene) {
+  for (std::size_t at = 0; at < scenes.size(); ++at) {
+    const std::int64_t scene = scenes[at];
     const std::string_view text = assembler.assemble(values, scene);
     const std::string name = scene_file_name(ctx.naming, scene);
-    const auto at = static_cast<std::size_t>(scene - 1);
     if ((at >= found.size() || found[at]) && holds_bytes(name, text)) continue;
     ReplacementFile file;
     if (!file.open(name)) {
@@ -207,5 +211,5 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
       end_run(Status::failed, "Cannot write scene-file.\nTerminating...\n");
     }
   }
-  return ctx.scene_count;
+  return static_cast<long long>(scenes.size());
 }

@@ -1,4 +1,5 @@
-// scene_writer: writes scene files 1..scene_count, each the data with every
+// scene_writer: writes the scene files of the run's SceneList (1 to
+// scene_count, or the --frames), each the data with every
 // variable reference outside comments replaced by that scene's value text.
 // Every scene file is checked before the first is written; a file that
 // already holds its scene's text is left as it is, any other goes out
@@ -79,7 +80,8 @@ class SceneAssembler {
   };
   std::string_view data_;
   std::vector<Piece> pieces_;
-  std::size_t tail_ = 0;  // where the literal run after the last reference begins
+  std::size_t tail_ =
+      0;  // where the literal run after the last reference begins
   std::size_t literal_bytes_ = 0;
   std::vector<std::size_t> references_;  // per variable, how many
   ValueTexts texts_;
@@ -92,14 +94,16 @@ class SceneAssembler {
 // follows them), the data file, the array file, and the old script when an
 // S option named it. Each ends the run with status 10 and its message.
 // Records in files.scene_files_found whether each scene's file is there
-// and, when a new script follows, where each goes in files.scene_locations. A name that cannot be opened is left for
-// write_scenes to report. Memory: about 80 bytes a scene, 120 when a new
-// script follows.
+// and, when a new script follows, where each goes in files.scene_locations. A
+// name that cannot be opened is left for write_scenes to report. Memory: about
+// 80 bytes a scene, 120 when a new script follows.
 void check_scene_files(const RunContext& ctx, RunFiles& files);
 
-// Writes the scene files in order, each unless it already holds its text,
+// Writes the scene files of the SceneList in order, each unless it already
+// holds its text,
 // through the safe replace. Returns the number of scenes, written or left
-// as they were (0 for a scene_count below 1). Ends the run with status 10
+// as they were (0 for a scene_count below 1). Ends the run as check_frames
+// does for a frame out of range. Ends the run with status 10
 // when a scene file cannot be opened or written, which prints the scene
 // file's name and the reason on `err` first.
 long long write_scenes(const RunContext& ctx, const InputFile& data,

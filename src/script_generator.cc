@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "files.h"
+#include "frame_list.h"
 #include "run_end.h"
 #include "scene_name.h"
 
@@ -49,18 +50,18 @@ std::string read_script_name(ByteReader& in) {
 // scene, each '#' replaced by the scene's base name.
 class NewScript {
  public:
-  NewScript(const SceneNaming& naming, std::int32_t scene_count,
+  NewScript(const SceneNaming& naming, const SceneList& scenes,
             const std::string& old_script)
-      : naming_(naming), scene_count_(scene_count), old_script_(old_script) {}
+      : naming_(naming), scenes_(scenes), old_script_(old_script) {}
 
   // The length of the whole text, in bytes.
   std::uint64_t size() const {
     const std::uint64_t marks = static_cast<std::uint64_t>(
         std::count(old_script_.begin(), old_script_.end(), '#'));
     std::uint64_t size = 0;
-    for (std::int64_t scene = 1; scene <= scene_count_; ++scene) {
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
       size += old_script_.size() - marks +
-              marks * scene_base_name(naming_, scene).size();
+              marks * scene_base_name(naming_, scenes_[i]).size();
     }
     return size;
   }
@@ -69,9 +70,8 @@ class NewScript {
   // is valid until the next call.
   std::string_view next() {
     text_.clear();
-    for (; next_scene_ <= scene_count_ && text_.size() < write_chunk;
-         ++next_scene_) {
-      const std::string base_name = scene_base_name(naming_, next_scene_);
+    for (; next_ < scenes_.size() && text_.size() < write_chunk; ++next_) {
+      const std::string base_name = scene_base_name(naming_, scenes_[next_]);
       std::size_t start = 0;
       for (std::size_t mark = old_script_.find('#'); mark != std::string::npos;
            mark = old_script_.find('#', start)) {
@@ -84,14 +84,14 @@ class NewScript {
     return text_;
   }
 
-  // Starts the text again from scene 1.
-  void restart() { next_scene_ = 1; }
+  // Starts the text again from the first scene.
+  void restart() { next_ = 0; }
 
  private:
   const SceneNaming& naming_;
-  const std::int64_t scene_count_;
+  const SceneList& scenes_;
   const std::string& old_script_;
-  std::int64_t next_scene_ = 1;
+  std::size_t next_ = 0;  // the position in scenes_ of the next scene
   std::string text_;
 };
 // Ends the run when the new script `name` is the data file, the array
@@ -182,7 +182,7 @@ void run_script_generator(RunContext& ctx, Console& console,
     out << std::flush;  // `em` shares standard output
     run_editor(ctx.script_name + ".bat");
   }
-  const std::string old_name = ctx.script_name + ".bat";
+  const std::string old_name = old_script_name(ctx);
   int error = 0;
   std::optional<InputFile> old_file = read_whole_file(old_name, &error);
   if (!old_file) {
@@ -194,10 +194,11 @@ void run_script_generator(RunContext& ctx, Console& console,
   if (old_script.empty()) {
     end_run(Status::empty_script, "Empty script-file...Terminating...\n");
   }
-  const std::string new_name = ctx.script_name + ".new";
+  const std::string new_name = new_script_name(ctx);
   out << format("Creating new script %s\n", new_name.c_str());
   check_new_script(new_name, old_file->identity(), files, ctx.naming);
-  NewScript text(ctx.naming, ctx.scene_count, old_script);
+  const SceneList scenes(ctx.frames, ctx.scene_count);
+  NewScript text(ctx.naming, scenes, old_script);
   if (!holds_bytes(new_name, text.size(), [&] { return text.next(); })) {
     ReplacementFile file;
     if (!file.open(new_name)) {
@@ -219,9 +220,18 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
 }
 
+std::string old_script_name(const RunContext& ctx) {
+  return ctx.script_name_whole ? ctx.script_name : ctx.script_name + ".bat";
+}
+
+std::string new_script_name(const RunContext& ctx) {
+  if (!ctx.script_name_whole) return ctx.script_name + ".new";
+  return ctx.script_name.substr(0, extension_start(ctx.script_name)) + ".new";
+}
+
 void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err) {
   if (ctx.script_name.empty()) return;
-  const std::string old_name = ctx.script_name + ".bat";
+  const std::string old_name = old_script_name(ctx);
   const int error = input_error(old_name);
   if (error == 0) return;
   err << format(

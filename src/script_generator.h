@@ -1,7 +1,8 @@
-// script_generator: the ScriptGenerator. Turns the old script (NAME.bat),
-// written for one scene, into the new script (NAME.new): one copy of it per
-// scene, each '#' replaced by that scene's base name. Without a name from
-// the S option it asks for one (up to a line end or a NUL byte, at most
+// script_generator: the ScriptGenerator. Turns the old script (NAME.bat,
+// or the --script FILE), written for one scene, into the new script
+// (NAME.new, or FILE with its last extension .new): one copy of it per
+// scene written, each '#' replaced by that scene's base name. Without a name
+// from the S option it asks for one (up to a line end or a NUL byte, at most
 // eight bytes) and starts the editor `em` on the old script.
 #ifndef KORVEL_SCRIPT_GENERATOR_H_
 #define KORVEL_SCRIPT_GENERATOR_H_
@@ -13,7 +14,7 @@
 #include "files.h"
 #include "run_context.h"
 
-// Writes the new script for scenes 1..ctx.scene_count, unless the file
+// Writes the new script for the scenes of the run's SceneList, unless the file
 // already holds exactly its text, and prints its messages on console.out;
 // fills ctx.script_name from console.in when it is empty. Ends the run with
 // status 1 for an empty old script and -3 when the old script cannot be
@@ -23,6 +24,13 @@
 // file).
 void run_script_generator(RunContext& ctx, Console& console,
                           const RunFiles& files);
+
+// The old script's file name: the S value and ".bat", or the --script FILE.
+std::string old_script_name(const RunContext& ctx);
+
+// The new script's file name: the S value and ".new", or the --script FILE
+// with its last extension replaced by ".new" (added when it has none).
+std::string new_script_name(const RunContext& ctx);
 
 // Warns on `err` when the old script named by an S option cannot be read
 // (see input_error), so that the user learns of it before the scene files

@@ -32,6 +32,20 @@ inline const std::string kHelp =
     "    /Fn     = n decimals in the scene files, 0 to 9, default 3\n"
     "    -h      = This help, also --help or /?, as the one argument\n"
     "    --version = The version, as the one argument\n"
+    "\nLong options, --name=VALUE or --name VALUE, beside their letters:\n"
+    "    --data=FILE         /D    Data file, named as given (any extension)\n"
+    "    --array=FILE        /A    Array file, named as given\n"
+    "    --count=N|all       /C    Scene count; all: the rows of the array "
+    "file\n"
+    "    --output=TEMPLATE   /O    Scene names: one %d or %0Nd (N 1-9), as "
+    "f%04d.pov\n"
+    "    --script=FILE       /S    Old script as given; the new one ends in "
+    ".new\n"
+    "    --comments=KIND     /P /I povray, dkb, qrt, vort or none\n"
+    "    --mark=C            /R    REPLACE MARK, one character\n"
+    "    --decimals=N        /F    Decimals in the scene files, 0 to 9\n"
+    "    --frames=LIST             Scenes N, A-B, A-B:STEP only: "
+    "1,5-9,10-40:10\n"
     "\nMessages go to standard output; diagnostics and warnings, each "
     "starting\n"
     "with \"korvel:\", go to standard error.\n";
@@ -48,6 +62,12 @@ inline std::string no_letter_warning(const std::string& arg, char second) {
          "' is no option letter (one of ACDFINOPRS); an option is a first "
          "character such as '/', the option letter, then the value "
          "(/Dbounce)\n";
+}
+// For an argument that begins with "--" and names no long option.
+inline std::string unknown_long_warning(const std::string& arg,
+                                        const std::string& name) {
+  return "korvel: warning: '" + arg + "' ignored: '--" + name +
+         "' is no long option (see korvel --help)\n";
 }
 // For --help, -h, /? (`what` "help") and --version ("version").
 inline std::string only_alone_warning(const std::string& arg,

@@ -33,7 +33,8 @@ struct Example {
   std::vector<std::string> files;
   std::vector<std::string> args;
   std::string transcript;
-  std::string base;  // the frames are base01 ... baseNN
+  std::string base;             // the frames are base01 ... baseNN
+  std::string scene_extension;  // of the scene files: base01.dat ...
   int frames;
   std::string old_script;
   std::string new_script;
@@ -84,7 +85,8 @@ void check_example(const Example& example) {
   std::vector<std::string> images;
   for (int frame = 1; frame <= example.frames; ++frame) {
     SCOPED_TRACE(frame_name(example, frame, ".png"));
-    scenes.push_back(read_file(frame_name(example, frame, ".dat")));
+    scenes.push_back(
+        read_file(frame_name(example, frame, example.scene_extension.c_str())));
     ASSERT_TRUE(fs::is_regular_file(frame_name(example, frame, ".png")))
         << read_file("render.log");
     Png png = parse_png(read_file(frame_name(example, frame, ".png")));
@@ -123,6 +125,7 @@ TEST(PovrayTest, ExampleRendersEveryFrame) {
                      "ScriptGenerator invoked, cooking new script file...\n"
                      "Creating new script render.new\n",
                  "bounce",
+                 ".dat",
                  kFrames,
                  "render.bat",
                  "render.new"});
@@ -150,6 +153,7 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
           "ScriptGenerator invoked, cooking new script file...\n"
           "Creating new script orbit.new\n",
       "orbit",
+      ".dat",
       12,
       "orbit.bat",
       "orbit.new"};
@@ -168,6 +172,49 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
     want.replace(at, reference.size(), value);
   }
   EXPECT_EQ(want, read_file("orbit04.dat"));
+}
+
+// The README's example written with long options: the scene files go into
+// a folder through a template, named .pov, and the count is the array
+// file's; the script's '#' is each scene's name without its extension.
+TEST(PovrayTest, TemplateWritesAndRendersIntoAFolder) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example orbit = {
+      {"orbit.dat", "orbit.arr", "orbit-frames.sh"},
+      {"--data=orbit.dat", "--array=orbit.arr", "--count=all", "--mark=@",
+       "--comments=povray", "--output=frames/orbit%02d.pov",
+       "--script=orbit-frames.sh"},
+      "Data-name:orbit.dat\n"
+      "Arrayfile:orbit.arr\n"
+      "Number of scenes requested:all\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Output-template:frames/orbit%02d.pov\n"
+      "Script-name:orbit-frames.sh\n" +
+          scans(4, 3) +
+          "\n"
+          "12 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script orbit-frames.new\n",
+      "frames/orbit",
+      ".pov",
+      12,
+      "orbit-frames.sh",
+      "orbit-frames.new"};
+  ScopedTempDir dir;
+  fs::create_directory("frames");
+  check_example(orbit);
+  // The same scenes as the letter options write, under other names.
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dorbit", "/Aorbit", "/C12", "/NA", "/R@", "/P"},
+             "korvel.log"));
+  for (int frame = 1; frame <= 12; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(read_file(frame_name(orbit, frame, ".pov")),
+              read_file(std::string(frame < 10 ? "orbit0" : "orbit") +
+                        std::to_string(frame) + ".dat"));
+  }
 }
 
 // Four frames of bounce.dat, from the start of the drop; frame 3 the one

@@ -145,15 +145,34 @@ std::int64_t range_count(double first, double last, double step) {
   return k + 1;
 }
 
-// A value of a key or of a sweep's list: a number (size 1) or a vector.
+// A value of a key or of a sweep's list: a number (size 1), a vector or a
+// text.
 struct Value {
-  double components[max_components];
-  int size;
+  double components[max_components] = {0, 0, 0};
+  int size = 1;
+  bool is_text = false;
+  std::string text;
 };
 
 // A value's size as a message says it.
 std::string size_name(int size) {
   return size == 1 ? "a number" : format("a vector of %d", size);
+}
+
+// The text that `word` quotes from its first byte, a '"', to its closing
+// quote at `close` (set here): \" stands for " and \\ for \.
+std::string unquoted(std::string_view word, std::size_t& close) {
+  std::string text;
+  std::size_t i = 1;
+  for (; i < word.size() && word[i] != '"'; ++i) {
+    if (word[i] == '\\' && i + 1 < word.size() &&
+        (word[i + 1] == '"' || word[i + 1] == '\\')) {
+      ++i;
+    }
+    text += word[i];
+  }
+  close = i;
+  return text;
 }
 
 // `place` moved `columns` bytes on along its line.
@@ -243,7 +262,13 @@ class KeyFileReader {
               format("a word of more than %zu bytes: ", max_key_word_length) +
                   quote(word.text));
       }
-      if (c == '<' && (word.text.empty() || word.text.back() == ':')) {
+      const bool value_start = word.text.empty() || word.text.back() == ':';
+      if (c == '"' && value_start) {
+        read_quoted(word);
+        c = in_.peek();
+        continue;
+      }
+      if (c == '<' && value_start) {
         in_vector = true;
       } else if (c == '>') {
         in_vector = false;
@@ -253,6 +278,30 @@ class KeyFileReader {
       c = in_.peek();
     }
     return true;
+  }
+
+  // Adds the quoted text that begins at the next byte, a '"', to `word`,
+  // as it stands, up to its closing quote; ends the run at a line end or
+  // the end of the file before it.
+  void read_quoted(Word& word) {
+    const SourcePosition open = in_.position();
+    bool escaped = false;
+    for (bool first = true;; first = false) {
+      const int c = in_.peek();
+      if (c < 0 || c == '\n') {
+        fault(open, "text not closed before the end of the line");
+      }
+      if (word.text.size() == max_key_word_length) {
+        fault(word.place,
+              format("a word of more than %zu bytes: ", max_key_word_length) +
+                  quote(word.text));
+      }
+      word.text.push_back(static_cast<char>(c));
+      in_.advance();
+      if (c == '"' && !first && !escaped) return;
+      escaped =
+          !escaped && c == '\\' && (in_.peek() == '"' || in_.peek() == '\\');
+    }
   }
 
   // Moves up to the end of the comment's line, which it leaves unread.
@@ -359,9 +408,14 @@ class KeyFileReader {
     return *value;
   }
 
-  // The number or vector `text`, which stands at `place`.
+  // The number, vector or text `text`, which stands at `place`.
   Value read_any_value(std::string_view text, SourcePosition place) const {
-    if (text.empty() || text[0] != '<') return {{read_value(text, place)}, 1};
+    if (!text.empty() && text[0] == '"') return read_text(text, place);
+    Value value;
+    if (text.empty() || text[0] != '<') {
+      value.components[0] = read_value(text, place);
+      return value;
+    }
     const std::size_t close = text.find('>');
     if (close == std::string_view::npos) {
       fault(place, "a vector <x, y> or <x, y, z> ends with '>' on its line: " +
@@ -373,7 +427,7 @@ class KeyFileReader {
             "'>', not " +
                 quote(text.substr(close + 1)));
     }
-    Value value{{0, 0, 0}, 0};
+    value.size = 0;
     for (std::size_t start = 1;;) {
       std::size_t end = std::min(text.find(',', start), close);
       if (value.size == max_components) {
@@ -393,6 +447,34 @@ class KeyFileReader {
       fault(place, "a vector has 2 or 3 components, not 1: " + quote(text));
     }
     return value;
+  }
+
+  // The text that `word`, at `place`, quotes whole.
+  Value read_text(std::string_view word, SourcePosition place) const {
+    Value value;
+    value.is_text = true;
+    std::size_t close = 0;
+    value.text = unquoted(word, close);
+    if (close + 1 != word.size()) {
+      fault(moved(place, close + 1), "expected a blank after the text, not " +
+                                         quote(word.substr(close + 1)));
+    }
+    return value;
+  }
+
+  // Ends the run unless `value` is of the kind of `first` (texts or
+  // numbers) and its size; `what` names the variable's values.
+  void check_same_size(const Value& value, bool first_is_text, int first_size,
+                       SourcePosition place, const char* what) const {
+    if (value.is_text == first_is_text && value.size == first_size) return;
+    auto kind = [](bool is_text, int size) {
+      return is_text ? std::string("a text") : size_name(size);
+    };
+    fault(place,
+          kind(value.is_text, value.size) + " after " +
+              kind(first_is_text, first_size) + ": " + what +
+              (value.is_text != first_is_text ? " are all texts or all numbers"
+                                              : " are all of one size"));
   }
 
   // A vector's name leaves room for the ".x" of its columns.
@@ -418,6 +500,11 @@ class KeyFileReader {
     if (!next_word(word)) {
       fault(track.place, "the track " + quote(track.name) + " has no keys");
     }
+    if (word.text == "number") {
+      read_frame_numbers(word, track);
+      keys_.tracks.push_back(std::move(track));
+      return;
+    }
     // A curve word that awaits its second key, and where it stands.
     std::string pending;
     SourcePosition pending_place;
@@ -431,12 +518,16 @@ class KeyFileReader {
           fault(word.place,
                 "curve word " + quote(word.text) + " without a key before it");
         }
+        if (track.is_text && *curve != Curve::step) {
+          fault(word.place,
+                "texts do not move along a curve; write the keys alone");
+        }
         pending = word.text;
         pending_place = word.place;
         track.curves.push_back(*curve);
       } else if (word.text.find(':') != std::string::npos) {
         if (!track.keys.empty() && pending.empty()) {
-          track.curves.push_back(Curve::linear);
+          track.curves.push_back(track.is_text ? Curve::step : Curve::linear);
         }
         pending.clear();
         read_key(word, track);
@@ -464,6 +555,11 @@ class KeyFileReader {
     expect_word(word, missing.c_str());
     std::optional<Loop> loop = loop_named(word.text);
     if (!loop) fault(word.place, missing + ", not " + quote(word.text));
+    if (track.is_text && !loop_takes_texts(*loop)) {
+      fault(word.place,
+            "texts cannot be added up: a track of texts may "
+            "'then hold', 'then repeat' or 'then pingpong'");
+    }
     track.loop = *loop;
     expect_line_end("'then " + word.text + "'");
   }
@@ -488,18 +584,41 @@ class KeyFileReader {
                    static_cast<long long>(*frame),
                    static_cast<long long>(track.keys.back().frame)));
     }
-    const Value value =
+    Value value =
         read_any_value(text.substr(colon + 1), moved(word.place, colon + 1));
     if (track.keys.empty()) {
       check_vector_name(track.name, track.place, value.size);
       track.components = value.size;
-    } else if (value.size != track.components) {
-      fault(word.place, size_name(value.size) + " after " +
-                            size_name(track.components) +
-                            ": the keys of a track are all of one size");
+      track.is_text = value.is_text;
+    } else {
+      check_same_size(value, track.is_text, track.components, word.place,
+                      "the keys of a track");
     }
     track.keys.push_back({*frame, value.components[0], value.components[1],
                           value.components[2]});
+    if (value.is_text) track.texts.push_back(std::move(value.text));
+  }
+
+  // `number TEMPLATE`, `word` being "number": the frame numbers as texts,
+  // by the template of korvel's --output; it ends the line.
+  void read_frame_numbers(Word& word, Track& track) {
+    const char* missing = "expected a template such as %04d after 'number'";
+    expect_word(word, missing);
+    std::string_view text = word.text;
+    std::string unquoted_text;
+    if (!text.empty() && text[0] == '"') {
+      unquoted_text = read_text(text, word.place).text;
+      text = unquoted_text;
+    }
+    if (!read_output_template(text, track.numbers)) {
+      fault(word.place,
+            "a template holds one %d or %0Nd (N from 1 to 9), and %% for a "
+            "'%', not " +
+                quote(word.text));
+    }
+    track.is_frame_number = true;
+    track.is_text = true;
+    expect_line_end("the template");
   }
 
   // A line of a sweep: a variable, or `+` and a variable zipped with the
@@ -546,11 +665,11 @@ class KeyFileReader {
       fault(variable.place,
             "the sweep variable " + quote(variable.name) + " has no values");
     }
-    const Value first = read_any_value(word.text, word.place);
+    Value first = read_any_value(word.text, word.place);
     Word next;
     bool more = next_word(next);
     if (more && next.text == "to") {
-      if (first.size != 1) {
+      if (first.size != 1 || first.is_text) {
         fault(word.place, "a range runs from number to number, not from " +
                               quote(word.text));
       }
@@ -558,25 +677,26 @@ class KeyFileReader {
     } else {
       check_vector_name(variable.name, variable.place, first.size);
       variable.components = first.size;
+      variable.is_text = first.is_text;
       add_value(variable, first);
       for (; more; more = next_word(next)) {
-        const Value value = read_any_value(next.text, next.place);
-        if (value.size != first.size) {
-          fault(next.place, size_name(value.size) + " after " +
-                                size_name(first.size) +
-                                ": the values of a list are all of one size");
-        }
+        Value value = read_any_value(next.text, next.place);
+        check_same_size(value, first.is_text, first.size, next.place,
+                        "the values of a list");
         add_value(variable, value);
       }
-      variable.count = static_cast<std::int64_t>(variable.values.size()) /
-                       variable.components;
     }
     keys_.sweep.push_back(std::move(variable));
   }
 
-  static void add_value(SweepVariable& variable, const Value& value) {
-    variable.values.insert(variable.values.end(), value.components,
-                           value.components + value.size);
+  static void add_value(SweepVariable& variable, Value& value) {
+    if (value.is_text) {
+      variable.texts.push_back(std::move(value.text));
+    } else {
+      variable.values.insert(variable.values.end(), value.components,
+                             value.components + value.size);
+    }
+    ++variable.count;
   }
 
   // FIRST to LAST step STEP, `first` being FIRST, of the value

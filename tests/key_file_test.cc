@@ -83,7 +83,8 @@ std::string value_text(const double* components, int size) {
 // where it stands, the keys and curves, " then LOOP" for a loop other than
 // hold), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step 0.5 (3)" for a
 // range with its count, "+ r@3:3 = ..." for a zipped variable; a vector
-// as "<1,2>".
+// as "<1,2>", a text as "[its bytes]", frame numbers as
+// "number [BEFORE|WIDTH|AFTER]".
 std::string describe(const KeyFile& keys) {
   std::string text =
       keys.is_sweep
@@ -92,12 +93,18 @@ std::string describe(const KeyFile& keys) {
   for (const Track& track : keys.tracks) {
     text += track.name;
     text += format("@%lld:%lld", track.place.line, track.place.column);
+    if (track.is_frame_number) {
+      const SceneNaming& n = track.numbers;
+      text += " number [" + n.before_number + format("|%d|", n.number_width) +
+              n.after_number + "]";
+    }
     for (std::size_t i = 0; i < track.keys.size(); ++i) {
       if (i > 0) text.append(" ").append(curve_word(track.curves[i - 1]));
       const Key& key = track.keys[i];
       const double components[] = {key.value, key.y, key.z};
       text += format(" %lld:", static_cast<long long>(key.frame));
-      text += value_text(components, track.components);
+      text += track.is_text ? "[" + track.texts[i] + "]"
+                            : value_text(components, track.components);
     }
     if (track.loop != Loop::hold)
       text.append(" then ").append(loop_word(track.loop));
@@ -112,6 +119,11 @@ std::string describe(const KeyFile& keys) {
       text.append(" to ").append(number_text(v.last));
       text.append(" step ").append(number_text(v.step));
       text += format(" (%lld)", static_cast<long long>(v.count));
+    } else if (v.is_text) {
+      for (const std::string& t : v.texts) text += " [" + t + "]";
+      if (static_cast<std::int64_t>(v.texts.size()) != v.count) {
+        text += " (count wrong)";
+      }
     } else {
       for (std::size_t k = 0; k < v.values.size(); k += v.components) {
         text.append(" ").append(value_text(&v.values[k], v.components));
@@ -206,6 +218,27 @@ const GoodCase kGoodFiles[] = {
      "(40000)\n"},
     {"an unclosed comment of old is a comment to its line's end",
      "sweep\nr 1 2\n#\n", "sweep\nr@2:1 = 1 2\n"},
+    // Texts.
+    {"texts: blanks, '#', escapes, an empty text, bytes of 0x80 and above",
+     "frames 6\nt 1:\"T_Stone1\" 2:\"a b # c\"  # a comment\n"
+     "u 1:\"\\\"q\\\"\" 2:\"back\\\\slash\" 3:\"\\n stays\" 4:\"\" "
+     "5:\"caf\xc3\xa9\"\n",
+     "frames 6\nt@2:1 1:[T_Stone1] step 2:[a b # c]\n"
+     "u@3:1 1:[\"q\"] step 2:[back\\slash] step 3:[\\n stays] step 4:[] step "
+     "5:[caf\xc3\xa9]\n"},
+    {"step between texts, loops that texts take, CR LF",
+     "frames 9\r\nt 1:\"a\" step 3:\"b\" then repeat\r\nu 2:\"c\" 4:\"d\" then "
+     "pingpong\r\n",
+     "frames 9\nt@2:1 1:[a] step 3:[b] then repeat\n"
+     "u@3:1 2:[c] step 4:[d] then pingpong\n"},
+    {"frame numbers by a template, plain and quoted",
+     "frames 3\nimg number %04d\nf number frame%d.png\n"
+     "p number %%%02d%%\nq number \"a #%d\"",
+     "frames 3\nimg@2:1 number [|4|]\nf@3:1 number [frame|0|.png]\n"
+     "p@4:1 number [%|2|%]\nq@5:1 number [a #|0|]\n"},
+    {"texts in a sweep, zipped with numbers",
+     "sweep\nm \"T_Stone1\" \"T Wood\"\n+ r 1 2\nc \"#\" \"\"",
+     "sweep\nm@2:1 = [T_Stone1] [T Wood]\n+ r@3:3 = 1 2\nc@4:1 = [#] []\n"},
 };
 
 TEST(KeyFileTest, GoodFilesGiveTheirRecords) {
@@ -479,6 +512,54 @@ const BadCase kBadFiles[] = {
     {"+ in a track file", "frames 2\nx 1:0\n+ y 1:0", 3, 1,
      "'+' zips a line of a sweep with the one before it; tracks stand "
      "alone"},
+    // Texts.
+    {"a text not closed on its line", "frames 2\nx 1:\"abc\n2:\"d\"", 2, 5,
+     "text not closed before the end of the line"},
+    {"a text not closed before CR LF", "frames 2\r\nx 1:\"abc\r\n", 2, 5,
+     "text not closed before the end of the line"},
+    {"a text not closed at the end of the file", "sweep\nm \"a\" \"b #", 2, 7,
+     "text not closed before the end of the line"},
+    {"a text whose last quote is escaped", "frames 2\nx 1:\"ab\\\"", 2, 5,
+     "text not closed before the end of the line"},
+    {"bytes after the closing quote", "frames 2\nx 1:\"a\"b", 2, 8,
+     "expected a blank after the text, not 'b'"},
+    {"two texts in one word", "sweep\nm \"a\"\"b\"", 2, 6,
+     "expected a blank after the text, not '\"b\"'"},
+    {"a text after a number", "frames 3\nx 1:0 3:\"a\"", 2, 7,
+     "a text after a number: the keys of a track are all texts or all "
+     "numbers"},
+    {"a vector after a text", "frames 3\nx 1:\"a\" 3:<1,2>", 2, 9,
+     "a vector of 2 after a text: the keys of a track are all texts or all "
+     "numbers"},
+    {"a number among a sweep's texts", "sweep\nm \"a\" 2", 2, 7,
+     "a number after a text: the values of a list are all texts or all "
+     "numbers"},
+    {"a curve between texts", "frames 3\nx 1:\"a\" ease 3:\"b\"", 2, 9,
+     "texts do not move along a curve; write the keys alone"},
+    {"a smooth run between texts", "frames 3\nx 1:\"a\" 2:\"b\" smooth 3:\"c\"",
+     2, 15, "texts do not move along a curve; write the keys alone"},
+    {"texts that would be added", "frames 3\nx 1:\"a\" 2:\"b\" then offset", 2,
+     20,
+     "texts cannot be added up: a track of texts may 'then hold', 'then "
+     "repeat' or 'then pingpong'"},
+    {"a range from a text", "sweep\nm \"a\" to 3 step 1", 2, 3,
+     "a range runs from number to number, not from '\"a\"'"},
+    {"number without its template", "frames 3\nimg number # none", 2, 12,
+     "expected a template such as %04d after 'number'"},
+    {"a template without a number field", "frames 3\nimg number img.png", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'img.png'"},
+    {"a template of two fields", "frames 3\nimg number %d-%d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%d-%d'"},
+    {"a template of another width", "frames 3\nimg number %010d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%010d'"},
+    {"a template with another field", "frames 3\nimg number %5d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%5d'"},
+    {"a word after the template", "frames 3\nimg number %d 1:0", 2, 15,
+     "expected the end of the line after the template, not '1:0'"},
 };
 
 TEST(KeyFileTest, FaultsEndWithTheirPlace) {

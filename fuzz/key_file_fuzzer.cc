@@ -47,7 +47,16 @@ void check_fault(const RunEnd& end, std::string_view text) {
 }
 
 void check_track(const Track& track, std::int64_t frame_count) {
+  if (track.is_frame_number) {
+    check(track.is_text && track.keys.empty() && track.numbers.from_template);
+    return;
+  }
   check(!track.keys.empty());
+  if (track.is_text) {
+    check(track.texts.size() == track.keys.size() && track.components == 1);
+    check(loop_takes_texts(track.loop));
+    for (Curve curve : track.curves) check(curve == Curve::step);
+  }
   check(track.curves.size() == track.keys.size() - 1);
   check(track.components >= 1 && track.components <= max_components);
   check(track.components == 1 || track.name.size() <= max_vector_name_length);
@@ -79,7 +88,10 @@ void check_record(const KeyFile& keys) {
     check(variable.count >= 1);
     check(variable.components >= 1 && variable.components <= max_components);
     check(!variable.is_range || variable.components == 1);
-    if (!variable.is_range) {
+    if (variable.is_text) {
+      check(!variable.is_range && variable.values.empty());
+      check(variable.texts.size() == static_cast<std::size_t>(variable.count));
+    } else if (!variable.is_range) {
       check(variable.values.size() ==
             static_cast<std::size_t>(variable.count * variable.components));
     }
@@ -93,8 +105,15 @@ void check_record(const KeyFile& keys) {
   check(rows == key_row_count(keys));
 }
 
-// Writes the array text and reads it back with korvel's reader.
+// Writes the array text and reads it back with korvel's reader, which
+// takes numbers only; the texts are checked by writing them.
 void check_round_trip(const KeyRows& rows) {
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    if (rows.is_text(c)) {
+      write_array_text(rows, "fuzz.key", [](std::string_view) {});
+      return;
+    }
+  }
   std::string text;
   try {
     write_array_text(rows, "fuzz.key",

@@ -255,6 +255,29 @@ const Case kRuns[] = {
      "not '4'\n",
      1,
      {}},
+    {"texts, frame numbers and a vector, quoted and aligned",
+     {"-o", "-", "t.key"},
+     {{"t.key",
+       "frames 3  # a texture per frame\n"
+       "tex  1:\"T_Stone1\" 2:\"T \\\"Wood\\\" #1\" then repeat\n"
+       "img  number img%03d.png\n"
+       "cam  1:<0, 1, -5> 3:<2, 1, -4>\n"}},
+     "# made by korvel-keys from t.key #\n"
+     "tex/img/cam.x/cam.y/cam.z, 3\n"
+     "\"T_Stone1\"       \"img001.png\"  0  1  -5\n"
+     "\"T \\\"Wood\\\" #1\"  \"img002.png\"  1  1  -4.5\n"
+     "\"T_Stone1\"       \"img003.png\"  2  1  -4\n",
+     "",
+     0,
+     {}},
+    {"a curve between texts is refused at its word",
+     {"t.key"},
+     {{"t.key", "frames 3\ntex 1:\"a\" ease-in 3:\"b\"\n"}},
+     "",
+     "korvel-keys: t.key:2:11: texts do not move along a curve; write the "
+     "keys alone\n",
+     1,
+     {}},
     {"an array file in a folder that is not there",
      {"-o", "nowhere/a.arr", "k.key"},
      {{"k.key", kKeys}},

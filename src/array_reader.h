@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "output_file.h"
 #include "run_context.h"
 #include "variables.h"
 

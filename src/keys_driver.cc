@@ -1,7 +1,6 @@
 #include "keys_driver.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,7 +9,8 @@
 #include <optional>
 #include <ostream>
 
-#include "files.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "key_file.h"
 #include "keyframes.h"
 #include "run_end.h"
@@ -19,13 +19,21 @@ namespace {
 
 [[noreturn]] void file_fault(const std::string& name, int error) {
   end_run(Status::keys_file_failed,
-          "korvel-keys: " + name + ": " + std::strerror(error) + "\n");
+          error == ENOTSUP
+              ? "korvel-keys: " + name + ": not a regular file\n"
+              : file_error_line(name, error, "korvel-keys"));
 }
 
 [[noreturn]] void usage_fault(const std::string& what) {
   end_run(Status::keys_usage,
           "korvel-keys: " + what +
               "\nTry 'korvel-keys --help' for more information.\n");
+}
+
+[[noreturn]] void standard_output_fault(int error) {
+  end_run(Status::keys_file_failed,
+          std::string("korvel-keys: standard output: ") +
+              std::strerror(error ? error : EIO) + "\n");
 }
 
 // Reads the key file whole. One that cannot be read ends the run.
@@ -35,69 +43,40 @@ InputFile read_key_text(const std::string& name) {
   return std::move(*input);
 }
 
-// The reason `name` cannot be replaced, `error` being the errno of the
-// failure: a folder or another file that is not a regular one is named as
-// such.
-std::string replace_failure(const std::string& name, int error) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-  }
-  return std::strerror(error);
-}
-
-// Writes the array text to `output` through a ReplacementFile, made on the
-// first piece, so that a fault found before it leaves nothing behind.
-void write_array_file(const KeyRows& rows, const KeysOptions& options,
-                      const InputFile& input) {
-  struct stat st;
-  if (::stat(options.output.c_str(), &st) == 0 && st.st_dev == input.device &&
-      st.st_ino == input.inode) {
-    end_run(Status::keys_file_failed,
-            "korvel-keys: " + options.output +
-                ": is the key file itself, which the array file cannot "
-                "replace\n");
-  }
-  // An array file that already holds the text is left as it is: the text
-  // is made once to learn its size and once more to compare it.
-  std::uint64_t size = 0;
-  write_array_text(rows, options.key_file,
-                   [&](std::string_view piece) { size += piece.size(); });
-  SameBytes check(options.output, size);
-  if (!check.differs()) {
-    write_array_text(rows, options.key_file,
-                     [&](std::string_view piece) { check.compare(piece); });
-    if (check.same()) return;
-  }
-  ReplacementFile file;
-  bool open = false;
-  auto fail = [&](int error) {
-    end_run(Status::keys_file_failed,
-            "korvel-keys: " + options.output + ": " +
-                replace_failure(options.output, error) + "\n");
-  };
-  write_array_text(rows, options.key_file, [&](std::string_view piece) {
-    if (!open && !file.open(options.output)) fail(errno);
-    open = true;
-    if (!file.write(piece)) fail(errno);
-  });
-  if (!file.commit()) fail(errno);
-}
-
-void write_standard_output(const KeyRows& rows, const KeysOptions& options,
-                           std::ostream& out) {
-  auto fail = [] {
-    end_run(Status::keys_file_failed,
-            std::string("korvel-keys: standard output: ") +
-                std::strerror(errno ? errno : EIO) + "\n");
-  };
-  errno = 0;
-  write_array_text(rows, options.key_file, [&](std::string_view piece) {
-    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-      fail();
+// Writes the array text to `output` through an OutputFile, which follows
+// the name once at the start and checks, then and at the rename, that it
+// is not the key file. A failure to open it is told at the first piece,
+// so that a fault in the values found before it comes first; the
+// temporary file is made at that piece too, so that such a fault leaves
+// nothing behind.
+void write_array_file(const ArrayText& text, const std::string& output,
+                      const FileIdentity& key_file) {
+  OutputFile file;
+  const bool open = file.open(output, [&](const OutputTarget& target) {
+    if (target.file == key_file) {
+      end_run(Status::keys_file_failed,
+              "korvel-keys: " + output +
+                  ": is the key file itself, which the array file cannot "
+                  "replace\n");
     }
   });
-  if (!out.flush()) fail();
+  const int open_error = file.error();
+  text([&](std::string_view piece) {
+    if (!open) file_fault(output, open_error);
+    if (!file.write(piece)) file_fault(output, file.error());
+  });
+  if (!open) file_fault(output, open_error);
+  if (!file.commit()) file_fault(output, file.error());
+}
+
+void write_standard_output(const ArrayText& text, std::ostream& out) {
+  errno = 0;
+  text([&](std::string_view piece) {
+    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+      standard_output_fault(errno);
+    }
+  });
+  if (!out.flush()) standard_output_fault(errno);
 }
 
 // The name of the long option that `arg` (after "--") gives, up to its '='.
@@ -190,17 +169,38 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     const InputFile input = read_key_text(options.key_file);
     const KeyFile keys = read_key_file(input.bytes, options.key_file);
     const KeyRows rows(keys);
-    if (options.output == "-") {
-      write_standard_output(rows, options, out);
-    } else {
-      write_array_file(rows, options, input);
-    }
+    write_array_output(
+        [&](const std::function<void(std::string_view)>& write) {
+          write_array_text(rows, options.key_file, write);
+        },
+        options.output, input.identity(), out);
     return 0;
   } catch (const RunEnd& end) {
-    (end.status == Status::ok ? out : err) << end.text << std::flush;
-    return static_cast<int>(end.status);
+    if (end.status != Status::ok) {
+      err << end.text << std::flush;
+      return static_cast<int>(end.status);
+    }
+    // --help and --version: their text must reach standard output.
+    errno = 0;
+    if (!(out << end.text << std::flush)) {
+      const int error = errno;
+      err << "korvel-keys: standard output: "
+          << std::strerror(error ? error : EIO) << "\n"
+          << std::flush;
+      return static_cast<int>(Status::keys_file_failed);
+    }
+    return 0;
   } catch (const std::bad_alloc&) {
     err << "korvel-keys: out of memory\n" << std::flush;
     return 1;
+  }
+}
+
+void write_array_output(const ArrayText& text, const std::string& output,
+                        const FileIdentity& key_file, std::ostream& out) {
+  if (output == "-") {
+    write_standard_output(text, out);
+  } else {
+    write_array_file(text, output, key_file);
   }
 }

@@ -8,7 +8,7 @@
 
 #include "console.h"
 #include "driver.h"
-#include "files.h"
+#include "safe_replace.h"
 #include "run_end.h"
 
 // Standard output cannot stop the run: SIGPIPE is ignored, so a reader

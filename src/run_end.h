@@ -42,8 +42,9 @@ struct RunEnd {
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The standard-error line for a file that cannot be opened, read, written
-// or renamed: "korvel: NAME: REASON\n", REASON being strerror(error) and
-// NAME the file as the run names it, joined whole.
-std::string file_error_line(std::string_view name, int error);
+// or renamed: "PROGRAM: NAME: REASON\n", REASON being strerror(error) and
+// NAME the file as the run names it, joined whole. Both programs write it.
+std::string file_error_line(std::string_view name, int error,
+                            std::string_view program = "korvel");
 
 #endif  // KORVEL_RUN_END_H_

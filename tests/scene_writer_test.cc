@@ -102,7 +102,8 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
   std::ostringstream err;
-  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, RunFiles(), err));
+  RunFiles files;
+  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, files, err));
   EXPECT_EQ("", err.str());
   std::map<std::string, std::string> want = {
       {"s1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},
@@ -125,31 +126,26 @@ TEST(CheckSceneFilesTest, HardLinksAreOneFile) {
             got.output);
 }
 
-TEST(CheckSceneFilesTest, RecordsWhereSceneFilesGoWhenANewScriptFollows) {
+TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
   ScopedTempDir dir;
   write_file("s1.dat", "old");
   RunContext ctx;
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
+  InputFile data;
+  data.bytes = "same";
+  RunFiles files;
+  std::ostringstream err;
+  ASSERT_EQ(2, write_scenes(ctx, data, VariableTable(), ValueTable(), files,
+                            err));
   struct stat folder;
   ASSERT_EQ(0, ::stat(".", &folder));
-  for (bool script : {false, true}) {
-    ctx.script_wanted = script;
-    RunFiles files;
-    Outcome got =
-        capture([&](std::ostream&) { check_scene_files(ctx, files); });
-    EXPECT_EQ(-1, got.status);
-    SceneIndex want;
-    if (script) {
-      for (std::int64_t scene : {1, 2}) {
-        const std::string name =
-            std::string("s").append(std::to_string(scene)).append(".dat");
-        const FileIdentity location = {folder.st_dev, folder.st_ino, name};
-        want.emplace(FileIdentityHash()(location), scene);
-      }
-    }
-    EXPECT_EQ(want, files.scene_locations);
+  for (std::int64_t scene : {1, 2}) {
+    const std::string name = "s" + std::to_string(scene) + ".dat";
+    EXPECT_EQ(scene,
+              files.scenes.find({folder.st_dev, folder.st_ino, name}));
   }
+  EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
 }
 
 }  // namespace

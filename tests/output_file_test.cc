@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "run_end.h"
 #include "test_util.h"
 
 namespace {
@@ -512,6 +513,173 @@ TEST(OutputFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::map<std::string, std::string> want = {{"scene.dat", "new"}};
   EXPECT_EQ(want, folder_contents("."));
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t inode_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::lstat(name.c_str(), &st)) << name;
+  return st.st_ino;
+}
+
+TEST(OutputFileTest, AFileThatGrewWhileComparedIsNotTheSame) {
+  ScopedTempDir dir;
+  write_file("out.dat", "abc");
+  OutputFile file;
+  ASSERT_TRUE(file.open("out.dat", no_check));
+  bool given = false;
+  // The size matches when it is looked at; a byte comes after it.
+  EXPECT_FALSE(file.holds(3, [&] {
+    if (given) return std::string_view();
+    given = true;
+    std::ofstream("out.dat", std::ios::app) << "d";
+    return std::string_view("abc");
+  }));
+  // The same when the comparison goes along with the writing.
+  write_file("out.dat", "abc");
+  OutputFile writing;
+  ASSERT_TRUE(writing.open("out.dat", no_check));
+  ASSERT_TRUE(writing.write("abc"));
+  std::ofstream("out.dat", std::ios::app) << "d";
+  ASSERT_TRUE(writing.commit());
+  EXPECT_FALSE(writing.kept());
+  EXPECT_EQ("abc", read_file("out.dat"));
+}
+
+TEST(OutputFileTest, ComparedWhileWrittenAFileThatHoldsThePiecesIsKept) {
+  struct Written {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool kept;
+  };
+  const Written cases[] = {
+      {"the same pieces", {"ab", "", "cd"}, true},
+      {"one piece differs", {"ab", "cx"}, false},
+      {"fewer bytes than the file", {"ab", "c"}, false},
+      {"more bytes than the file", {"ab", "cde"}, false},
+  };
+  for (const Written& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("out.dat", "abcd");
+    const std::uint64_t before = inode_of("out.dat");
+    OutputFile file;
+    ASSERT_TRUE(file.open("out.dat", no_check));
+    std::string all;
+    for (const std::string& piece : c.pieces) {
+      ASSERT_TRUE(file.write(piece));
+      all += piece;
+    }
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(c.kept, file.kept());
+    EXPECT_EQ(c.kept, before == inode_of("out.dat"));
+    const std::map<std::string, std::string> want = {{"out.dat", all}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
+}
+
+// Folders named `part` below `folder`, until the path is longer than
+// `length`; returns the path below `folder`. Made one step at a time, as no
+// name that long can be given whole.
+std::string make_deep_folders(int folder, const std::string& part,
+                              std::size_t length) {
+  std::string path;
+  int at = folder == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY)
+                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  while (path.size() <= length) {
+    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
+    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
+    ::close(at);
+    at = next;
+    path += (path.empty() ? "" : "/") + part;
+  }
+  ::close(at);
+  return path;
+}
+
+TEST(OutputFileTest, ComparesThroughLinksWhosePathIsLongerThanPathMax) {
+  ScopedTempDir dir;
+  // a -> 3,000 bytes of folders, holding b -> 3,000 bytes more.
+  const std::string part(200, 'f');
+  const std::string first = make_deep_folders(AT_FDCWD, part, 3000);
+  ASSERT_EQ(0, ::symlink(first.c_str(), "a"));
+  const int inner = ::open("a", O_PATH | O_DIRECTORY);
+  ASSERT_GE(inner, 0);
+  const std::string second = make_deep_folders(inner, part, 3000);
+  ASSERT_EQ(0, ::symlinkat(second.c_str(), inner, "b"));
+  const std::string name = "a/b/out.dat";
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(name, no_check));
+    ASSERT_TRUE(file.write("text"));
+    ASSERT_TRUE(file.commit());
+  }
+  OutputFile file;
+  ASSERT_TRUE(file.open(name, no_check));
+  EXPECT_TRUE(file.holds("text"));
+  OutputFile writing;
+  ASSERT_TRUE(writing.open(name, no_check));
+  ASSERT_TRUE(writing.write("text"));
+  ASSERT_TRUE(writing.commit());
+  EXPECT_TRUE(writing.kept());
+  ::close(inner);
+}
+
+// What comes to stand at out.dat between open() and commit(), in a folder
+// holding in.dat ("input"), which the check refuses, and other.dat.
+struct RaceCase {
+  const char* what;
+  bool there_at_open;
+  std::function<void()> make;
+  bool refused;
+  const char* left = "new";  // at out.dat afterwards
+};
+
+TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
+  const RaceCase cases[] = {
+      {"a link to the input at a new name", false,
+       [] { ::symlink("in.dat", "out.dat"); }, true, "(link to in.dat)"},
+      {"a hard link to the input at a new name", false,
+       [] { ::link("in.dat", "out.dat"); }, true, "input"},
+      {"a link to the input in place of the file", true,
+       [] {
+         ::unlink("out.dat");
+         ::symlink("in.dat", "out.dat");
+       },
+       true, "(link to in.dat)"},
+      {"a link to another file at a new name", false,
+       [] { ::symlink("other.dat", "out.dat"); }, false},
+      {"nothing", false, [] {}, false},
+  };
+  for (const RaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("in.dat", "input");
+    write_file("other.dat", "other");
+    if (c.there_at_open) write_file("out.dat", "old");
+    struct stat input;
+    ASSERT_EQ(0, ::stat("in.dat", &input));
+    const FileIdentity in = {input.st_dev, input.st_ino, {}};
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.open("out.dat", [&](const OutputTarget& target) {
+        if (target.file == in) end_run(Status::failed, "refused\n");
+      }));
+      ASSERT_TRUE(file.write("new"));
+      c.make();
+      Outcome got =
+          capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
+      EXPECT_EQ(c.refused ? "refused\n" : "", got.output);
+    }  // a refused output's temporary file goes with it
+    // The rename replaces a link itself, never the file it leads to.
+    const std::map<std::string, std::string> want = {{"in.dat", "input"},
+                         {"other.dat", "other"},
+                         {"out.dat", c.left}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -202,6 +203,47 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
     EXPECT_EQ(-1, run().status);
     EXPECT_EQ(e.kept, before == inode());
     EXPECT_TRUE(script == folder_contents(".")["old.new"]);
+  }
+}
+
+TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
+  struct LateLink {
+    const char* target;
+    const char* output;
+  };
+  const LateLink cases[] = {
+      {"d.dat", "New script s.new would replace the data-file.\nTerminating...\n"},
+      {"s.bat", "New script s.new would replace the old script.\nTerminating...\n"},
+      {"o1.dat",
+       "New script s.new would replace a scene-file.\nTerminating...\n"},
+  };
+  for (const LateLink& c : cases) {
+    SCOPED_TRACE(c.target);
+    ScopedTempDir dir;
+    write_file("d.dat", "data");
+    write_file("s.bat", "script");
+    write_file("o1.dat", "scene 1");
+    RunFiles files;
+    files.data = find_output("d.dat")->file;
+    files.scenes.add(find_output("o1.dat")->location, 1);
+    const FileIdentity old_script = find_output("s.bat")->file;
+    Outcome got = capture([&](std::ostream&) {
+      OutputFile file;
+      ASSERT_TRUE(file.open("s.new", [&](const OutputTarget& target) {
+        check_new_script_target("s.new", target, old_script, files);
+      }));
+      ASSERT_TRUE(file.write("new script"));
+      ASSERT_EQ(0, ::symlink(c.target, "s.new"));
+      file.commit();
+    });
+    EXPECT_EQ(-3, got.status);
+    EXPECT_EQ(c.output, got.output);
+    const std::map<std::string, std::string> want = {
+        {"d.dat", "data"},
+        {"o1.dat", "scene 1"},
+        {"s.bat", "script"},
+        {"s.new", std::string("(link to ") + c.target + ")"}};
+    EXPECT_EQ(want, folder_contents("."));
   }
 }
 

@@ -43,7 +43,8 @@ std::optional<InputFile> read_whole_file(const std::string& name, int* error) {
                         : 65536);
   for (;;) {
     if (used == file.bytes.size()) file.bytes.resize(used * 2);
-    ssize_t got = ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
+    ssize_t got =
+        ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return read_failed(error);
     if (got == 0) break;

@@ -10,18 +10,17 @@
 #include <ostream>
 
 #include "input_file.h"
-#include "output_file.h"
 #include "key_file.h"
 #include "keyframes.h"
+#include "output_file.h"
 #include "run_end.h"
 
 namespace {
 
 [[noreturn]] void file_fault(const std::string& name, int error) {
   end_run(Status::keys_file_failed,
-          error == ENOTSUP
-              ? "korvel-keys: " + name + ": not a regular file\n"
-              : file_error_line(name, error, "korvel-keys"));
+          error == ENOTSUP ? "korvel-keys: " + name + ": not a regular file\n"
+                           : file_error_line(name, error, "korvel-keys"));
 }
 
 [[noreturn]] void usage_fault(const std::string& what) {

@@ -42,12 +42,13 @@ int OutputFile::found_fd() {
   found_opened_ = true;
   // Only the regular file the walk found is read: opened beside it in the
   // held folder, without following a link, and known by its inode.
-  const int fd = ::openat(walked_.folder.get(), walked_.name.c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                              O_NOFOLLOW);
+  const int fd =
+      ::openat(walked_.folder.get(), walked_.name.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   struct stat opened;
   if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-      opened.st_dev == walked_.st.st_dev && opened.st_ino == walked_.st.st_ino) {
+      opened.st_dev == walked_.st.st_dev &&
+      opened.st_ino == walked_.st.st_ino) {
     found_fd_ = fd;
   } else if (fd >= 0) {
     ::close(fd);

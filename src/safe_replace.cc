@@ -139,10 +139,10 @@ bool TemporaryFile::close(const struct stat* replaced) {
 
 bool TemporaryFile::rename_to(const std::string& name, bool no_replace) {
   StopSignalsBlocked blocked;
-  int done = no_replace ? ::renameat2(folder_, name_.c_str(), folder_,
-                                      name.c_str(), RENAME_NOREPLACE)
-                        : ::renameat(folder_, name_.c_str(), folder_,
-                                     name.c_str());
+  int done = no_replace
+                 ? ::renameat2(folder_, name_.c_str(), folder_, name.c_str(),
+                               RENAME_NOREPLACE)
+                 : ::renameat(folder_, name_.c_str(), folder_, name.c_str());
   if (done != 0 && no_replace && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without RENAME_NOREPLACE: a hard link is made only
     // where nothing stands either.

@@ -133,15 +133,16 @@ std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
   end_run(Status::failed,
           format("Scenes %lld and %lld would both be written to "
                  "%s.\nTerminating...\n",
-                 static_cast<long long>(earlier),
-                 static_cast<long long>(scene), path.c_str()));
+                 static_cast<long long>(earlier), static_cast<long long>(scene),
+                 path.c_str()));
 }
 
 }  // namespace
 
 void check_scene_target(const std::string& name, std::int64_t scene,
                         const OutputTarget& target, const RunFiles& files) {
-  if (std::optional<std::int64_t> earlier = files.scenes.find(target.location)) {
+  if (std::optional<std::int64_t> earlier =
+          files.scenes.find(target.location)) {
     two_scenes_one_file(*earlier, scene, target.path);
   }
   if (target.file == files.data) {

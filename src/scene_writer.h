@@ -80,7 +80,8 @@ class SceneAssembler {
   };
   std::string_view data_;
   std::vector<Piece> pieces_;
-  std::size_t tail_ = 0;  // where the literal run after the last reference begins
+  std::size_t tail_ =
+      0;  // where the literal run after the last reference begins
   std::size_t literal_bytes_ = 0;
   std::vector<std::size_t> references_;  // per variable, how many
   ValueTexts texts_;

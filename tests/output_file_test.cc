@@ -143,8 +143,8 @@ TEST(OutputFileTest, WritesBeyondTheFileSizeLimitFail) {
     {
       const std::string text(9000, 'x');
       OutputFile file;
-      failed =
-          file.open("scene.dat", no_check) && !file.write(text) && file.error() == EFBIG;
+      failed = file.open("scene.dat", no_check) && !file.write(text) &&
+               file.error() == EFBIG;
     }  // the temporary file is removed
     std::_Exit(failed ? 0 : 1);
   }
@@ -670,14 +670,12 @@ TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
       }));
       ASSERT_TRUE(file.write("new"));
       c.make();
-      Outcome got =
-          capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
+      Outcome got = capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
       EXPECT_EQ(c.refused ? "refused\n" : "", got.output);
     }  // a refused output's temporary file goes with it
     // The rename replaces a link itself, never the file it leads to.
-    const std::map<std::string, std::string> want = {{"in.dat", "input"},
-                         {"other.dat", "other"},
-                         {"out.dat", c.left}};
+    const std::map<std::string, std::string> want = {
+        {"in.dat", "input"}, {"other.dat", "other"}, {"out.dat", c.left}};
     EXPECT_EQ(want, folder_contents("."));
   }
 }

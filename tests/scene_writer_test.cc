@@ -53,7 +53,7 @@ struct AssemblyCase {
 // from the data drifts by up to 46 bytes a reference, and with nine decimals
 // most texts are longer than a slot.
 const std::vector<float> kColumn = {1.0f,    -2.5f, 1e20f,
-                                   FLT_MAX, -0.0f, -FLT_MAX};
+                                    FLT_MAX, -0.0f, -FLT_MAX};
 
 std::vector<AssemblyCase> assembly_cases() {
   std::string long_runs;
@@ -138,14 +138,13 @@ TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
   data.bytes = "same";
   RunFiles files;
   std::ostringstream err;
-  ASSERT_EQ(2, write_scenes(ctx, data, VariableTable(), ValueTable(), files,
-                            err));
+  ASSERT_EQ(2,
+            write_scenes(ctx, data, VariableTable(), ValueTable(), files, err));
   struct stat folder;
   ASSERT_EQ(0, ::stat(".", &folder));
   for (std::int64_t scene : {1, 2}) {
     const std::string name = "s" + std::to_string(scene) + ".dat";
-    EXPECT_EQ(scene,
-              files.scenes.find({folder.st_dev, folder.st_ino, name}));
+    EXPECT_EQ(scene, files.scenes.find({folder.st_dev, folder.st_ino, name}));
   }
   EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
 }
@@ -164,7 +163,8 @@ struct LateLinkCase {
 };
 
 const LateLinkCase kLateLinks[] = {
-    {"d.dat", "Scene-file o3.dat would replace the data-file.\nTerminating...\n"},
+    {"d.dat",
+     "Scene-file o3.dat would replace the data-file.\nTerminating...\n"},
     {"a.arr",
      "Scene-file o3.dat would replace the array-file.\nTerminating...\n"},
     {"s.bat",
@@ -177,9 +177,10 @@ TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
   for (const LateLinkCase& c : kLateLinks) {
     SCOPED_TRACE(c.target);
     ScopedTempDir dir;
-    const std::map<std::string, std::string> inputs = {
-        {"a.arr", "array"}, {"d.dat", "data"}, {"o1.dat", "scene 1"},
-        {"s.bat", "script"}};
+    const std::map<std::string, std::string> inputs = {{"a.arr", "array"},
+                                                       {"d.dat", "data"},
+                                                       {"o1.dat", "scene 1"},
+                                                       {"s.bat", "script"}};
     for (const auto& [name, text] : inputs) write_file(name, text);
     RunFiles files;
     files.data = identity_of("d.dat");

@@ -41,7 +41,9 @@ const ScriptCase kScripts[] = {
     {"no scene", "echo\n", 0, 0, "",
      "ScriptGenerator invoked, cooking new script file...\n"
      "Creating new script old.new\n"},
-    {"0xFF is copied", "\xff#\n", 1, 0, "\xff" "ball1\n",
+    {"0xFF is copied", "\xff#\n", 1, 0,
+     "\xff"
+     "ball1\n",
      "ScriptGenerator invoked, cooking new script file...\n"
      "Creating new script old.new\n"},
 };
@@ -55,7 +57,8 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     ctx.script_name = "old";
     ctx.naming.output_name = "ball";
     ctx.scene_count = c.scene_count;
-    ctx.naming.digit_width = static_cast<int>(std::to_string(c.scene_count).size());
+    ctx.naming.digit_width =
+        static_cast<int>(std::to_string(c.scene_count).size());
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
     Outcome got = capture([&](std::ostream& out) {
@@ -212,8 +215,10 @@ TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
     const char* output;
   };
   const LateLink cases[] = {
-      {"d.dat", "New script s.new would replace the data-file.\nTerminating...\n"},
-      {"s.bat", "New script s.new would replace the old script.\nTerminating...\n"},
+      {"d.dat",
+       "New script s.new would replace the data-file.\nTerminating...\n"},
+      {"s.bat",
+       "New script s.new would replace the old script.\nTerminating...\n"},
       {"o1.dat",
        "New script s.new would replace a scene-file.\nTerminating...\n"},
   };

@@ -31,7 +31,8 @@ struct RunEnd {
   std::string text;
 };
 
-// Ends the run with `status` after printing `text`. Only run_driver catches.
+// Ends the run with `status` after printing `text`. Only each program's
+// driver, run_driver or run_korvel_keys, catches.
 [[noreturn]] inline void end_run(Status status, std::string text) {
   throw RunEnd{status, std::move(text)};
 }

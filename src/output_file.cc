@@ -23,6 +23,7 @@ bool OutputFile::open(const std::string& name, OutputCheck check) {
   found_opened_ = false;
   compare_on_write_ = true;
   same_ = SameBytes(-1);
+  create_error_ = 0;
   kept_ = false;
   walked_.folder.reset(AT_FDCWD);
   if (!walk_name(name, walked_)) return fail(errno);
@@ -37,7 +38,7 @@ bool OutputFile::open(const std::string& name, OutputCheck check) {
   return true;
 }
 
-int OutputFile::found_fd() {
+int OutputFile::found_fd(std::uint64_t total) {
   if (found_opened_ || !walked_.exists) return found_fd_;
   found_opened_ = true;
   // Only the regular file the walk found is read: opened beside it in the
@@ -50,22 +51,18 @@ int OutputFile::found_fd() {
       opened.st_dev == walked_.st.st_dev &&
       opened.st_ino == walked_.st.st_ino) {
     found_fd_ = fd;
+    found_size_ = static_cast<std::uint64_t>(opened.st_size);
   } else if (fd >= 0) {
     ::close(fd);
   }
-  same_ = SameBytes(found_fd_);
+  same_ = SameBytes(found_fd_, total);
   return found_fd_;
 }
 
 bool OutputFile::holds(std::uint64_t size,
                        const std::function<std::string_view()>& next_piece) {
   compare_on_write_ = false;
-  const int fd = found_fd();
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 ||
-      static_cast<std::uint64_t>(st.st_size) != size) {
-    return false;
-  }
+  if (found_fd(size) < 0 || found_size_ != size) return false;
   while (!same_.differs()) {
     const std::string_view piece = next_piece();
     if (piece.empty()) break;
@@ -89,8 +86,19 @@ bool OutputFile::prepare() {
 }
 
 bool OutputFile::write(std::string_view piece) {
-  if (!prepare()) return false;
+  if (!temporary_.created() && create_error_ == 0 &&
+      !temporary_.create(walked_.folder.get())) {
+    create_error_ = temporary_.error();
+  }
   if (compare_on_write_ && found_fd() >= 0) same_.compare(piece);
+  if (create_error_ != 0) {
+    // A file that may still turn out to hold the bytes needs no temporary
+    // file, so a folder that cannot take one fails only once they differ.
+    if (!compare_on_write_ || found_fd() < 0 || same_.differs()) {
+      return fail(create_error_);
+    }
+    return true;
+  }
   if (!temporary_.write(piece)) return fail(temporary_.error());
   return true;
 }
@@ -101,6 +109,7 @@ bool OutputFile::commit() {
     kept_ = true;
     return true;
   }
+  if (create_error_ != 0) return fail(create_error_);
   if (!prepare()) return false;
   if (!temporary_.close(walked_.exists ? &walked_.st : nullptr)) {
     return fail(temporary_.error());

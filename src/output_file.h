@@ -54,8 +54,9 @@ class OutputFile {
   bool prepare();
   // Writes the next piece to the temporary file, made at the first piece.
   // Unless holds() was asked, each piece is also compared with the file
-  // found, so that commit() can leave that file as it is. False on any
-  // error, with error().
+  // found, so that commit() can leave that file as it is; a folder that
+  // cannot take the temporary file then fails only at the first piece
+  // that differs, or at commit(). False on any error, with error().
   bool write(std::string_view piece);
   // Ends the output: leaves the file found when the comparison of write()
   // found it holding exactly the pieces, otherwise renames the temporary
@@ -73,8 +74,9 @@ class OutputFile {
   const FileIdentity& location() const { return location_; }
 
  private:
-  // Opens the file found for reading, once; -1 when there is none.
-  int found_fd();
+  // Opens the file found for reading, once, to be compared with `total`
+  // bytes when known; -1 when there is none.
+  int found_fd(std::uint64_t total = SameBytes::unknown);
   // Renames the closed temporary file to the name, checking again what
   // stands there when it is not the file found at open().
   bool land();
@@ -84,9 +86,11 @@ class OutputFile {
   OutputCheck check_;
   FileIdentity location_;
   int found_fd_ = -1;
+  std::uint64_t found_size_ = 0;
   bool found_opened_ = false;
   bool compare_on_write_ = true;
   SameBytes same_{-1};
+  int create_error_ = 0;  // of a temporary file write() could not make
   TemporaryFile temporary_;
   bool kept_ = false;
   int error_ = 0;

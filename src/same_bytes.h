@@ -6,6 +6,8 @@
 #define KORVEL_SAME_BYTES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -14,8 +16,13 @@
 // error, a file that ends early) counts as a difference.
 class SameBytes {
  public:
-  // `fd` -1 stands for no file: it differs from the start.
-  explicit SameBytes(int fd) : fd_(fd), differs_(fd < 0) {}
+  // `fd` -1 stands for no file: it differs from the start. With the
+  // `total` of all the pieces known, the last read asks for one byte more,
+  // so that a file that ends there needs no read of its own to show it.
+  explicit SameBytes(int fd, std::uint64_t total = unknown)
+      : fd_(fd), total_(total), differs_(fd < 0) {}
+  static constexpr std::uint64_t unknown =
+      std::numeric_limits<std::uint64_t>::max();
 
   // Compares the next piece; nothing more is read after a difference.
   void compare(std::string_view piece);
@@ -27,7 +34,10 @@ class SameBytes {
 
  private:
   int fd_;
+  std::uint64_t total_;
+  std::uint64_t compared_ = 0;
   bool differs_;
+  bool at_end_ = false;  // a read came back short: the file ended there
   std::size_t capacity_ = 0;
   std::unique_ptr<char[]> buffer_;
 };

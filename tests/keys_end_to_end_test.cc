@@ -449,4 +449,37 @@ TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(1u, folder_contents(".").size());  // the key file alone
 }
 
+// Run by a user who may not write the folder, a run whose array file
+// holds its text already needs no temporary file and succeeds; one that
+// must replace it fails.
+TEST(KeysEndToEndTest, AnUnchangedArrayFileNeedsNoWritableFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run korvel as nobody";
+  ScopedTempDir dir;
+  write_file("a.key", "frames 3\nx 1:0 3:1\n");
+  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  ASSERT_EQ(0, ::chmod("a.arr", 0644));
+  ASSERT_EQ(0, ::chmod("a.key", 0644));
+  struct stat first;
+  ASSERT_EQ(0, ::stat("a.arr", &first));
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = {"a.key"};
+  run.capture_error = true;
+  run.user = 65534;
+  KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(0, got.status);
+  EXPECT_EQ("", got.error);
+  struct stat again;
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+
+  write_file("a.key", "frames 3\nx 1:0 3:2\n");
+  got = run_korvel(dir.path(), run);
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("korvel-keys: a.arr: Permission denied\n", got.error);
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+}
+
 }  // namespace

@@ -212,13 +212,12 @@ void parse_command_line(const std::vector<std::string>& args, RunContext& ctx,
         break;
       case 'I':
       case 'i':
-        ctx.syntax.skip_comments = true;
-        ctx.syntax.povray_comments = false;
+        ctx.syntax.comment_rule = CommentRule::marks;
         select_comment_marks(value, ctx.syntax.marks, out);
         break;
       case 'P':
       case 'p':
-        ctx.syntax.povray_comments = true;
+        ctx.syntax.comment_rule = CommentRule::povray;
         out << "Using POV-Ray comment rules...\n";
         break;
       case 'R':

@@ -51,7 +51,7 @@ struct AssemblyCase {
 // from the data drifts by up to 46 bytes a reference, and with nine decimals
 // most texts are longer than a slot.
 const std::vector<float> kColumn = {1.0f,    -2.5f, 1e20f,
-                                   FLT_MAX, -0.0f, -FLT_MAX};
+                                    FLT_MAX, -0.0f, -FLT_MAX};
 
 std::vector<AssemblyCase> assembly_cases() {
   std::string long_runs;
@@ -94,7 +94,7 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   RunContext ctx;
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
-  ctx.syntax.skip_comments = true;
+  ctx.syntax.comment_rule = CommentRule::marks;
   ctx.syntax.marks = {"{", "}"};
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";

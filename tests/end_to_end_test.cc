@@ -1076,13 +1076,17 @@ Files povray_scenes(const char* h1, const char* r1, const char* h2,
   for (int scene = 0; scene < 2; ++scene) {
     const std::string h = values[scene][0];
     const std::string r = values[scene][1];
-    scenes.push_back(
-        {"pov" + std::to_string(scene + 1) + ".dat",
-         "#version 3.7;\n#include \"colors.inc\"\n"
-         "#declare R = " + r + "; // @old@ # radius\r\n"
-         "/* the ball /* @r@ nested */ #x# */\n"
-         "#debug \"R is " + r + " // /*\\\" " + h + "\"\n"
-         "sphere { <0, " + h + ", 0>, R } // @h@ at the end"});
+    scenes.push_back({"pov" + std::to_string(scene + 1) + ".dat",
+                      "#version 3.7;\n#include \"colors.inc\"\n"
+                      "#declare R = " +
+                          r +
+                          "; // @old@ # radius\r\n"
+                          "/* the ball /* @r@ nested */ #x# */\n"
+                          "#debug \"R is " +
+                          r + " // /*\\\" " + h +
+                          "\"\n"
+                          "sphere { <0, " +
+                          h + ", 0>, R } // @h@ at the end"});
   }
   return scenes;
 }
@@ -1096,9 +1100,8 @@ const DiagnosticCase kSyntaxOptionCases[] = {
     {{"a POV-Ray scene with /R@ /P",
       {"/Dpov", "/Apov", "/C2", "/R@", "/P"},
       kPovray,
-      kPovrayStart +
-          "Replace-mark:@\nUsing POV-Ray comment rules...\n" + scans(4, 2) +
-          "\n2 datafiles generated.\n",
+      kPovrayStart + "Replace-mark:@\nUsing POV-Ray comment rules...\n" +
+          scans(4, 2) + "\n2 datafiles generated.\n",
       0,
       povray_scenes("0.063", "1.000", "-0.000", "2.500")},
      ""},
@@ -1113,18 +1116,23 @@ const DiagnosticCase kSyntaxOptionCases[] = {
       povray_scenes("0.062500000", "1.000000000", "-0.000400000",
                     "2.500000000")},
      ""},
-    {{"/F0", {"/Dpov", "/Apov", "/C2", "/R@", "/P", "/F0"}, kPovray,
+    {{"/F0",
+      {"/Dpov", "/Apov", "/C2", "/R@", "/P", "/F0"},
+      kPovray,
       kPovrayStart +
           "Replace-mark:@\nUsing POV-Ray comment rules...\nDecimals:0\n" +
           scans(4, 2) + "\n2 datafiles generated.\n",
-      0, povray_scenes("0", "1", "-0", "3")},
+      0,
+      povray_scenes("0", "1", "-0", "3")},
      ""},
     {{"/F3 writes what a run without F writes",
-      {"/Dp", "/Ap", "/C3", "/F3"}, kSize,
+      {"/Dp", "/Ap", "/C3", "/F3"},
+      kSize,
       "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
       "Decimals:3\n" +
           size_run(3),
-      0, size_scenes({"p1", "p2", "p3"})},
+      0,
+      size_scenes({"p1", "p2", "p3"})},
      ""},
     {{"/P then /IDKB: the I option's marks, no POV-Ray rules",
       {"/Dd", "/Ad", "/C1", "/P", "/IDKB"},
@@ -1132,7 +1140,8 @@ const DiagnosticCase kSyntaxOptionCases[] = {
       "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
       "Using POV-Ray comment rules...\nUsing DKB comment marks...\n" +
           scans(1, 1) + "\n1 datafiles generated.\n",
-      0, {{"d1.dat", "{ #x# } // 7.000"}}},
+      0,
+      {{"d1.dat", "{ #x# } // 7.000"}}},
      ""},
     {{"the old script keeps '#' with another REPLACE MARK",
       {"/Dd", "/Ad", "/C2", "/R@", "/Sjob"},
@@ -1158,7 +1167,8 @@ const DiagnosticCase kSyntaxOptionCases[] = {
           scans(1, 1) +
           "\n1 variables still unread:\n\t version 3.7;\n\n"
           "Unexpected end of file\n",
-      10, {}},
+      10,
+      {}},
      "korvel: d.arr:2:2: end of file with 1 variable still unread: "
      "'version 3.7;\\n'\n"},
     {{"an unclosed nested comment with /P",
@@ -1169,22 +1179,31 @@ const DiagnosticCase kSyntaxOptionCases[] = {
           kDefaultArray +
           "Unexpected end of file! Cannot found comment_end mark. "
           "Terminating...\n",
-      5, {}},
+      5,
+      {}},
      ""},
     {{"a bad R value ends the run at once",
-      {"/Dpov", "/R@@", "/C2"}, kPovray,
+      {"/Dpov", "/R@@", "/C2"},
+      kPovray,
       "Data-name:pov.dat\nReplace-mark must be one character ! "
       "Terminating...\n",
-      1, {}},
+      1,
+      {}},
      ""},
-    {{"a blank R value ends the run at once", {"/R "}, {},
-      "Replace-mark must be one character ! Terminating...\n", 1, {}},
+    {{"a blank R value ends the run at once",
+      {"/R "},
+      {},
+      "Replace-mark must be one character ! Terminating...\n",
+      1,
+      {}},
      ""},
     {{"a bad F value ends the run at once",
-      {"/Dpov", "/Apov", "/F10", "/C2"}, kPovray,
+      {"/Dpov", "/Apov", "/F10", "/C2"},
+      kPovray,
       "Data-name:pov.dat\nArrayfile:pov.arr\n"
       "Decimals must be 0 to 9 ! Terminating...\n",
-      1, {}},
+      1,
+      {}},
      ""},
 };
 
@@ -1489,6 +1508,8 @@ TEST(EndToEndTest, SceneFileInAFolderThatCannotBeWritten) {
   for (const File& file : kSize)
     write_file(dir.path() + "/" + file.name, file.contents);
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  const std::string why = why_user_cannot_run(65534, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
   KorvelRun run;
   run.args = kSizeArgs;
   run.user = 65534;

@@ -24,17 +24,40 @@ bool marks_active(const SceneSyntax& syntax) {
          !syntax.marks.comment_end.empty();
 }
 
-// The position of the first `text` in `data` from p on, or data.size().
-// memmem (glibc's is linear in the data for any length of `text`) in place
-// of std::string_view::find, which compares at each position where the
-// first byte matches and so takes text length x data size at worst.
+// The position of the first `text` (not empty) in `data` from p on, or
+// data.size(), in time linear in the bytes passed plus text.size(), whatever
+// the text: std::string_view::find compares at each position where the
+// first byte matches, which takes text length x data size at worst. Here
+// memchr finds each position where the text's last byte would stand and
+// memcmp checks the rest, while the bytes compared stay within the bytes
+// passed; past that, memmem (glibc's two-way search, linear for any length)
+// takes the rest. The last byte, not the first: a mark that begins with a
+// run of one byte (aaa...ab) mostly ends with another. memmem alone reads
+// about a byte at a time: with the VORT marks over W2's 4 MB a run that
+// writes one scene took 22 ms for 12, and with a 30,000-byte aaa...ab mark
+// over 4 MB of 'a' 59 ms (medians of 40 and 5 runs).
 std::size_t find_text(std::string_view data, std::size_t p,
                       std::string_view text) {
-  const void* hit =
-      ::memmem(data.data() + p, data.size() - p, text.data(), text.size());
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) -
-                                        data.data())
-             : data.size();
+  const std::size_t size = data.size();
+  const std::size_t n = text.size();
+  const char* const bytes = data.data();
+  std::size_t compared = 0;
+  for (std::size_t q = p; q + n <= size; ++q) {
+    if (compared > q - p + n) {
+      const void* hit = ::memmem(bytes + q, size - q, text.data(), n);
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) -
+                                            bytes)
+                 : size;
+    }
+    const void* last =
+        std::memchr(bytes + q + n - 1, text[n - 1], size - (q + n - 1));
+    if (!last) return size;
+    q = static_cast<std::size_t>(static_cast<const char*>(last) - bytes) -
+        (n - 1);
+    if (std::memcmp(bytes + q, text.data(), n - 1) == 0) return q;
+    compared += n;
+  }
+  return size;
 }
 
 [[noreturn]] void end_unclosed_comment() {

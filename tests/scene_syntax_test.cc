@@ -493,6 +493,10 @@ TEST(SceneReadingTest, AgreesWithAPlainReadingOfEveryShortData) {
 TEST(SceneReadingTest, LongAndNearlyMatchingMarksAgreeWithAPlainReading) {
   const std::string a(3000, 'a');
   const std::string ab = std::string(2999, 'a') + "b";
+  std::string b_a = a;
+  b_a[0] = 'b';
+  std::string c_a = a;
+  c_a[0] = 'c';
   const std::string abab = [] {
     std::string text;
     while (text.size() < 2000) text += "ab";
@@ -511,6 +515,8 @@ TEST(SceneReadingTest, LongAndNearlyMatchingMarksAgreeWithAPlainReading) {
        "#x#" + abab + abab + "#no#" + abab + "a #y#" + abab + "#"},
       {"a mark inside the start mark", "#" + ab, ab + "#",
        "#x##" + ab + "#no#" + ab + "##y#"},
+      {"marks found after many near matches", b_a, c_a,
+       a + a + "#x#" + b_a + "#no#" + c_a + "a#y#"},
       {"a start mark in a name", ab, ab, "#x" + ab + "#" + a + "#y#"},
   };
   for (const LongCase& c : cases) {

@@ -27,7 +27,9 @@ enum class Status : int {
   keys_usage = 2,        // a usage error
 };
 
-// How a run ends: run_driver prints `text` as it is and returns `status`.
+// How a run ends: the program's driver (run_driver for korvel,
+// run_korvel_keys for korvel-keys) prints `text` as it is and returns
+// `status`.
 struct RunEnd {
   Status status;
   std::string text;

@@ -23,10 +23,10 @@
 
 // The value texts of one scene, one per variable, each made once however
 // often the scene uses it. Two speed tricks, each measured with bench/run
-// (the README's Performance section gives what each saves): a text lives
-// in a slot of slot_size bytes and is copied out with one fixed-size move,
-// a longer one kept apart; and the values are fetched for
-// scenes_per_batch scenes at a time, a cache line of each column at once.
+// (the figures are in the README's Performance section): a text lives in a
+// slot of slot_size bytes and is copied out with one fixed-size move, a
+// longer one kept apart; and the values are fetched for scenes_per_batch
+// scenes at a time, a cache line of each column at once.
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;

@@ -182,6 +182,35 @@ inline KorvelResult run_korvel(const std::string& folder,
   return process.finish();
 }
 
+// Returns "" when the user `user` may run `program` in `folder`, otherwise
+// why not (the build may stand inside a folder that the user cannot pass,
+// such as a clone in a home folder of mode 0700). A test that runs korvel as
+// another user skips with this reason rather than fail with status 127.
+inline std::string why_user_cannot_run(
+    uid_t user, const std::string& folder,
+    const std::string& program = KORVEL_BINARY) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
+        ::setuid(user) != 0) {
+      ::_exit(1);
+    }
+    if (::access(program.c_str(), X_OK) != 0) ::_exit(2);
+    ::_exit(::access(folder.c_str(), X_OK) != 0 ? 3 : 0);
+  }
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string who = "uid " + std::to_string(user);
+  if (code == 0) return "";
+  if (code == 1) return who + ": cannot become that user";
+  if (code == 2) return who + " cannot run " + program;
+  if (code == 3) return who + " cannot enter " + folder;
+  return who + ": the check did not finish";
+}
+
 using Folder = std::map<std::string, std::string>;
 
 // Expects the files below `folder` (as folder_contents lists them) to be

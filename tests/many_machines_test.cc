@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +64,19 @@ bool accepts_connections(int port) {
   return connected;
 }
 
+// As root, sshd wants its privilege separation folder /run/sshd at each
+// login; the service would make it at its start. Gives the calling process
+// (the server, before it starts) a /run of its own that holds it, so that
+// another test's server, which may remove the shared folder when it stops,
+// cannot break this one's logins. Returns false where the process cannot
+// have mounts of its own: the shared folder is made then, and left.
+bool own_run_folder() {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
+         ::mkdir("/run/sshd", 0755) == 0;
+}
+
 // An ssh server of the test's own, listening on 127.0.0.1 only, and the
 // client configuration that reaches it as the host "korvel-test": its own
 // host key (checked by the client against a known-hosts file of its own),
@@ -86,10 +101,6 @@ class SshServer {
       }
     }
     fs::copy_file(folder_ + "/client_key.pub", folder_ + "/authorized_keys");
-    // As root, sshd wants its privilege separation folder, which the
-    // service would make at its start.
-    if (::geteuid() == 0 && ::mkdir("/run/sshd", 0755) == 0)
-      made_run_sshd_ = true;
     std::string log;
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = free_port();
@@ -98,16 +109,25 @@ class SshServer {
       pid_ = ::fork();
       if (pid_ < 0) return "fork failed";
       if (pid_ == 0) {
+        if (::geteuid() == 0 && !own_run_folder()) ::mkdir("/run/sshd", 0755);
         const std::string config = folder_ + "/sshd_config";
         const std::string log_file = folder_ + "/sshd.log";
         ::execl(sshd.c_str(), sshd.c_str(), "-D", "-f", config.c_str(), "-E",
                 log_file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      const std::string listening =
+          "Server listening on 127.0.0.1 port " + std::to_string(port_) + ".";
       const auto give_up =
           std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < give_up) {
-        if (accepts_connections(port_)) return "";
+        // The log shows that this server holds the port, not another one
+        // (another suite's test server) that took it first.
+        if (accepts_connections(port_) &&
+            read_file(folder_ + "/sshd.log").find(listening) !=
+                std::string::npos) {
+          return "";
+        }
         int status;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
           pid_ = -1;
@@ -121,10 +141,7 @@ class SshServer {
     return "sshd did not start listening on 127.0.0.1: " + log;
   }
 
-  ~SshServer() {
-    stop();
-    if (made_run_sshd_) ::rmdir("/run/sshd");
-  }
+  ~SshServer() { stop(); }
 
   // The ssh command that reaches the server as "korvel-test".
   std::string ssh_command() const {
@@ -181,7 +198,6 @@ class SshServer {
   std::string folder_;
   int port_ = 0;
   pid_t pid_ = -1;
-  bool made_run_sshd_ = false;
 };
 
 // Four frames of bounce.dat at the size render.bat asks for.
@@ -245,7 +261,8 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
            "+GF",
            "+FN"},
           "../parallel.log", "frames.new", {"HOME=" + dir.path() + "/home"});
-  ASSERT_EQ(0, status) << read_file("../parallel.log");
+  ASSERT_EQ(0, status) << read_file("../parallel.log") << "sshd.log:\n"
+                       << read_file("../ssh/sshd.log");
 
   for (int frame = 1; frame <= kFrames; ++frame) {
     const std::string name = "bounce" + std::to_string(frame) + ".png";

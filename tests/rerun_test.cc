@@ -169,6 +169,8 @@ TEST(RerunTest, UnchangedOutputsNeedNoWritableFolder) {
     ASSERT_EQ(0, ::chmod(name.c_str(), name.back() == '/' ? 0755 : 0644));
   }
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  const std::string why = why_user_cannot_run(65534, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
   KorvelRun run;
   run.args = kArgs;
   run.user = 65534;

@@ -96,7 +96,7 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   RunContext ctx;
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
-  ctx.syntax.skip_comments = true;
+  ctx.syntax.comment_rule = CommentRule::marks;
   ctx.syntax.marks = {"{", "}"};
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";

@@ -79,6 +79,8 @@ void check_example(const Example& example) {
                           std::to_string(cores()), "sh", "-c"},
                          "render.log", example.new_script);
   ASSERT_EQ(0, status) << read_file("render.log");
+  // POV-Ray's banners went to each frame's log: xargs showed nothing.
+  EXPECT_EQ("", read_file("render.log"));
 
   std::vector<std::string> scenes;
   std::vector<std::string> images;
@@ -91,6 +93,8 @@ void check_example(const Example& example) {
     ASSERT_EQ("", png.problem);
     EXPECT_EQ(kWidth, png.width);
     EXPECT_EQ(kHeight, png.height);
+    EXPECT_NE(std::string::npos, read_file(frame_name(example, frame, ".log"))
+                                     .find("Persistence of Vision"));
     images.push_back(png.image_data);
   }
   // PNG encoding is deterministic, so equal pixels give equal image data and

@@ -270,4 +270,68 @@ TEST(PovrayTest, MakeRendersAgainOnlyTheFrameThatChanged) {
       << read_file("make.log");
 }
 
+// The rules of rules.bat for `frames` of the drop, as Korvel writes them.
+std::string rules_for(const std::vector<int>& frames) {
+  const std::string rule = read_file("rules.bat");
+  std::string rules;
+  for (int frame : frames) {
+    for (char c : rule) {
+      if (c == '#') {
+        rules += drop_name(frame, "");
+      } else {
+        rules += c;
+      }
+    }
+  }
+  return rules;
+}
+
+// video.mk renders the frames of rules.new and joins them into an H.264
+// video with one picture per frame, in yuv420p at the frame rate asked;
+// a makefile that leaves frames out makes a shorter video, without a gap.
+TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
+  for (const char* tool : {"povray", "make", "ffmpeg", "ffprobe"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name : {"bounce.dat", "rules.bat", "video.mk"})
+    fs::copy_file(examples + name, name);
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"},
+             "korvel.log"))
+      << read_file("korvel.log");
+  ASSERT_EQ(rules_for({1, 2, 3, 4}), read_file("rules.new"));
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {"every frame of the run", {1, 2, 3, 4}},
+      {"frames 2 and 4 left out", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("rules.new", rules_for(c.frames));
+    fs::remove("video.mp4");
+    ASSERT_EQ(0, run({"make", "-j" + std::to_string(cores()), "-f", "video.mk",
+                      "FPS=6"},
+                     "make.log"))
+        << read_file("make.log");
+    ASSERT_TRUE(fs::is_regular_file("video.mp4")) << read_file("make.log");
+    ASSERT_EQ(0, run({"ffprobe", "-v", "error", "-count_frames",
+                      "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,pix_fmt,r_frame_rate,nb_read_frames",
+                      "-of", "default=noprint_wrappers=1", "video.mp4"},
+                     "ffprobe.log"));
+    EXPECT_EQ(
+        "codec_name=h264\npix_fmt=yuv420p\nr_frame_rate=6/1\n"
+        "nb_read_frames=" +
+            std::to_string(c.frames.size()) + "\n",
+        read_file("ffprobe.log"));
+  }
+}
+
 }  // namespace

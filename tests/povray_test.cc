@@ -334,4 +334,75 @@ TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
   }
 }
 
+// The frame manifest of the drop's four frames, as korvel's run writes it;
+// the last two values hold characters that montage's labels would take as
+// its escapes.
+const std::string kDropManifest =
+    "frame\tscene\theight\tsquash\tangle\n"
+    "1\tbounce1.dat\t2.000\t1.000\t-30.000\n"
+    "2\tbounce2.dat\t1.500\t1.050\t-27.500\n"
+    "3\tbounce3.dat\t0.611\t1.150\t@-23.400\n"
+    "4\tbounce4.dat\t0.000\t0.800\t-20.900 %f\n";
+
+// docs/make_labelled_sheet.sh lays out the frames that a manifest names,
+// two a row here, each tile the frame and 4 pixels round it; a manifest it
+// cannot follow ends it with status 1 and its reason, writing no sheet.
+TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
+  for (const char* tool : {"povray", "bash", "montage"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
+  ScopedTempDir dir;
+  const std::string script = KORVEL_SOURCE_DIR "/docs/make_labelled_sheet.sh";
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/bounce.dat", "bounce.dat");
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/render.bat", "render.bat");
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srender"},
+             "korvel.log"));
+  ASSERT_EQ(0, run({"sh", "render.new"}, "render.log"))
+      << read_file("render.log");
+  // Run from another folder: the frames are found beside the manifest,
+  // the sheet is written in the current folder.
+  write_file("drop.tsv", kDropManifest);
+  fs::create_directory("sheets");
+  fs::current_path("sheets");
+  const int status =
+      run({"bash", script, "../drop.tsv", "sheet.png", "2"}, "../sheet.log");
+  fs::current_path(dir.path());
+  ASSERT_EQ(0, status) << read_file("sheet.log");
+  const std::string sheet = dir.path() + "/sheets/sheet.png";
+  EXPECT_EQ("Wrote " + sheet + "\n", read_file("sheet.log"));
+  const Png png = parse_png(read_file(sheet));
+  EXPECT_EQ("", png.problem);
+  EXPECT_EQ(2 * (kWidth + 8), png.width);
+  EXPECT_LT(2 * (kHeight + 8), png.height);  // the labels lie below
+
+  struct Bad {
+    const char* what;
+    std::string manifest;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {"a frame not rendered",
+       "frame\tscene\theight\n1\tbounce1.dat\t2.000\n5\tbounce5.dat\t1.000\n",
+       "bad.tsv:3: no frame ./bounce5.png"},
+      {"a row short of a field", "frame\tscene\theight\n1\tbounce1.dat\n",
+       "bad.tsv:2: 2 fields for the header's 3"},
+      {"no manifest header", "frame\theight\n1\t2.000\n",
+       "bad.tsv: the header must begin with 'frame', 'scene'"},
+      {"the header alone", "frame\tscene\theight\n", "bad.tsv holds no frame"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    write_file("bad.tsv", b.manifest);
+    fs::remove("bad.png");
+    EXPECT_EQ(1, run({"bash", script, "bad.tsv", "bad.png"}, "bad.log"));
+    EXPECT_EQ(script + ": " + b.message + "\n", read_file("bad.log"));
+    EXPECT_FALSE(fs::exists("bad.png"));
+  }
+}
+
 }  // namespace

@@ -85,7 +85,6 @@ int cores() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-// A free TCP port of 127.0.0.1 (free when this returns), or 0.
 int free_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;

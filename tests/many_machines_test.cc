@@ -54,9 +54,9 @@ class SshServer {
     }
     fs::copy_file(folder_ + "/client_key.pub", folder_ + "/authorized_keys");
     // As root, sshd wants its privilege separation folder, which the
-    // service would make at its start.
-    if (::geteuid() == 0 && ::mkdir("/run/sshd", 0755) == 0)
-      made_run_sshd_ = true;
+    // service would make at its start. It is left there: another test's
+    // sshd, running at the same time, may need it still.
+    if (::geteuid() == 0) ::mkdir("/run/sshd", 0755);
     std::string log;
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = free_port();
@@ -88,10 +88,7 @@ class SshServer {
     return "sshd did not start listening on 127.0.0.1: " + log;
   }
 
-  ~SshServer() {
-    stop();
-    if (made_run_sshd_) ::rmdir("/run/sshd");
-  }
+  ~SshServer() { stop(); }
 
   // The ssh command that reaches the server as "korvel-test".
   std::string ssh_command() const {
@@ -148,7 +145,6 @@ class SshServer {
   std::string folder_;
   int port_ = 0;
   pid_t pid_ = -1;
-  bool made_run_sshd_ = false;
 };
 
 // Four frames of bounce.dat at the size render.bat asks for.

@@ -144,11 +144,9 @@ class SlurmTest : public ::testing::Test {
   // Cancels what is left of the test's jobs, then stops the daemons.
   void TearDown() override {
     if (slurmctld_.running()) {
-      run({"scancel", "--full", "--user=" + user_}, folder_ + "/scancel.log",
-          "/dev/null", env());
+      slurm({"scancel", "--full", "--user=" + user_}, "scancel.log");
       wait_for(20, [&] {
-        return run({"squeue", "--noheader"}, folder_ + "/squeue.log",
-                   "/dev/null", env()) != 0 ||
+        return slurm({"squeue", "--noheader"}, "squeue.log") != 0 ||
                read_file(folder_ + "/squeue.log").empty();
       });
     }
@@ -160,6 +158,14 @@ class SlurmTest : public ::testing::Test {
   // The environment of every Slurm command the test runs.
   std::vector<std::string> env() const {
     return {"SLURM_CONF=" + folder_ + "/slurm.conf"};
+  }
+
+  // Runs the Slurm command `args` for at most 30 s, its output into `log`
+  // in the cluster's folder. Returns its status (124 when it timed out).
+  int slurm(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<std::string> bounded = {"timeout", "30"};
+    bounded.insert(bounded.end(), args.begin(), args.end());
+    return run(bounded, folder_ + "/" + log, "/dev/null", env());
   }
 
   // Starts the cluster in the folder "cluster". Returns "" when its node
@@ -242,13 +248,11 @@ class SlurmTest : public ::testing::Test {
     slurmd_.start({program("slurmd"), "-D", "-f", conf, "-N", node_},
                   folder_ + "/slurmd.log");
     const std::string sinfo = folder_ + "/sinfo.log";
-    if (!wait_for(30,
-                  [&] {
-                    return !slurmd_.running() ||
-                           (run({"sinfo", "--noheader", "--format=%t"}, sinfo,
-                                "/dev/null", env()) == 0 &&
-                            read_file(sinfo) == "idle\n");
-                  }) ||
+    auto node_idle = [&] {
+      return slurm({"sinfo", "--noheader", "--format=%t"}, "sinfo.log") == 0 &&
+             read_file(sinfo) == "idle\n";
+    };
+    if (!wait_for(30, [&] { return !slurmd_.running() || node_idle(); }) ||
         !slurmd_.running()) {
       return "slurmd did not bring node " + node_ + " up: " + slurmd_.log() +
              "\nsinfo: " + read_file(sinfo);

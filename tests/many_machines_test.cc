@@ -5,9 +5,7 @@
 // authorized key of its own; and the Slurm job script runs the line of its
 // task. A test that lacks a tool, or cannot start the ssh server, says why
 // and is skipped.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -33,36 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A free TCP port of 127.0.0.1 (free when this returns), or 0.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-bool accepts_connections(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected =
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
 
 // As root, sshd wants its privilege separation folder /run/sshd at each
 // login; the service would make it at its start. Gives the calling process
@@ -237,6 +205,7 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
   const int status =
       run({"parallel",
            "--will-cite",
+           "--bar",
            "--joblog",
            "../jobs.log",
            "--ssh",
@@ -249,6 +218,8 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
            "{}.dat",
            "--return",
            "{}.png",
+           "--return",
+           "{}.log",
            "--cleanup",
            "povray",
            "+I{}.dat",
@@ -259,7 +230,8 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
            "-V",
            "-GA",
            "+GF",
-           "+FN"},
+           "+FN",
+           "2>{}.log"},
           "../parallel.log", "frames.new", {"HOME=" + dir.path() + "/home"});
   ASSERT_EQ(0, status) << read_file("../parallel.log") << "sshd.log:\n"
                        << read_file("../ssh/sshd.log");
@@ -271,6 +243,10 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
     EXPECT_EQ("", png.problem) << read_file("../parallel.log");
     EXPECT_EQ(160u, png.width);
     EXPECT_EQ(120u, png.height);
+    // POV-Ray's banner went to the frame's log, which came back too.
+    EXPECT_NE(std::string::npos,
+              read_file("bounce" + std::to_string(frame) + ".log")
+                  .find("Persistence of Vision"));
   }
   // Every job ran through ssh, and made its frame in the working folder,
   // which the clean-up left without a file of the run.

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "name_walk.h"
 #include "scene_name.h"
 #include "source_position.h"
 

@@ -234,8 +234,9 @@ class KeyFileReader {
   // with line_end_ where the line ends, at a line end (not consumed) or
   // the end of the file. A comment runs to the end of its line, so it ends
   // a word and the line, which then ends where the comment begins. Inside
-  // the brackets of a vector, which open at a word's start or after its
-  // ':', blanks do not end the word.
+  // the brackets of a vector or the quotes of a text, which open at a
+  // word's start or after its ':', blanks do not end the word, nor does '#'
+  // inside a text.
   bool next_word(Word& word) {
     int c;
     for (;;) {
@@ -257,11 +258,6 @@ class KeyFileReader {
     word.text.clear();
     bool in_vector = false;
     while (c >= 0 && c != '\n' && c != '#' && (in_vector || !is_space(c))) {
-      if (word.text.size() == max_key_word_length) {
-        fault(word.place,
-              format("a word of more than %zu bytes: ", max_key_word_length) +
-                  quote(word.text));
-      }
       const bool value_start = word.text.empty() || word.text.back() == ':';
       if (c == '"' && value_start) {
         read_quoted(word);
@@ -273,11 +269,21 @@ class KeyFileReader {
       } else if (c == '>') {
         in_vector = false;
       }
-      word.text.push_back(static_cast<char>(c));
+      add_byte(word, c);
       in_.advance();
       c = in_.peek();
     }
     return true;
+  }
+
+  // Adds the byte `c` to `word`, which holds at most max_key_word_length.
+  void add_byte(Word& word, int c) const {
+    if (word.text.size() == max_key_word_length) {
+      fault(word.place,
+            format("a word of more than %zu bytes: ", max_key_word_length) +
+                quote(word.text));
+    }
+    word.text.push_back(static_cast<char>(c));
   }
 
   // Adds the quoted text that begins at the next byte, a '"', to `word`,
@@ -291,12 +297,7 @@ class KeyFileReader {
       if (c < 0 || c == '\n') {
         fault(open, "text not closed before the end of the line");
       }
-      if (word.text.size() == max_key_word_length) {
-        fault(word.place,
-              format("a word of more than %zu bytes: ", max_key_word_length) +
-                  quote(word.text));
-      }
-      word.text.push_back(static_cast<char>(c));
+      add_byte(word, c);
       in_.advance();
       if (c == '"' && !first && !escaped) return;
       escaped =

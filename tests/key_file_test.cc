@@ -253,7 +253,7 @@ struct BadCase {
   std::string text;
   int line;
   int column;
-  const char* message;
+  std::string message;
 };
 
 const BadCase kBadFiles[] = {
@@ -519,6 +519,9 @@ const BadCase kBadFiles[] = {
      "text not closed before the end of the line"},
     {"a text not closed at the end of the file", "sweep\nm \"a\" \"b #", 2, 7,
      "text not closed before the end of the line"},
+    {"a text of more than 4096 bytes",
+     "frames 2\nx 1:\"" + std::string(5000, 'a') + "\"", 2, 3,
+     "a word of more than 4096 bytes: '1:\"" + std::string(37, 'a') + "...'"},
     {"a text whose last quote is escaped", "frames 2\nx 1:\"ab\\\"", 2, 5,
      "text not closed before the end of the line"},
     {"bytes after the closing quote", "frames 2\nx 1:\"a\"b", 2, 8,
@@ -569,7 +572,7 @@ TEST(KeyFileTest, FaultsEndWithTheirPlace) {
         capture([&](std::ostream&) { read_key_file(c.text, "dir/t.key"); });
     EXPECT_EQ(1, got.status);
     EXPECT_EQ(format("korvel-keys: dir/t.key:%d:%d: %s\n", c.line, c.column,
-                     c.message),
+                     c.message.c_str()),
               got.output);
   }
 }

@@ -7,7 +7,8 @@
 // begin with '/' or hold "..", standard input holds no '/', an S option
 // without a value gets one unless standard input is given, and scene counts
 // are at most 50. The seeds reach every option, the REPLACE MARK (R), the
-// comment rules (I, P) and the decimals (F) among them. Every run must end
+// comment rules (I, P), the decimals (F) and --text with texts in the array
+// file among them. Every run must end
 // with one of Korvel's statuses, leave no temporary file behind and leave
 // every file the fuzzer wrote as it was.
 #include <algorithm>

@@ -42,10 +42,15 @@ struct ValueTable {
   static bool is_text(float value) {
     return (std::bit_cast<std::uint32_t>(value) & 0x7FC00000u) == 0x7FC00000u;
   }
+  // The place among the texts of the text that `value` holds
+  // (is_text(value)).
+  static std::size_t text_index(float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    return (bits & 0x3FFFFFu) | (bits >> 31) << 22;
+  }
   // The bytes of the text that `value` holds (is_text(value)).
   std::string_view text(float value) const {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    const std::size_t k = (bits & 0x3FFFFFu) | (bits >> 31) << 22;
+    const std::size_t k = text_index(value);
     const std::size_t begin = k == 0 ? 0 : text_ends[k - 1];
     return std::string_view(text_bytes).substr(begin, text_ends[k] - begin);
   }

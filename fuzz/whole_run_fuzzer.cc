@@ -88,9 +88,13 @@ std::string safe_arg(std::string_view text, bool typed_name) {
 // The files the fuzzer wrote, with their bytes.
 using Written = std::vector<std::pair<std::string, std::string>>;
 
+// Writes `contents` to `name`, which then holds them alone: a part written
+// under the name of an earlier one (--data and --array naming one file)
+// replaces it.
 void write_part(const std::string& name, std::string_view contents,
                 Written& written) {
   if (name.empty()) return;
+  std::erase_if(written, [&](const auto& file) { return file.first == name; });
   std::ofstream file(name, std::ios::binary);
   file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (file.flush()) written.emplace_back(name, contents);

@@ -1,1 +1,1 @@
-povray +I#.dat +O#.png +W160 +H120 -D -V -GA +GF +FN
+povray +I#.dat +O#.png +W160 +H120 -D -V -GA +GF +FN 2>#.log

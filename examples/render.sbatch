@@ -2,9 +2,10 @@
 # A Slurm job array that renders one frame per task: task N runs line N of
 # a new script of one command per frame (render.new by default), in the
 # folder sbatch was called from, which every node must see. Submit it from
-# there with one task per line:
+# there with one task per line (--wait: sbatch returns when every task has
+# ended, with status 0 only when all succeeded):
 #
-#   sbatch --array=1-"$(wc -l < render.new)" render.sbatch render.new
+#   sbatch --wait --array=1-"$(wc -l < render.new)" render.sbatch render.new
 #
 #SBATCH --job-name=korvel-render
 #SBATCH --ntasks=1

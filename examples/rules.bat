@@ -1,5 +1,6 @@
 .PHONY: all
 .DELETE_ON_ERROR:
+FRAMES += #.png
 all: #.png
 #.png: #.dat
-	povray +I#.dat +O#.png +W160 +H120 -D -V -GA +GF +FN
+	povray +I#.dat +O#.png +W160 +H120 -D -V -GA +GF +FN 2>#.log

@@ -3,8 +3,9 @@
 # first makes there from its keyframes (24 scene files and the script
 # render.new), the orbiting moons, a scene with POV-Ray's directives (12
 # scene files and orbit.new), and the stone ball whose texture and label
-# come from text columns (10 scene files and stones.new). When POV-Ray is installed, it then runs the
-# lines of both scripts in parallel to render the frames. Called by the
+# come from text columns (10 scene files and stones.new). When POV-Ray is
+# installed, it then runs the lines of the scripts in parallel to render
+# the frames. Called by the
 # build's `example` target, so the work tree stays clean.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

@@ -39,13 +39,14 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
                            const VariableTable& variables, std::int64_t scene) {
   std::string text;
   std::size_t literal = 0;
-  for_each_reference(ctx.syntax, data, [&](std::size_t open, std::size_t close) {
-    text.append(data.substr(literal, open - literal));
-    std::size_t v =
-        variables.find_variable(reference_name(data, open, close)).value();
-    append_value_text(value_of(v, scene), ctx.decimals, text);
-    literal = close + 1;
-  });
+  for_each_reference(
+      ctx.syntax, data, [&](std::size_t open, std::size_t close) {
+        text.append(data.substr(literal, open - literal));
+        std::size_t v =
+            variables.find_variable(reference_name(data, open, close)).value();
+        append_value_text(value_of(v, scene), ctx.decimals, text);
+        literal = close + 1;
+      });
   text.append(data.substr(literal));
   return text;
 }
@@ -55,9 +56,10 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
 void check_against_plain_reading(const SceneSyntax& syntax,
                                  std::string_view data) {
   PlainReading scan = plain_read(syntax, data, false);
+  long long count = -1;
   try {
-    if (count_marks(syntax, data) !=
-            static_cast<long long>(scan.marks.size()) ||
+    count = count_marks(syntax, data);
+    if (count != static_cast<long long>(scan.marks.size()) ||
         scan.status != -1) {
       std::abort();
     }
@@ -75,6 +77,12 @@ void check_against_plain_reading(const SceneSyntax& syntax,
     status = static_cast<int>(end.status);
   }
   if (got != references.marks || status != references.status) std::abort();
+  // With P the quick scan reads the names as the collection does: where the
+  // collection ends well, the scan counts two marks for each reference.
+  if (syntax.comment_rule == CommentRule::povray && status == -1 &&
+      count != 2 * static_cast<long long>(got.size())) {
+    std::abort();
+  }
 }
 
 std::string file_text(const std::string& name) {
@@ -106,11 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   std::ostringstream out;
   if (choice % 5 == 4) {
     // Half of these as after /IVORT /P: POV-Ray's rules win over the marks.
-    ctx.syntax.povray_comments = true;
-    ctx.syntax.skip_comments = choice / 5 % 2 != 0;
-    if (ctx.syntax.skip_comments) ctx.syntax.marks = {"/*", "*/"};
+    ctx.syntax.comment_rule = CommentRule::povray;
+    if (choice / 5 % 2 != 0) ctx.syntax.marks = {"/*", "*/"};
   } else if (choice % 5 != 0) {
-    ctx.syntax.skip_comments = true;
+    ctx.syntax.comment_rule = CommentRule::marks;
     std::string_view value = choice % 5 == 1 ? "DKB" : "VORT";
     if (choice % 5 == 3) {
       value = input.substr(0, choice / 5 % 7);
@@ -142,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       values.columns[v].push_back(value_of(v, scene));
     }
   }
-  if (write_scenes(ctx, data, variables, values, RunFiles(), out) != scene_count) {
+  if (write_scenes(ctx, data, variables, values, RunFiles(), out) !=
+      scene_count) {
     std::abort();
   }
   for (std::int64_t scene = 1; scene <= scene_count; ++scene) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "array_input.h"
-#include "files.h"
+#include "output_file.h"
 #include "run_context.h"
 #include "variables.h"
 

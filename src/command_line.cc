@@ -298,14 +298,13 @@ void OptionReader::script(const std::string& arg, const std::string& value,
 
 void OptionReader::comment_marks(const std::string&, const std::string& value,
                                  bool) {
-  ctx_.syntax.skip_comments = true;
-  ctx_.syntax.povray_comments = false;
+  ctx_.syntax.comment_rule = CommentRule::marks;
   select_comment_marks(value, ctx_.syntax.marks, out_);
 }
 
 void OptionReader::povray_comments(const std::string&, const std::string&,
                                    bool) {
-  ctx_.syntax.povray_comments = true;
+  ctx_.syntax.comment_rule = CommentRule::povray;
   out_ << "Using POV-Ray comment rules...\n";
 }
 
@@ -324,8 +323,7 @@ void OptionReader::comments(const std::string& arg, const std::string& value,
     }
     comment_marks(arg, preset, long_form);
   } else if (kind == "none") {
-    ctx_.syntax.skip_comments = false;
-    ctx_.syntax.povray_comments = false;
+    ctx_.syntax.comment_rule = CommentRule::none;
   } else {
     err_ << format(
         "korvel: warning: '%s' ignored: the comment rule is one of povray, "

@@ -6,8 +6,9 @@
 
 #include "array_reader.h"
 #include "command_line.h"
-#include "files.h"
 #include "frame_list.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "run_context.h"
 #include "run_end.h"
 #include "scene_writer.h"

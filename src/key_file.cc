@@ -432,7 +432,7 @@ class KeyFileReader {
 KeyFile load_key_file(const std::string& file_name, FileIdentity& identity) {
   auto file_fault = [&](int error) {
     end_run(Status::keys_file_failed,
-            "korvel-keys: " + file_name + ": " + std::strerror(error) + "\n");
+            file_error_line(file_name, error, "korvel-keys"));
   };
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) file_fault(errno);

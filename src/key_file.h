@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "name_walk.h"
 #include "source_position.h"
 
 // The most frames of a track file, and the most rows of a sweep: the

@@ -1,7 +1,6 @@
 #include "keys_driver.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,9 +9,10 @@
 #include <optional>
 #include <ostream>
 
-#include "files.h"
+#include "input_file.h"
 #include "key_file.h"
 #include "keyframes.h"
+#include "output_file.h"
 #include "run_end.h"
 
 namespace {
@@ -23,71 +23,52 @@ namespace {
               "\nTry 'korvel-keys --help' for more information.\n");
 }
 
-// The reason `name` cannot be replaced, `error` being the errno of the
-// failure: a folder or another file that is not a regular one is named as
-// such.
-std::string replace_failure(const std::string& name, int error) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-  }
-  return std::strerror(error);
+[[noreturn]] void file_fault(const std::string& name, int error) {
+  end_run(Status::keys_file_failed,
+          error == ENOTSUP ? "korvel-keys: " + name + ": not a regular file\n"
+                           : file_error_line(name, error, "korvel-keys"));
 }
 
-// Writes the array text to `output` through a ReplacementFile, made on the
-// first piece, so that a fault found before it leaves nothing behind.
-void write_array_file(const KeyRows& rows, const KeysOptions& options,
-                      const FileIdentity& key_file) {
-  struct stat st;
-  if (::stat(options.output.c_str(), &st) == 0 &&
-      st.st_dev == key_file.device && st.st_ino == key_file.inode) {
-    end_run(Status::keys_file_failed,
-            "korvel-keys: " + options.output +
-                ": is the key file itself, which the array file cannot "
-                "replace\n");
-  }
-  // An array file that already holds the text is left as it is: the text
-  // is made once to learn its size and once more to compare it.
-  std::uint64_t size = 0;
-  write_array_text(rows, options.key_file,
-                   [&](std::string_view piece) { size += piece.size(); });
-  SameBytes check(options.output, size);
-  if (!check.differs()) {
-    write_array_text(rows, options.key_file,
-                     [&](std::string_view piece) { check.compare(piece); });
-    if (check.same()) return;
-  }
-  ReplacementFile file;
-  bool open = false;
-  auto fail = [&](int error) {
-    end_run(Status::keys_file_failed,
-            "korvel-keys: " + options.output + ": " +
-                replace_failure(options.output, error) + "\n");
-  };
-  write_array_text(rows, options.key_file, [&](std::string_view piece) {
-    if (!open && !file.open(options.output)) fail(errno);
-    open = true;
-    if (!file.write(piece)) fail(errno);
-  });
-  if (!file.commit()) fail(errno);
-}
-
-[[noreturn]] void standard_output_fault() {
+[[noreturn]] void standard_output_fault(int error) {
   end_run(Status::keys_file_failed,
           std::string("korvel-keys: standard output: ") +
-              std::strerror(errno ? errno : EIO) + "\n");
+              std::strerror(error ? error : EIO) + "\n");
 }
 
-void write_standard_output(const KeyRows& rows, const KeysOptions& options,
-                           std::ostream& out) {
-  auto fail = [] { standard_output_fault(); };
-  errno = 0;
-  write_array_text(rows, options.key_file, [&](std::string_view piece) {
-    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-      fail();
+// Writes the array text to `output` through an OutputFile, which follows
+// the name once at the start and checks, then and at the rename, that it
+// is not the key file. A failure to open it is told at the first piece,
+// so that a fault in the values found before it comes first; the
+// temporary file is made at that piece too, so that such a fault leaves
+// nothing behind.
+void write_array_file(const ArrayText& text, const std::string& output,
+                      const FileIdentity& key_file) {
+  OutputFile file;
+  const bool open = file.open(output, [&](const OutputTarget& target) {
+    if (target.file == key_file) {
+      end_run(Status::keys_file_failed,
+              "korvel-keys: " + output +
+                  ": is the key file itself, which the array file cannot "
+                  "replace\n");
     }
   });
-  if (!out.flush()) fail();
+  const int open_error = file.error();
+  text([&](std::string_view piece) {
+    if (!open) file_fault(output, open_error);
+    if (!file.write(piece)) file_fault(output, file.error());
+  });
+  if (!open) file_fault(output, open_error);
+  if (!file.commit()) file_fault(output, file.error());
+}
+
+void write_standard_output(const ArrayText& text, std::ostream& out) {
+  errno = 0;
+  text([&](std::string_view piece) {
+    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+      standard_output_fault(errno);
+    }
+  });
+  if (!out.flush()) standard_output_fault(errno);
 }
 
 // The name of the long option that `arg` (after "--") gives, up to its '='.
@@ -188,21 +169,42 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
       // Only the count, so a value beyond the float range is not met here.
       errno = 0;
       out << format("%lld\n", static_cast<long long>(key_row_count(keys)));
-      if (!out.flush()) standard_output_fault();
+      if (!out.flush()) standard_output_fault(errno);
       return 0;
     }
     const KeyRows rows(keys);
-    if (options.output == "-") {
-      write_standard_output(rows, options, out);
-    } else {
-      write_array_file(rows, options, key_file);
-    }
+    write_array_output(
+        [&](const std::function<void(std::string_view)>& write) {
+          write_array_text(rows, options.key_file, write);
+        },
+        options.output, key_file, out);
     return 0;
   } catch (const RunEnd& end) {
-    (end.status == Status::ok ? out : err) << end.text << std::flush;
-    return static_cast<int>(end.status);
+    if (end.status != Status::ok) {
+      err << end.text << std::flush;
+      return static_cast<int>(end.status);
+    }
+    // --help and --version: their text must reach standard output.
+    errno = 0;
+    if (!(out << end.text << std::flush)) {
+      const int error = errno;
+      err << "korvel-keys: standard output: "
+          << std::strerror(error ? error : EIO) << "\n"
+          << std::flush;
+      return static_cast<int>(Status::keys_file_failed);
+    }
+    return 0;
   } catch (const std::bad_alloc&) {
     err << "korvel-keys: out of memory\n" << std::flush;
     return 1;
+  }
+}
+
+void write_array_output(const ArrayText& text, const std::string& output,
+                        const FileIdentity& key_file, std::ostream& out) {
+  if (output == "-") {
+    write_standard_output(text, out);
+  } else {
+    write_array_file(text, output, key_file);
   }
 }

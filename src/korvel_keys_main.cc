@@ -1,11 +1,20 @@
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "keys_driver.h"
+#include "safe_replace.h"
 
+// A file-size limit is a write error (SIGXFSZ ignored), with its message
+// and status, and a stop signal removes the temporary file, as in korvel.
 int main(int argc, char** argv) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  remove_temporary_files_on_signals();
   std::ios::sync_with_stdio(false);
-  return run_korvel_keys(std::vector<std::string>(argv + 1, argv + argc),
-                         std::cout, std::cerr);
+  const int status = run_korvel_keys(
+      std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  // A message that standard error could not take fails the run too.
+  return status == 0 && !std::cerr ? 1 : status;
 }

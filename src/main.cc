@@ -8,8 +8,8 @@
 
 #include "console.h"
 #include "driver.h"
-#include "files.h"
 #include "run_end.h"
+#include "safe_replace.h"
 
 // Standard output cannot stop the run: SIGPIPE is ignored, so a reader
 // that went away is a write error, kept by the output buffer and reported

@@ -17,9 +17,11 @@ std::string format(const char* fmt, ...) {
   return text;
 }
 
-std::string file_error_line(std::string_view name, int error) {
-  // "korvel: %s: %s\n", joined so that a NUL byte in the name stays.
-  std::string line = "korvel: ";
+std::string file_error_line(std::string_view name, int error,
+                            std::string_view program) {
+  // "%s: %s: %s\n", joined so that a NUL byte in the name stays.
+  std::string line(program);
+  line += ": ";
   line.append(name);
   return line + ": " + std::strerror(error) + "\n";
 }

@@ -27,13 +27,16 @@ enum class Status : int {
   keys_usage = 2,        // a usage error
 };
 
-// How a run ends: run_driver prints `text` as it is and returns `status`.
+// How a run ends: the program's driver (run_driver for korvel,
+// run_korvel_keys for korvel-keys) prints `text` as it is and returns
+// `status`.
 struct RunEnd {
   Status status;
   std::string text;
 };
 
-// Ends the run with `status` after printing `text`. Only run_driver catches.
+// Ends the run with `status` after printing `text`. Only each program's
+// driver, run_driver or run_korvel_keys, catches.
 [[noreturn]] inline void end_run(Status status, std::string text) {
   throw RunEnd{status, std::move(text)};
 }
@@ -44,8 +47,9 @@ struct RunEnd {
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The standard-error line for a file that cannot be opened, read, written
-// or renamed: "korvel: NAME: REASON\n", REASON being strerror(error) and
-// NAME the file as the run names it, joined whole.
-std::string file_error_line(std::string_view name, int error);
+// or renamed: "PROGRAM: NAME: REASON\n", REASON being strerror(error) and
+// NAME the file as the run names it, joined whole. Both programs write it.
+std::string file_error_line(std::string_view name, int error,
+                            std::string_view program = "korvel");
 
 #endif  // KORVEL_RUN_END_H_

@@ -18,9 +18,46 @@ bool begins_with_preset(std::string_view value, const char* preset) {
   return true;
 }
 
-bool comments_active(const SceneSyntax& syntax) {
-  return syntax.skip_comments && !syntax.marks.comment_start.empty() &&
+bool marks_active(const SceneSyntax& syntax) {
+  return syntax.comment_rule == CommentRule::marks &&
+         !syntax.marks.comment_start.empty() &&
          !syntax.marks.comment_end.empty();
+}
+
+// The position of the first `text` (not empty) in `data` from p on, or
+// data.size(), in time linear in the bytes passed plus text.size(), whatever
+// the text: std::string_view::find compares at each position where the
+// first byte matches, which takes text length x data size at worst. Here
+// memchr finds each position where the text's last byte would stand and
+// memcmp checks the rest, while the bytes compared stay within the bytes
+// passed; past that, memmem (glibc's two-way search, linear for any length)
+// takes the rest. The last byte, not the first: a mark that begins with a
+// run of one byte (aaa...ab) mostly ends with another. memmem alone reads
+// about a byte at a time: with the VORT marks over W2's 4 MB a run that
+// writes one scene took 22 ms for 12, and with a 30,000-byte aaa...ab mark
+// over 4 MB of 'a' 59 ms (medians of 40 and 5 runs).
+std::size_t find_text(std::string_view data, std::size_t p,
+                      std::string_view text) {
+  const std::size_t size = data.size();
+  const std::size_t n = text.size();
+  const char* const bytes = data.data();
+  std::size_t compared = 0;
+  for (std::size_t q = p; q + n <= size; ++q) {
+    if (compared > q - p + n) {
+      const void* hit = ::memmem(bytes + q, size - q, text.data(), n);
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) -
+                                            bytes)
+                 : size;
+    }
+    const void* last =
+        std::memchr(bytes + q + n - 1, text[n - 1], size - (q + n - 1));
+    if (!last) return size;
+    q = static_cast<std::size_t>(static_cast<const char*>(last) - bytes) -
+        (n - 1);
+    if (std::memcmp(bytes + q, text.data(), n - 1) == 0) return q;
+    compared += n;
+  }
+  return size;
 }
 
 [[noreturn]] void end_unclosed_comment() {
@@ -53,6 +90,14 @@ std::size_t povray_comment_length_at(std::string_view data, std::size_t p) {
   end_unclosed_comment();
 }
 
+// comment_length_at for an I comment whose start mark stands at p.
+std::size_t marks_comment_length(const CommentMarks& marks,
+                                 std::string_view data, std::size_t p) {
+  const std::size_t end = find_text(data, p, marks.comment_end);
+  if (end == data.size()) end_unclosed_comment();
+  return end + marks.comment_end.size() - p;
+}
+
 // Finds the REPLACE MARKs outside comments one after another, for both
 // passes: steps over each comment whole and keeps track of strings.
 class MarkFinder {
@@ -60,14 +105,15 @@ class MarkFinder {
   MarkFinder(const SceneSyntax& syntax, std::string_view data)
       : syntax_(syntax), data_(data), mark_(syntax.replace_mark) {
     add_text_stop(mark_);
-    if (syntax.povray_comments) {
+    if (syntax.comment_rule == CommentRule::povray) {
       add_text_stop('/');
       add_text_stop('"');
       for (char c : {mark_, '"', '\\', '\n', '\r'}) {
         string_stops_[static_cast<unsigned char>(c)] = true;
       }
-    } else if (comments_active(syntax)) {
-      add_text_stop(syntax.marks.comment_start[0]);
+    } else if (marks_active(syntax)) {
+      comment_start_ = syntax.marks.comment_start;
+      next_comment_start_ = find_text(data, 0, comment_start_);
     }
   }
 
@@ -94,12 +140,14 @@ class MarkFinder {
         ++p;
         continue;
       }
-      if (std::size_t length = comment_length_at(syntax_, data_, p)) {
+      if (std::size_t length = comment_length_here(p)) {
         p += length;
         continue;
       }
       if (c == mark_) return p;
-      if (syntax_.povray_comments && c == '"') in_string_ = true;
+      if (c == '"' && syntax_.comment_rule == CommentRule::povray) {
+        in_string_ = true;
+      }
       ++p;
     }
     return size;
@@ -114,6 +162,17 @@ class MarkFinder {
                : data_.size();
   }
 
+  // comment_length_at(syntax_, data_, p), with the I comment's start found
+  // where next_mark_or_comment() put it: a start mark is not compared again
+  // at each byte that might begin it.
+  std::size_t comment_length_here(std::size_t p) const {
+    if (syntax_.comment_rule == CommentRule::povray) {
+      return povray_comment_length_at(data_, p);
+    }
+    if (comment_start_.empty() || p != next_comment_start_) return 0;
+    return marks_comment_length(syntax_.marks, data_, p);
+  }
+
   // Adds a byte that may matter outside strings, once, with its first
   // position.
   void add_text_stop(char c) {
@@ -126,11 +185,12 @@ class MarkFinder {
   }
 
   // Returns the first position from p on that holds a byte that may matter
-  // where p stands (a REPLACE MARK, a byte that may begin a comment or a
-  // string, or one that may end a string), or data.size() if none, so that
-  // the passes step over ordinary text quickly. Outside strings memchr
-  // finds each such byte, and its position is kept until p passes it: as p
-  // only grows, each byte's search runs over the data once a pass. Against
+  // where p stands (a REPLACE MARK, a byte that may begin a POV-Ray comment
+  // or a string, an I comment's start mark, or a byte that may end a
+  // string), or data.size() if none, so that the passes step over ordinary
+  // text quickly. Outside strings memchr finds each such byte and memmem the
+  // start mark, and each position is kept until p passes it: as p only
+  // grows, each search runs over the data about once a pass. Against
   // one byte at a time this takes about 1 ms a pass off W2's 4 MB, with
   // /IVORT and with /P: a run of W2P that writes one scene takes 12 ms, not
   // 15 (medians of 150 runs), and bench/run --only W2 gives W2P 1.07 and
@@ -152,6 +212,12 @@ class MarkFinder {
       }
       next = std::min(next, next_text_stop_[k]);
     }
+    if (!comment_start_.empty()) {
+      if (next_comment_start_ < p) {
+        next_comment_start_ = find_text(data_, p, comment_start_);
+      }
+      next = std::min(next, next_comment_start_);
+    }
     return next;
   }
 
@@ -159,13 +225,34 @@ class MarkFinder {
   const std::string_view data_;
   const char mark_;
   bool in_string_ = false;
-  // Outside strings: up to three bytes (the mark, then '/' and '"' or the
-  // comment start's first byte) and the next position of each.
+  // Outside strings: up to three bytes (the mark, then '/' and '"' with
+  // POV-Ray's rules) and the next position of each.
   char text_stops_[3] = {};
   std::size_t next_text_stop_[3] = {};
   int text_stop_count_ = 0;
+  // With the I marks: the start mark and its next position.
+  std::string_view comment_start_;
+  std::size_t next_comment_start_ = 0;
   bool string_stops_[256] = {};
 };
+
+// The reading of references: calls on_pair(open, close) for the two marks
+// of each reference outside comments, in order, not looking at the text
+// between them. Returns the position of a last mark without a partner, or
+// data.size().
+template <typename OnPair>
+std::size_t pair_marks(const SceneSyntax& syntax, std::string_view data,
+                       const OnPair& on_pair) {
+  MarkFinder finder(syntax, data);
+  std::size_t i = finder.next_mark(0);
+  while (i < data.size()) {
+    const std::size_t close = data.find(syntax.replace_mark, i + 1);
+    if (close == std::string_view::npos) return i;
+    on_pair(i, close);
+    i = finder.next_mark(close + 1);
+  }
+  return data.size();
+}
 
 }  // namespace
 
@@ -189,19 +276,25 @@ void select_comment_marks(std::string_view value, CommentMarks& marks,
 
 std::size_t comment_length_at(const SceneSyntax& syntax, std::string_view data,
                               std::size_t p) {
-  if (syntax.povray_comments) return povray_comment_length_at(data, p);
-  if (!comments_active(syntax)) return 0;
-  const std::string& start = syntax.marks.comment_start;
-  if (data.compare(p, start.size(), start) != 0) return 0;
-  const std::string& end = syntax.marks.comment_end;
-  std::size_t q = data.find(end, p);
-  if (q == std::string_view::npos) end_unclosed_comment();
-  return q + end.size() - p;
+  if (syntax.comment_rule == CommentRule::povray) {
+    return povray_comment_length_at(data, p);
+  }
+  if (!marks_active(syntax)) return 0;
+  if (data.compare(p, syntax.marks.comment_start.size(),
+                   syntax.marks.comment_start) != 0) {
+    return 0;
+  }
+  return marks_comment_length(syntax.marks, data, p);
 }
 
 long long count_marks(const SceneSyntax& syntax, std::string_view data) {
-  MarkFinder finder(syntax, data);
   long long marks = 0;
+  if (syntax.comment_rule == CommentRule::povray) {
+    const std::size_t lone =
+        pair_marks(syntax, data, [&](std::size_t, std::size_t) { marks += 2; });
+    return lone < data.size() ? marks + 1 : marks;
+  }
+  MarkFinder finder(syntax, data);
   for (std::size_t i = finder.next_mark(0); i < data.size();
        i = finder.next_mark(i + 1)) {
     ++marks;
@@ -213,20 +306,16 @@ void for_each_reference(
     const SceneSyntax& syntax, std::string_view data,
     const std::function<void(std::size_t open, std::size_t close)>&
         on_reference) {
-  MarkFinder finder(syntax, data);
-  const char mark = syntax.replace_mark;
-  std::size_t i = finder.next_mark(0);
-  while (i < data.size()) {
-    if (i + 1 < data.size() && data[i + 1] == mark) {
-      end_run(Status::bad_reference,
-              "Variables must have name! Terminating...\n");
-    }
-    std::size_t close = data.find(mark, i + 1);
-    if (close == std::string_view::npos) {
-      end_run(Status::bad_reference,
-              "REPLACE MARK without a partner! Terminating...\n");
-    }
-    on_reference(i, close);
-    i = finder.next_mark(close + 1);
+  const std::size_t lone =
+      pair_marks(syntax, data, [&](std::size_t open, std::size_t close) {
+        if (close == open + 1) {
+          end_run(Status::bad_reference,
+                  "Variables must have name! Terminating...\n");
+        }
+        on_reference(open, close);
+      });
+  if (lone < data.size()) {
+    end_run(Status::bad_reference,
+            "REPLACE MARK without a partner! Terminating...\n");
   }
 }

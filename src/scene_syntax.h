@@ -11,7 +11,9 @@
 // "/*" to its matching "*/", nested, inside which only "/*" and "*/"
 // count; a string runs from '"' to the next '"' that no backslash escapes,
 // or to the end of the line, and no comment begins inside it, while its
-// REPLACE MARKs are marks as anywhere.
+// REPLACE MARKs are marks as anywhere. The I marks are searched for by
+// memmem, so a pass takes time in proportion to the data whatever the
+// marks' length.
 #ifndef KORVEL_SCENE_SYNTAX_H_
 #define KORVEL_SCENE_SYNTAX_H_
 
@@ -28,14 +30,17 @@ struct CommentMarks {
   std::string comment_end;
 };
 
-// How the data is read. With povray_comments set, comments and strings are
-// POV-Ray's; otherwise no comment is recognised while skip_comments is
-// clear or either mark is empty.
+// Which comments the passes step over: none, the I marks, or POV-Ray's
+// comments and strings.
+enum class CommentRule { none, marks, povray };
+
+// How the data is read. The marks stay while a P option is in force, so that
+// a later I option with a one-character value brings them back; with the
+// marks rule no comment is recognised while either mark is empty.
 struct SceneSyntax {
-  bool skip_comments = false;  // set by any I option
-  CommentMarks marks;
-  bool povray_comments = false;  // set by a P option, cleared by an I option
-  char replace_mark = '#';       // set by an R option
+  CommentRule comment_rule = CommentRule::none;  // the last I or P option
+  CommentMarks marks;                            // set by I options
+  char replace_mark = '#';                       // set by an R option
 };
 
 // Sets `marks` from the value of an I option: the presets DKB, QRT, VORT
@@ -50,15 +55,17 @@ void select_comment_marks(std::string_view value, CommentMarks& marks,
 // number of bytes from p through the last byte of the comment: its end mark,
 // or, for a POV-Ray line comment, the byte before the line end (or the end
 // of the data). p must stand outside strings. An I comment's end mark is
-// searched from p itself. A comment without an end ends the run with
-// status 5.
+// searched from p itself, so "/*/" is one comment with the VORT marks. A
+// comment without an end ends the run with status 5.
 std::size_t comment_length_at(const SceneSyntax& syntax, std::string_view data,
                               std::size_t p);
 
-// Counts the REPLACE MARKs outside comments, without pairing them: unlike
-// the reading of references, it looks for comments and strings between the
-// two marks of a reference too. An unclosed comment ends the run with
-// status 5.
+// Counts the REPLACE MARKs that the quick scan sees outside comments. With
+// POV-Ray's rules it reads the marks as the reading of references does: in
+// pairs, the name between two marks not looked at, and a last mark without
+// a partner counted alone, the data after it being its name. Otherwise the
+// marks are not paired, and comments between the two marks of a reference
+// are looked for too. An unclosed comment ends the run with status 5.
 long long count_marks(const SceneSyntax& syntax, std::string_view data);
 
 // Calls `on_reference(open, close)` for each variable reference outside

@@ -120,6 +120,11 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
 
 namespace {
 
+// Scene numbers under a 64-bit hash of a key (a name, an identity), about
+// 40 bytes a scene. A hash found names candidates only: their keys are
+// made again to compare.
+using SceneIndex = std::unordered_multimap<std::uint64_t, std::int64_t>;
+
 // Returns the earliest scene under `hash` in `index` for which `same`
 // holds, if any, and adds `scene` under it.
 template <typename Same>
@@ -136,13 +141,47 @@ std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
   return found;
 }
 
+[[noreturn]] void two_scenes_one_file(std::int64_t earlier, std::int64_t scene,
+                                      const std::string& path) {
+  end_run(Status::failed,
+          format("Scenes %lld and %lld would both be written to "
+                 "%s.\nTerminating...\n",
+                 static_cast<long long>(earlier), static_cast<long long>(scene),
+                 path.c_str()));
+}
+
 }  // namespace
 
+void check_scene_target(const std::string& name, std::int64_t scene,
+                        const OutputTarget& target, const RunFiles& files) {
+  if (std::optional<std::int64_t> earlier =
+          files.scenes.find(target.location)) {
+    two_scenes_one_file(*earlier, scene, target.path);
+  }
+  if (target.file == files.data) {
+    end_run(Status::failed,
+            format("Scene-file %s would replace the data-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target.file == files.array) {
+    end_run(Status::failed,
+            format("Scene-file %s would replace the array-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target.file == files.old_script) {
+    end_run(Status::failed,
+            format("Scene-file %s would replace the old script.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+}
+
 void check_scene_files(const RunContext& ctx, RunFiles& files) {
-  std::optional<FileIdentity> old_script;
   if (ctx.script_wanted && !ctx.script_name.empty()) {
     std::optional<OutputTarget> target = find_output(old_script_name(ctx));
-    if (target) old_script = target->file;
+    if (target) files.old_script = target->file;
   }
   SceneIndex names;
   SceneIndex scene_files;
@@ -153,15 +192,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
     std::optional<std::int64_t> earlier = earlier_scene(
         names, std::hash<std::string>()(name), scene,
         [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
-    if (earlier) {
-      end_run(Status::failed,
-              format("Scenes %lld and %lld would both be written to "
-                     "%s.\nTerminating...\n",
-                     static_cast<long long>(*earlier),
-                     static_cast<long long>(scene), name.c_str()));
-    }
+    if (earlier) two_scenes_one_file(*earlier, scene, name);
     std::optional<OutputTarget> target = find_output(name);
-    files.scene_files_found.push_back(target && target->file.name.empty());
     if (!target) continue;
     earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
                             scene, [&](std::int64_t e) {
@@ -169,42 +201,14 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
                                   find_output(scene_file_name(ctx.naming, e));
                               return other && other->file == target->file;
                             });
-    if (earlier) {
-      end_run(Status::failed,
-              format("Scenes %lld and %lld would both be written to "
-                     "%s.\nTerminating...\n",
-                     static_cast<long long>(*earlier),
-                     static_cast<long long>(scene), target->path.c_str()));
-    }
-    if (target->file == files.data) {
-      end_run(Status::failed,
-              format("Scene-file %s would replace the data-file.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
-    if (target->file == files.array) {
-      end_run(Status::failed,
-              format("Scene-file %s would replace the array-file.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
-    if (target->file == old_script) {
-      end_run(Status::failed,
-              format("Scene-file %s would replace the old script.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
-    if (ctx.script_wanted) {
-      files.scene_locations.emplace(FileIdentityHash()(target->location),
-                                    scene);
-    }
+    if (earlier) two_scenes_one_file(*earlier, scene, target->path);
+    check_scene_target(name, scene, *target, files);
   }
 }
 
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       const RunFiles& files, std::ostream& err) {
-  const std::vector<bool>& found = files.scene_files_found;
+                       RunFiles& files, std::ostream& err) {
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
   SceneAssembler assembler(ctx.syntax, data.bytes, variables, ctx.decimals);
@@ -212,16 +216,20 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     const std::int64_t scene = scenes[at];
     const std::string_view text = assembler.assemble(values, scene);
     const std::string name = scene_file_name(ctx.naming, scene);
-    if ((at >= found.size() || found[at]) && holds_bytes(name, text)) continue;
-    ReplacementFile file;
-    if (!file.open(name)) {
+    OutputFile file;
+    const bool open = file.open(name, [&](const OutputTarget& target) {
+      check_scene_target(name, scene, target, files);
+    });
+    const bool same = open && file.holds(text);
+    if (!open || (!same && !file.prepare())) {
       err << file_error_line(name, file.error());
       end_run(Status::failed, "Cannot open scene-file.\nTerminating...\n");
     }
-    if (!file.write(text) || !file.commit()) {
+    if (!same && (!file.write(text) || !file.commit())) {
       err << file_error_line(name, file.error());
       end_run(Status::failed, "Cannot write scene-file.\nTerminating...\n");
     }
+    files.scenes.add(file.location(), scene);
   }
   return static_cast<long long>(scenes.size());
 }

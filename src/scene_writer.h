@@ -1,9 +1,9 @@
 // scene_writer: writes the scene files of the run's SceneList (1 to
 // scene_count, or the --frames), each the data with every
 // variable reference outside comments replaced by that scene's value text.
-// Every scene file is checked before the first is written; a file that
-// already holds its scene's text is left as it is, any other goes out
-// through the safe replace of files.h.
+// Every scene file is checked before the first is written, and each again
+// where and when it is written; a file that already holds its scene's text
+// is left as it is, any other is replaced (output_file.h).
 #ifndef KORVEL_SCENE_WRITER_H_
 #define KORVEL_SCENE_WRITER_H_
 
@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "array_reader.h"
-#include "files.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "run_context.h"
 #include "value_text.h"
 #include "variables.h"
 
 // The value texts of one scene, one per variable, each made once however
 // often the scene uses it: a number's decimal text, or a text's bytes. Two
-// speed tricks, each measured with bench/run: a text lives in a slot of
-// slot_size bytes and is copied out with one fixed-size move, a longer one kept
-// apart (about 10 % of W3's and W4's time against a string per variable); and
-// the values are fetched for scenes_per_batch scenes at a time, a cache line of
-// each column at once (W3, 20,000 columns: about 30 % against one value per
-// column a scene).
+// speed tricks, each measured with bench/run (the figures are in the
+// README's Performance section): a text lives in a slot of slot_size bytes
+// and is copied out with one fixed-size move, a longer one kept apart; and
+// the values are fetched for scenes_per_batch scenes at a time, a cache line
+// of each column at once.
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;
@@ -97,24 +97,30 @@ class SceneAssembler {
 
 // Checks the file of every scene before anything is written, in scene
 // order, and for each scene in this order: the same name as an earlier
-// scene, the same file as an earlier scene (links followed as files.h
-// follows them), the data file, the array file, and the old script when an
-// S option named it. Each ends the run with status 10 and its message.
-// Records in files.scene_files_found whether each scene's file is there
-// and, when a new script follows, where each goes in files.scene_locations. A
-// name that cannot be opened is left for write_scenes to report. Memory: about
-// 80 bytes a scene, 120 when a new script follows.
+// scene, the same file as an earlier scene (links followed as name_walk.h
+// follows them), then check_scene_target. Each ends the run with status 10
+// and its message. Sets files.old_script when an S option named it. A name
+// that cannot be opened is left for write_scenes to report. Memory: about
+// 80 bytes a scene.
 void check_scene_files(const RunContext& ctx, RunFiles& files);
 
+// Ends the run with status 10 when the file of scene `scene`, named `name`
+// and found at `target`, would go where an earlier scene's file went or
+// replace the data file, the array file or the old script. The scene check
+// calls it before anything is written, write_scenes on the folder and name
+// it writes to; tests call it to show the check at writing.
+void check_scene_target(const std::string& name, std::int64_t scene,
+                        const OutputTarget& target, const RunFiles& files);
+
 // Writes the scene files of the SceneList in order, each unless it already
-// holds its text,
-// through the safe replace. Returns the number of scenes, written or left
-// as they were (0 for a scene_count below 1). Ends the run as check_frames
-// does for a frame out of range. Ends the run with status 10
-// when a scene file cannot be opened or written, which prints the scene
+// holds its text, through an OutputFile checked by check_scene_target, and
+// records in files.scenes where each went. Returns the number of scenes,
+// written or left as they were (0 for a scene_count below 1). Ends the run
+// as check_frames does for a frame out of range. Ends the run with status
+// 10 when a scene file cannot be opened or written, which prints the scene
 // file's name and the reason on `err` first.
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       const RunFiles& files, std::ostream& err);
+                       RunFiles& files, std::ostream& err);
 
 #endif  // KORVEL_SCENE_WRITER_H_

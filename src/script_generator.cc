@@ -14,8 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "files.h"
 #include "frame_list.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "run_end.h"
 #include "scene_name.h"
 
@@ -39,7 +40,7 @@ std::string read_script_name(ByteReader& in) {
 }
 
 [[noreturn]] void cannot_write_new_script(const std::string& name,
-                                          const ReplacementFile& file,
+                                          const OutputFile& file,
                                           std::ostream& err) {
   err << file_error_line(name, file.error());
   end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
@@ -94,46 +95,37 @@ class NewScript {
   std::size_t next_ = 0;  // the position in scenes_ of the next scene
   std::string text_;
 };
-// Ends the run when the new script `name` is the data file, the array
-// file, the old script or a scene file of the run. A name that cannot be
-// opened is left for the safe replace to report.
-void check_new_script(const std::string& name, const FileIdentity& old_script,
-                      const RunFiles& files, const SceneNaming& naming) {
-  std::optional<OutputTarget> target = find_output(name);
-  if (!target) return;
-  if (target->file == files.data) {
+}  // namespace
+
+void check_new_script_target(const std::string& name,
+                             const OutputTarget& target,
+                             const FileIdentity& old_script,
+                             const RunFiles& files) {
+  if (target.file == files.data) {
     end_run(Status::script_failed,
             format("New script %s would replace the data-file.\n"
                    "Terminating...\n",
                    name.c_str()));
   }
-  if (target->file == files.array) {
+  if (target.file == files.array) {
     end_run(Status::script_failed,
             format("New script %s would replace the array-file.\n"
                    "Terminating...\n",
                    name.c_str()));
   }
-  if (target->file == old_script) {
+  if (target.file == old_script) {
     end_run(Status::script_failed,
             format("New script %s would replace the old script.\n"
                    "Terminating...\n",
                    name.c_str()));
   }
-  auto [begin, end] =
-      files.scene_locations.equal_range(FileIdentityHash()(target->location));
-  for (auto it = begin; it != end; ++it) {
-    std::optional<OutputTarget> scene =
-        find_output(scene_file_name(naming, it->second));
-    if (scene && scene->location == target->location) {
-      end_run(Status::script_failed,
-              format("New script %s would replace a scene-file.\n"
-                     "Terminating...\n",
-                     name.c_str()));
-    }
+  if (files.scenes.find(target.location)) {
+    end_run(Status::script_failed,
+            format("New script %s would replace a scene-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
   }
 }
-
-}  // namespace
 
 void run_editor(const std::string& file_name) {
   std::string program = "em";
@@ -196,16 +188,21 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
   const std::string new_name = new_script_name(ctx);
   out << format("Creating new script %s\n", new_name.c_str());
-  check_new_script(new_name, old_file->identity(), files, ctx.naming);
+  const FileIdentity old_identity = old_file->identity();
+  OutputFile file;
+  const bool open = file.open(new_name, [&](const OutputTarget& target) {
+    check_new_script_target(new_name, target, old_identity, files);
+  });
   const SceneList scenes(ctx.frames, ctx.scene_count);
   NewScript text(ctx.naming, scenes, old_script);
-  if (!holds_bytes(new_name, text.size(), [&] { return text.next(); })) {
-    ReplacementFile file;
-    if (!file.open(new_name)) {
-      console.err << file_error_line(new_name, file.error());
-      end_run(Status::script_failed,
-              "Cannot open file for new script.\nTerminating...\n");
-    }
+  const bool same =
+      open && file.holds(text.size(), [&] { return text.next(); });
+  if (!open || (!same && !file.prepare())) {
+    console.err << file_error_line(new_name, file.error());
+    end_run(Status::script_failed,
+            "Cannot open file for new script.\nTerminating...\n");
+  }
+  if (!same) {
     text.restart();
     for (std::string_view piece = text.next(); !piece.empty();
          piece = text.next()) {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "console.h"
-#include "files.h"
+#include "name_walk.h"
+#include "output_file.h"
 #include "run_context.h"
 
 // Writes the new script for the scenes of the run's SceneList, unless the file
@@ -21,7 +22,7 @@
 // read or the new one cannot be written, the file's name and the reason
 // then going to console.err first, or when the new one would replace the
 // old script or a file of `files` (the data file, the array file, a scene
-// file).
+// file), as check_new_script_target finds where it is written.
 void run_script_generator(RunContext& ctx, Console& console,
                           const RunFiles& files);
 
@@ -31,6 +32,15 @@ std::string old_script_name(const RunContext& ctx);
 // The new script's file name: the S value and ".new", or the --script FILE
 // with its last extension replaced by ".new" (added when it has none).
 std::string new_script_name(const RunContext& ctx);
+// Ends the run with status -3 when the new script `name`, found at
+// `target`, would replace the data file, the array file, the old script
+// (`old_script`) or a scene file of the run, in this order. The new
+// script's OutputFile calls it on the folder and name it writes to; tests
+// call it to show the check at writing.
+void check_new_script_target(const std::string& name,
+                             const OutputTarget& target,
+                             const FileIdentity& old_script,
+                             const RunFiles& files);
 
 // Warns on `err` when the old script named by an S option cannot be read
 // (see input_error), so that the user learns of it before the scene files

@@ -1515,6 +1515,8 @@ TEST(EndToEndTest, SceneFileInAFolderThatCannotBeWritten) {
   for (const File& file : kSize)
     write_file(dir.path() + "/" + file.name, file.contents);
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  const std::string why = why_user_cannot_run(65534, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
   KorvelRun run;
   run.args = kSizeArgs;
   run.user = 65534;

@@ -4,6 +4,7 @@
 // are compared byte for byte. The examples' key files are run too, and the
 // array file of one is read by korvel.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +391,126 @@ TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {
   ASSERT_EQ(0, ::stat("a.arr", &again));
   EXPECT_NE(first.st_ino, again.st_ino);
   EXPECT_NE(text, folder_contents(".")["a.arr"]);
+}
+
+TEST(KeysEndToEndTest, AKeyFileNamedByAnyLongNameIsNotReplaced) {
+  ScopedTempDir dir;
+  write_file("k.key", kKeys);
+  std::string name;
+  for (int k = 0; k < 2100; ++k) name += "./";
+  name += "k.key";  // longer than a path may be when given whole
+  const KorvelResult got = run_keys(dir.path(), {"-o", name, "k.key"});
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("korvel-keys: " + name +
+                ": is the key file itself, which the array file cannot "
+                "replace\n",
+            got.error);
+  expect_files({{"k.key", kKeys}}, dir.path());
+}
+
+// A failure to write standard output, help and version included, is told
+// on standard error and gives status 1.
+TEST(KeysEndToEndTest, AFailureOfStandardOutputGivesStatus1) {
+  struct OutputCase {
+    std::vector<std::string> args;
+    Stdout to;
+    const char* error;
+  };
+  const OutputCase cases[] = {
+      {{"--help"},
+       Stdout::full_device,
+       "korvel-keys: standard output: No space left on device\n"},
+      {{"--version"},
+       Stdout::closed,
+       "korvel-keys: standard output: Bad file descriptor\n"},
+      {{"-o", "-", "k.key"},
+       Stdout::full_device,
+       "korvel-keys: standard output: No space left on device\n"},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScopedTempDir dir;
+    write_file("k.key", kKeys);
+    KorvelRun run;
+    run.program = KORVEL_KEYS_BINARY;
+    run.args = c.args;
+    run.capture_error = true;
+    run.stdout_to = c.to;
+    const KorvelResult got = run_korvel(dir.path(), run);
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(c.error, got.error);
+  }
+}
+
+TEST(KeysEndToEndTest, AFileSizeLimitIsAWriteError) {
+  ScopedTempDir dir;
+  write_file("k.key", kKeys);
+  write_file("k.arr", "old");
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = {"k.key"};
+  run.capture_error = true;
+  run.file_size_limit = 50;  // the message fits, the array file not
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("korvel-keys: k.arr: File too large\n", got.error);
+  expect_files({{"k.key", kKeys}, {"k.arr", "old"}}, dir.path());
+}
+
+TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
+  ScopedTempDir dir;
+  // Nine million rows: long enough to be stopped while it writes.
+  write_file("k.key", "sweep\na 1 to 3000 step 1\nb 1 to 3000 step 1\n");
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = {"k.key"};
+  KorvelProcess process(dir.path(), run);
+  ASSERT_GT(process.pid(), 0);
+  // Waits for the temporary file, then stops the run.
+  bool seen = false;
+  for (int k = 0; k < 60000 && !seen; ++k) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      seen = seen || entry.path().filename().string().rfind(".korvel-", 0) == 0;
+    }
+    if (!seen) ::usleep(1000);
+  }
+  ASSERT_TRUE(seen);
+  ASSERT_EQ(0, ::kill(process.pid(), SIGTERM));
+  EXPECT_EQ(1000 + SIGTERM, process.finish().status);
+  EXPECT_EQ(1u, folder_contents(".").size());  // the key file alone
+}
+
+// Run by a user who may not write the folder, a run whose array file
+// holds its text already needs no temporary file and succeeds; one that
+// must replace it fails.
+TEST(KeysEndToEndTest, AnUnchangedArrayFileNeedsNoWritableFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run korvel as nobody";
+  ScopedTempDir dir;
+  write_file("a.key", "frames 3\nx 1:0 3:1\n");
+  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  ASSERT_EQ(0, ::chmod("a.arr", 0644));
+  ASSERT_EQ(0, ::chmod("a.key", 0644));
+  struct stat first;
+  ASSERT_EQ(0, ::stat("a.arr", &first));
+  KorvelRun run;
+  run.program = KORVEL_KEYS_BINARY;
+  run.args = {"a.key"};
+  run.capture_error = true;
+  run.user = 65534;
+  KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(0, got.status);
+  EXPECT_EQ("", got.error);
+  struct stat again;
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+
+  write_file("a.key", "frames 3\nx 1:0 3:2\n");
+  got = run_korvel(dir.path(), run);
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("korvel-keys: a.arr: Permission denied\n", got.error);
+  ASSERT_EQ(0, ::stat("a.arr", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
 }
 
 }  // namespace

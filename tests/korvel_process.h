@@ -27,8 +27,9 @@
 extern char** environ;
 
 // Where standard output goes: a pipe that the test reads, a pipe whose
-// reader is gone (as in `korvel ... | true`), or /dev/full.
-enum class Stdout { captured, broken_pipe, full_device };
+// reader is gone (as in `korvel ... | true`), /dev/full, or none at all
+// (as after `>&-`).
+enum class Stdout { captured, broken_pipe, full_device, closed };
 
 struct KorvelRun {
   std::string program = KORVEL_BINARY;
@@ -36,9 +37,9 @@ struct KorvelRun {
   std::string stdin_bytes;            // at most a pipe's buffer: written before
   bool stdin_closed = false;          // no standard input at all
   std::string path = "/nonexistent";  // PATH: by default no `em` on it
-  long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
-  long address_limit = 0;    // RLIMIT_AS in bytes
-  bool capture_error = false;         // standard error into `error`
+  long file_size_limit = 0;    // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  long address_limit = 0;      // RLIMIT_AS in bytes
+  bool capture_error = false;  // standard error into `error`
   uid_t user = 0;  // when not 0, the run drops to this uid (and gid) first
   Stdout stdout_to = Stdout::captured;
 };
@@ -70,7 +71,7 @@ class KorvelProcess {
     int out_pipe[2] = {-1, -1};
     int in_pipe[2] = {-1, -1};
     if (run.stdout_to != Stdout::full_device &&
-        ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+        run.stdout_to != Stdout::closed && ::pipe2(out_pipe, O_CLOEXEC) != 0) {
       return;
     }
     if (run.stdout_to == Stdout::broken_pipe) {
@@ -98,6 +99,8 @@ class KorvelProcess {
         int full = ::open("/dev/full", O_WRONLY);
         if (full < 0) ::_exit(126);
         ::dup2(full, STDOUT_FILENO);
+      } else if (run.stdout_to == Stdout::closed) {
+        ::close(STDOUT_FILENO);
       } else {
         ::dup2(out_pipe[1], STDOUT_FILENO);
       }
@@ -139,7 +142,7 @@ class KorvelProcess {
     KorvelResult result{"", -1, ""};
     if (pid_ <= 0) return result;
     char buffer[65536];
-    for (;;) {
+    for (; out_ >= 0;) {
       ssize_t got = ::read(out_, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
@@ -177,6 +180,35 @@ inline KorvelResult run_korvel(const std::string& folder,
                                const KorvelRun& run) {
   KorvelProcess process(folder, run);
   return process.finish();
+}
+
+// Returns "" when the user `user` may run `program` in `folder`, otherwise
+// why not (the build may stand inside a folder that the user cannot pass,
+// such as a clone in a home folder of mode 0700). A test that runs korvel as
+// another user skips with this reason rather than fail with status 127.
+inline std::string why_user_cannot_run(
+    uid_t user, const std::string& folder,
+    const std::string& program = KORVEL_BINARY) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
+        ::setuid(user) != 0) {
+      ::_exit(1);
+    }
+    if (::access(program.c_str(), X_OK) != 0) ::_exit(2);
+    ::_exit(::access(folder.c_str(), X_OK) != 0 ? 3 : 0);
+  }
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string who = "uid " + std::to_string(user);
+  if (code == 0) return "";
+  if (code == 1) return who + ": cannot become that user";
+  if (code == 2) return who + " cannot run " + program;
+  if (code == 3) return who + " cannot enter " + folder;
+  return who + ": the check did not finish";
 }
 
 using Folder = std::map<std::string, std::string>;

@@ -5,11 +5,11 @@
 // authorized key of its own; and the Slurm job script runs the line of its
 // task. A test that lacks a tool, or cannot start the ssh server, says why
 // and is skipped.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,34 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A free TCP port of 127.0.0.1 (free when this returns), or 0.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-bool accepts_connections(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected =
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
+// As root, sshd wants its privilege separation folder /run/sshd at each
+// login; the service would make it at its start. Gives the calling process
+// (the server, before it starts) a /run of its own that holds it, so that
+// another test's server, which may remove the shared folder when it stops,
+// cannot break this one's logins. Returns false where the process cannot
+// have mounts of its own: the shared folder is made then, and left.
+bool own_run_folder() {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
+         ::mkdir("/run/sshd", 0755) == 0;
 }
 
 // An ssh server of the test's own, listening on 127.0.0.1 only, and the
@@ -86,10 +69,6 @@ class SshServer {
       }
     }
     fs::copy_file(folder_ + "/client_key.pub", folder_ + "/authorized_keys");
-    // As root, sshd wants its privilege separation folder, which the
-    // service would make at its start.
-    if (::geteuid() == 0 && ::mkdir("/run/sshd", 0755) == 0)
-      made_run_sshd_ = true;
     std::string log;
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = free_port();
@@ -98,16 +77,25 @@ class SshServer {
       pid_ = ::fork();
       if (pid_ < 0) return "fork failed";
       if (pid_ == 0) {
+        if (::geteuid() == 0 && !own_run_folder()) ::mkdir("/run/sshd", 0755);
         const std::string config = folder_ + "/sshd_config";
         const std::string log_file = folder_ + "/sshd.log";
         ::execl(sshd.c_str(), sshd.c_str(), "-D", "-f", config.c_str(), "-E",
                 log_file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      const std::string listening =
+          "Server listening on 127.0.0.1 port " + std::to_string(port_) + ".";
       const auto give_up =
           std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < give_up) {
-        if (accepts_connections(port_)) return "";
+        // The log shows that this server holds the port, not another one
+        // (another suite's test server) that took it first.
+        if (accepts_connections(port_) &&
+            read_file(folder_ + "/sshd.log").find(listening) !=
+                std::string::npos) {
+          return "";
+        }
         int status;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
           pid_ = -1;
@@ -121,10 +109,7 @@ class SshServer {
     return "sshd did not start listening on 127.0.0.1: " + log;
   }
 
-  ~SshServer() {
-    stop();
-    if (made_run_sshd_) ::rmdir("/run/sshd");
-  }
+  ~SshServer() { stop(); }
 
   // The ssh command that reaches the server as "korvel-test".
   std::string ssh_command() const {
@@ -181,7 +166,6 @@ class SshServer {
   std::string folder_;
   int port_ = 0;
   pid_t pid_ = -1;
-  bool made_run_sshd_ = false;
 };
 
 // Four frames of bounce.dat at the size render.bat asks for.
@@ -221,6 +205,7 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
   const int status =
       run({"parallel",
            "--will-cite",
+           "--bar",
            "--joblog",
            "../jobs.log",
            "--ssh",
@@ -233,6 +218,8 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
            "{}.dat",
            "--return",
            "{}.png",
+           "--return",
+           "{}.log",
            "--cleanup",
            "povray",
            "+I{}.dat",
@@ -243,9 +230,11 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
            "-V",
            "-GA",
            "+GF",
-           "+FN"},
+           "+FN",
+           "2>{}.log"},
           "../parallel.log", "frames.new", {"HOME=" + dir.path() + "/home"});
-  ASSERT_EQ(0, status) << read_file("../parallel.log");
+  ASSERT_EQ(0, status) << read_file("../parallel.log") << "sshd.log:\n"
+                       << read_file("../ssh/sshd.log");
 
   for (int frame = 1; frame <= kFrames; ++frame) {
     const std::string name = "bounce" + std::to_string(frame) + ".png";
@@ -254,6 +243,10 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
     EXPECT_EQ("", png.problem) << read_file("../parallel.log");
     EXPECT_EQ(160u, png.width);
     EXPECT_EQ(120u, png.height);
+    // POV-Ray's banner went to the frame's log, which came back too.
+    EXPECT_NE(std::string::npos,
+              read_file("bounce" + std::to_string(frame) + ".log")
+                  .find("Persistence of Vision"));
   }
   // Every job ran through ssh, and made its frame in the working folder,
   // which the clean-up left without a file of the run.

@@ -23,15 +23,19 @@ struct PlainReading {
 // Reads `data` by `syntax`: with `pair`, as the reading of references does
 // (marks paired, the name between them not looked at, the state before the
 // reference holding after it); without, as the quick scan does (each mark
-// alone, given as (p, p)).
+// given alone as (p, p)). With POV-Ray's rules the quick scan pairs the marks
+// too, but gives each one alone, reads an empty name as a name, and takes a
+// last mark without a partner as one mark that ends the reading.
 inline PlainReading plain_read(const SceneSyntax& syntax, std::string_view data,
                                bool pair) {
   enum class State { text, string, line_comment, block_comment };
-  const bool povray = syntax.povray_comments;
+  const bool povray = syntax.comment_rule == CommentRule::povray;
+  const bool quick_scan = !pair;
+  pair = pair || povray;
   const std::string_view start = syntax.marks.comment_start;
   const std::string_view end = syntax.marks.comment_end;
-  const bool marks_active =
-      !povray && syntax.skip_comments && !start.empty() && !end.empty();
+  const bool marks_active = syntax.comment_rule == CommentRule::marks &&
+                            !start.empty() && !end.empty();
   const char mark = syntax.replace_mark;
   auto at = [&](std::size_t i, std::string_view text) {
     return data.substr(i, text.size()) == text;
@@ -88,6 +92,13 @@ inline PlainReading plain_read(const SceneSyntax& syntax, std::string_view data,
         continue;
       }
       std::size_t close = data.find(mark, i + 1);
+      if (quick_scan) {
+        reading.marks.emplace_back(i, i);
+        if (close == std::string_view::npos) return reading;
+        reading.marks.emplace_back(close, close);
+        i = close + 1;
+        continue;
+      }
       if (close == i + 1 || close == std::string_view::npos) {
         reading.status = 8;
         return reading;

@@ -81,6 +81,8 @@ void check_example(const Example& example) {
                           std::to_string(cores()), "sh", "-c"},
                          "render.log", example.new_script);
   ASSERT_EQ(0, status) << read_file("render.log");
+  // POV-Ray's banners went to each frame's log: xargs showed nothing.
+  EXPECT_EQ("", read_file("render.log"));
 
   std::vector<std::string> scenes;
   std::vector<std::string> images;
@@ -94,6 +96,8 @@ void check_example(const Example& example) {
     ASSERT_EQ("", png.problem);
     EXPECT_EQ(kWidth, png.width);
     EXPECT_EQ(kHeight, png.height);
+    EXPECT_NE(std::string::npos, read_file(frame_name(example, frame, ".log"))
+                                     .find("Persistence of Vision"));
     images.push_back(png.image_data);
   }
   // PNG encoding is deterministic, so equal pixels give equal image data and
@@ -355,6 +359,141 @@ TEST(PovrayTest, MakeRendersAgainOnlyTheFrameThatChanged) {
   // Every frame is up to date now.
   EXPECT_EQ(0, run({"make", "-q", "-f", "rules.new"}, "make.log"))
       << read_file("make.log");
+}
+
+// The rules of rules.bat for `frames` of the drop, as Korvel writes them.
+std::string rules_for(const std::vector<int>& frames) {
+  const std::string rule = read_file("rules.bat");
+  std::string rules;
+  for (int frame : frames) {
+    for (char c : rule) {
+      if (c == '#') {
+        rules += drop_name(frame, "");
+      } else {
+        rules += c;
+      }
+    }
+  }
+  return rules;
+}
+
+// video.mk renders the frames of rules.new and joins them into an H.264
+// video with one picture per frame, in yuv420p at the frame rate asked;
+// a makefile that leaves frames out makes a shorter video, without a gap.
+TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
+  for (const char* tool : {"povray", "make", "ffmpeg", "ffprobe"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name : {"bounce.dat", "rules.bat", "video.mk"})
+    fs::copy_file(examples + name, name);
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"},
+             "korvel.log"))
+      << read_file("korvel.log");
+  ASSERT_EQ(rules_for({1, 2, 3, 4}), read_file("rules.new"));
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {"every frame of the run", {1, 2, 3, 4}},
+      {"frames 2 and 4 left out", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("rules.new", rules_for(c.frames));
+    fs::remove("video.mp4");
+    ASSERT_EQ(0, run({"make", "-j" + std::to_string(cores()), "-f", "video.mk",
+                      "FPS=6"},
+                     "make.log"))
+        << read_file("make.log");
+    ASSERT_TRUE(fs::is_regular_file("video.mp4")) << read_file("make.log");
+    ASSERT_EQ(0, run({"ffprobe", "-v", "error", "-count_frames",
+                      "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,pix_fmt,r_frame_rate,nb_read_frames",
+                      "-of", "default=noprint_wrappers=1", "video.mp4"},
+                     "ffprobe.log"));
+    EXPECT_EQ(
+        "codec_name=h264\npix_fmt=yuv420p\nr_frame_rate=6/1\n"
+        "nb_read_frames=" +
+            std::to_string(c.frames.size()) + "\n",
+        read_file("ffprobe.log"));
+  }
+}
+
+// The frame manifest of the drop's four frames, as korvel's run writes it;
+// the last two values hold characters that montage's labels would take as
+// its escapes.
+const std::string kDropManifest =
+    "frame\tscene\theight\tsquash\tangle\n"
+    "1\tbounce1.dat\t2.000\t1.000\t-30.000\n"
+    "2\tbounce2.dat\t1.500\t1.050\t-27.500\n"
+    "3\tbounce3.dat\t0.611\t1.150\t@-23.400\n"
+    "4\tbounce4.dat\t0.000\t0.800\t-20.900 %f\n";
+
+// docs/make_labelled_sheet.sh lays out the frames that a manifest names,
+// two a row here, each tile the frame and 4 pixels round it; a manifest it
+// cannot follow ends it with status 1 and its reason, writing no sheet.
+TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
+  for (const char* tool : {"povray", "bash", "montage"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
+  ScopedTempDir dir;
+  const std::string script = KORVEL_SOURCE_DIR "/docs/make_labelled_sheet.sh";
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/bounce.dat", "bounce.dat");
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/render.bat", "render.bat");
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srender"},
+             "korvel.log"));
+  ASSERT_EQ(0, run({"sh", "render.new"}, "render.log"))
+      << read_file("render.log");
+  // Run from another folder: the frames are found beside the manifest,
+  // the sheet is written in the current folder.
+  write_file("drop.tsv", kDropManifest);
+  fs::create_directory("sheets");
+  fs::current_path("sheets");
+  const int status =
+      run({"bash", script, "../drop.tsv", "sheet.png", "2"}, "../sheet.log");
+  fs::current_path(dir.path());
+  ASSERT_EQ(0, status) << read_file("sheet.log");
+  const std::string sheet = dir.path() + "/sheets/sheet.png";
+  EXPECT_EQ("Wrote " + sheet + "\n", read_file("sheet.log"));
+  const Png png = parse_png(read_file(sheet));
+  EXPECT_EQ("", png.problem);
+  EXPECT_EQ(2 * (kWidth + 8), png.width);
+  EXPECT_LT(2 * (kHeight + 8), png.height);  // the labels lie below
+
+  struct Bad {
+    const char* what;
+    std::string manifest;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {"a frame not rendered",
+       "frame\tscene\theight\n1\tbounce1.dat\t2.000\n5\tbounce5.dat\t1.000\n",
+       "bad.tsv:3: no frame ./bounce5.png"},
+      {"a row short of a field", "frame\tscene\theight\n1\tbounce1.dat\n",
+       "bad.tsv:2: 2 fields for the header's 3"},
+      {"no manifest header", "frame\theight\n1\t2.000\n",
+       "bad.tsv: the header must begin with 'frame', 'scene'"},
+      {"the header alone", "frame\tscene\theight\n", "bad.tsv holds no frame"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    write_file("bad.tsv", b.manifest);
+    fs::remove("bad.png");
+    EXPECT_EQ(1, run({"bash", script, "bad.tsv", "bad.png"}, "bad.log"));
+    EXPECT_EQ(script + ": " + b.message + "\n", read_file("bad.log"));
+    EXPECT_FALSE(fs::exists("bad.png"));
+  }
 }
 
 }  // namespace

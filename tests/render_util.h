@@ -25,6 +25,12 @@ int run(const std::vector<std::string>& args, const std::string& log,
 // The whole of file `name`, or "" when it cannot be read.
 std::string read_file(const std::string& name);
 
+// A free TCP port of 127.0.0.1 (free when this returns), or 0.
+int free_port();
+
+// Whether a server accepts connections on `port` of 127.0.0.1.
+bool accepts_connections(int port);
+
 // The number of processors online: one rendering job per core.
 int cores();
 

@@ -3,6 +3,7 @@
 // not written at all (same inode, modification and change times, owner and
 // mode), while the messages, the counts and every file that changes stay as
 // in a first run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,8 @@ TEST(RerunTest, UnchangedOutputsNeedNoWritableFolder) {
     ASSERT_EQ(0, ::chmod(name.c_str(), name.back() == '/' ? 0755 : 0644));
   }
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  const std::string why = why_user_cannot_run(65534, dir.path());
+  if (!why.empty()) GTEST_SKIP() << why;
   KorvelRun run;
   run.args = kArgs;
   run.user = 65534;
@@ -187,6 +190,51 @@ TEST(RerunTest, UnchangedOutputsNeedNoWritableFolder) {
             got.output);
   EXPECT_EQ(std::vector<std::string>(),
             changed(before, output_stamps(dir.path())));
+}
+
+// Folders named `part` below the folder open as `folder`, until the path
+// is longer than `length`; returns the path. Made one step at a time, as
+// no name that long can be given whole.
+std::string make_deep_folders(int folder, const std::string& part,
+                              std::size_t length) {
+  std::string path;
+  int at = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  while (path.size() <= length) {
+    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
+    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
+    ::close(at);
+    at = next;
+    path += (path.empty() ? "" : "/") + part;
+  }
+  ::close(at);
+  return path;
+}
+
+// A scene file whose path, its links resolved, is longer than a path may
+// be when given whole, is compared as any other and left as it is.
+TEST(RerunTest, AnUnchangedSceneFileFarDownLinksIsLeftAsItIs) {
+  ScopedTempDir dir;
+  const std::string part(200, 'f');
+  const int here = ::open(".", O_PATH | O_DIRECTORY);
+  ASSERT_GE(here, 0);
+  ASSERT_EQ(0, ::symlink(make_deep_folders(here, part, 3000).c_str(), "a"));
+  const int inner = ::open("a", O_PATH | O_DIRECTORY);
+  ASSERT_GE(inner, 0);
+  ASSERT_EQ(
+      0, ::symlinkat(make_deep_folders(inner, part, 3000).c_str(), inner, "b"));
+  ::close(inner);
+  ::close(here);
+  write_file("d.dat", "x = #x#;\n");
+  write_file("d.arr", "x, 1\n2\n");
+  KorvelRun run;
+  run.args = {"/Dd", "/Ad", "/C1", "/Oa/b/o"};
+  ASSERT_EQ(0, run_korvel(dir.path(), run).status);
+  struct stat first;
+  ASSERT_EQ(0, ::stat("a/b/o1.dat", &first));
+  ASSERT_EQ(0, run_korvel(dir.path(), run).status);
+  struct stat again;
+  ASSERT_EQ(0, ::stat("a/b/o1.dat", &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
 }
 
 }  // namespace

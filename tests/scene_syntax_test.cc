@@ -90,7 +90,7 @@ TEST(CommentLengthAtTest, FindsCommentsAndTheirEnds) {
   for (const CommentCase& c : kComments) {
     SCOPED_TRACE(c.what);
     SceneSyntax syntax;
-    syntax.skip_comments = true;
+    syntax.comment_rule = CommentRule::marks;
     syntax.marks = {c.start, c.end};
     EXPECT_EQ(c.length, comment_length_at(syntax, c.data, c.position));
   }
@@ -100,19 +100,19 @@ TEST(CommentLengthAtTest, NoCommentWithoutTheIOptionOrWithEmptyMarks) {
   SceneSyntax syntax;
   syntax.marks = {"{", "}"};
   EXPECT_EQ(0u, comment_length_at(syntax, "{#x#}", 0));
-  syntax.skip_comments = true;
+  syntax.comment_rule = CommentRule::marks;
   syntax.marks = {"", ""};
   EXPECT_EQ(0u, comment_length_at(syntax, std::string("\0x", 2), 0));
 }
 
 TEST(CommentLengthAtTest, UnclosedCommentEndsTheRunWithStatus5) {
   SceneSyntax syntax;
-  syntax.skip_comments = true;
+  syntax.comment_rule = CommentRule::marks;
   syntax.marks = {"{", "}"};
   for (std::string data : {"{ no end", "{ a */", "{"}) {
     SCOPED_TRACE(data);
-    Outcome got = capture(
-        [&](std::ostream&) { comment_length_at(syntax, data, 0); });
+    Outcome got =
+        capture([&](std::ostream&) { comment_length_at(syntax, data, 0); });
     EXPECT_EQ(5, got.status);
     EXPECT_EQ(
         "Unexpected end of file! Cannot found comment_end mark. "
@@ -123,15 +123,14 @@ TEST(CommentLengthAtTest, UnclosedCommentEndsTheRunWithStatus5) {
 
 TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
   SceneSyntax syntax;
-  syntax.skip_comments = true;
+  syntax.comment_rule = CommentRule::marks;
   syntax.marks = {"/*", "*/"};
   const std::string data = "/* #no# */#a#/**/#bb#";
   std::vector<std::pair<std::size_t, std::size_t>> got;
   for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
     got.emplace_back(open, close);
   });
-  std::vector<std::pair<std::size_t, std::size_t>> want = {{10, 12},
-                                                           {17, 20}};
+  std::vector<std::pair<std::size_t, std::size_t>> want = {{10, 12}, {17, 20}};
   EXPECT_EQ(want, got);
   EXPECT_EQ("bb", reference_name(data, 17, 20));
 }
@@ -144,14 +143,14 @@ SceneSyntax plain(char mark = '#') {
 
 SceneSyntax with_marks(const char* start, const char* end, char mark = '#') {
   SceneSyntax syntax = plain(mark);
-  syntax.skip_comments = true;
+  syntax.comment_rule = CommentRule::marks;
   syntax.marks = {start, end};
   return syntax;
 }
 
 SceneSyntax povray(char mark = '#') {
   SceneSyntax syntax = plain(mark);
-  syntax.povray_comments = true;
+  syntax.comment_rule = CommentRule::povray;
   return syntax;
 }
 
@@ -215,83 +214,198 @@ struct ReadingCase {
 
 const ReadingCase kReadings[] = {
     // The R option: another REPLACE MARK for every rule.
-    {"another mark; '#' is text", plain('@'), "#version @a@ # @b@", 4,
-     {"a", "b"}, -1},
+    {"another mark; '#' is text",
+     plain('@'),
+     "#version @a@ # @b@",
+     4,
+     {"a", "b"},
+     -1},
     {"another mark, no name", plain('@'), "@a@ @@", 4, {"a"}, 8},
     {"another mark without a partner", plain('@'), "@a@ @b", 3, {"a"}, 8},
-    {"another mark in DKB comments", with_marks("{", "}", '@'),
-     "{ @x@ } @a@", 2, {"a"}, -1},
-    {"another mark in VORT comments", with_marks("/*", "*/", '@'),
-     "/* @x@ */ @a@", 2, {"a"}, -1},
-    {"another mark in a line comment", povray('@'), "// @x@\n@a@", 2, {"a"},
+    {"another mark in DKB comments",
+     with_marks("{", "}", '@'),
+     "{ @x@ } @a@",
+     2,
+     {"a"},
      -1},
-    {"another mark in nested comments", povray('@'), "/* /* @x@ */ @y@ */@a@",
-     2, {"a"}, -1},
-    {"another mark in a string", povray('@'), "\"@a@\" @b@", 4, {"a", "b"},
+    {"another mark in VORT comments",
+     with_marks("/*", "*/", '@'),
+     "/* @x@ */ @a@",
+     2,
+     {"a"},
      -1},
-    {"the comment rule before the mark: '/' with P", povray('/'),
-     "//x\n/v/ / a /", 4, {"v", " a "}, -1},
-    {"the comment rule before the mark: '*' with P", povray('*'),
-     "/* * */ *v*", 2, {"v"}, -1},
-    {"the mark before the string: '\"' with P", povray('"'),
-     "\"v\" // \"x\"", 2, {"v"}, -1},
+    {"another mark in a line comment",
+     povray('@'),
+     "// @x@\n@a@",
+     2,
+     {"a"},
+     -1},
+    {"another mark in nested comments",
+     povray('@'),
+     "/* /* @x@ */ @y@ */@a@",
+     2,
+     {"a"},
+     -1},
+    {"another mark in a string", povray('@'), "\"@a@\" @b@", 4, {"a", "b"}, -1},
+    {"the comment rule before the mark: '/' with P",
+     povray('/'),
+     "//x\n/v/ / a /",
+     4,
+     {"v", " a "},
+     -1},
+    {"the comment rule before the mark: '*' with P",
+     povray('*'),
+     "/* * */ *v*",
+     2,
+     {"v"},
+     -1},
+    {"the mark before the string: '\"' with P",
+     povray('"'),
+     "\"v\" // \"x\"",
+     2,
+     {"v"},
+     -1},
     {"a mark that is a comment's start is never a mark",
-     with_marks("{", "}", '{'), "{v} a", 0, {}, -1},
-    {"a mark that is a comment's end", with_marks("{", "}", '}'),
-     "}v} { } }", 3, {"v"}, 8},
-    {"a backslash mark escapes nothing", povray('\\'),
-     "\"\\v\\\" // x", 2, {"v"}, -1},
+     with_marks("{", "}", '{'),
+     "{v} a",
+     0,
+     {},
+     -1},
+    {"a mark that is a comment's end",
+     with_marks("{", "}", '}'),
+     "}v} { } }",
+     3,
+     {"v"},
+     8},
+    {"a backslash mark escapes nothing",
+     povray('\\'),
+     "\"\\v\\\" // x",
+     2,
+     {"v"},
+     -1},
     // POV-Ray's rules.
-    {"'#' stays the mark with P", povray(), "#a# // #x#\n#b#", 4,
-     {"a", "b"}, -1},
-    {"line comment at the end without a line end", povray(), "#a# // #b#",
-     2, {"a"}, -1},
-    {"CR LF line ends", povray(), "#a# // #x#\r\n#b#\r\n", 4, {"a", "b"},
+    {"'#' stays the mark with P",
+     povray(),
+     "#a# // #x#\n#b#",
+     4,
+     {"a", "b"},
      -1},
+    {"line comment at the end without a line end",
+     povray(),
+     "#a# // #b#",
+     2,
+     {"a"},
+     -1},
+    {"CR LF line ends", povray(), "#a# // #x#\r\n#b#\r\n", 4, {"a", "b"}, -1},
     {"a lone CR ends a line comment", povray(), "// #x#\r#a#", 2, {"a"}, -1},
-    {"nested three deep", povray(),
-     "/* 1 /* 2 /* 3 #x# */ #y# */ #z# */ #a#", 2, {"a"}, -1},
+    {"nested three deep",
+     povray(),
+     "/* 1 /* 2 /* 3 #x# */ #y# */ #z# */ #a#",
+     2,
+     {"a"},
+     -1},
     {"'/*/' opens only", povray(), "/*/ #x# */ #a#", 2, {"a"}, -1},
-    {"'*/' inside a string is text", povray(), "\" */ \" #a#", 2, {"a"},
+    {"'*/' inside a string is text", povray(), "\" */ \" #a#", 2, {"a"}, -1},
+    {"a string does not protect '*/' in a comment",
+     povray(),
+     "/* \" */ #a# \" */",
+     2,
+     {"a"},
      -1},
-    {"a string does not protect '*/' in a comment", povray(),
-     "/* \" */ #a# \" */", 2, {"a"}, -1},
-    {"'//' and '/*' in a string begin no comment", povray(),
-     "\"// #a#\" \"/*\" #b#", 4, {"a", "b"}, -1},
-    {"an escaped quote ends no string", povray(),
-     "\"a\\\" // #x#\" #b#", 4, {"x", "b"}, -1},
-    {"an escaped backslash escapes nothing", povray(),
-     "\"a\\\\\" // #x#", 0, {}, -1},
-    {"a string ends at the line end", povray(), "\"open\n// #x#\n#a#", 2,
-     {"a"}, -1},
-    {"a string ends at a CR", povray(), "\"open\r// #x#\r\n#a#", 2, {"a"},
+    {"'//' and '/*' in a string begin no comment",
+     povray(),
+     "\"// #a#\" \"/*\" #b#",
+     4,
+     {"a", "b"},
      -1},
-    {"a string goes on after a reference in it", povray(),
-     "\"#a# // #b#\" // #x#", 4, {"a", "b"}, -1},
-    {"a quote in a name: the quick scan reads it as text", povray(),
-     "\"#a\"# // #x#", 2, {"a\"", "x"}, -1},
+    {"an escaped quote ends no string",
+     povray(),
+     "\"a\\\" // #x#\" #b#",
+     4,
+     {"x", "b"},
+     -1},
+    {"an escaped backslash escapes nothing",
+     povray(),
+     "\"a\\\\\" // #x#",
+     0,
+     {},
+     -1},
+    {"a string ends at the line end",
+     povray(),
+     "\"open\n// #x#\n#a#",
+     2,
+     {"a"},
+     -1},
+    {"a string ends at a CR", povray(), "\"open\r// #x#\r\n#a#", 2, {"a"}, -1},
+    {"a string goes on after a reference in it",
+     povray(),
+     "\"#a# // #b#\" // #x#",
+     4,
+     {"a", "b"},
+     -1},
+    {"a quote in a name is part of the name",
+     povray(),
+     "\"#a\"# // #x#",
+     4,
+     {"a\"", "x"},
+     -1},
+    // With P the quick scan reads the names as the references are read.
+    {"a mark that may begin a comment: the name between",
+     povray('/'),
+     "y = /a/*2;",
+     2,
+     {"a"},
+     -1},
+    {"a quote in a name that stands in a string",
+     povray(),
+     "\"#a\"b# /* in a string\"",
+     2,
+     {"a\"b"},
+     -1},
+    {"a quote in a name outside strings",
+     povray(),
+     "#a\"b# x // #c#",
+     2,
+     {"a\"b"},
+     -1},
+    {"an empty name counts two marks with P", povray(), "## #a#", 4, {}, 8},
+    {"a last mark without a partner takes the rest with P",
+     povray(),
+     "#a# #x /* ",
+     3,
+     {"a"},
+     8},
+    {"without P the quick scan does not pair",
+     with_marks("{", "}"),
+     "#a{#}b#",
+     2,
+     {"a{"},
+     8},
     {"slash alone is text", povray(), "1 / #b# / 2", 2, {"b"}, -1},
     {"an unclosed comment", povray(), "#a# /* #b#", -1, {"a"}, 5},
     {"an unclosed nested comment", povray(), "#a# /* /* */ #b#", -1, {"a"}, 5},
-    {"no strings without P", with_marks("/*", "*/"), "\" /* \" #x# */ #a#",
-     2, {"a"}, -1},
+    {"no strings without P",
+     with_marks("/*", "*/"),
+     "\" /* \" #x# */ #a#",
+     2,
+     {"a"},
+     -1},
 };
 
 TEST(SceneReadingTest, QuickScanAndReferences) {
   for (const ReadingCase& c : kReadings) {
     SCOPED_TRACE(c.what);
     long long marks = -1;
-    Outcome scan = capture(
-        [&](std::ostream&) { marks = count_marks(c.syntax, c.data); });
+    Outcome scan =
+        capture([&](std::ostream&) { marks = count_marks(c.syntax, c.data); });
     EXPECT_EQ(c.marks, marks);
     EXPECT_EQ(c.marks < 0 ? 5 : -1, scan.status);
     std::vector<std::string> names;
     Outcome read = capture([&](std::ostream&) {
-      for_each_reference(c.syntax, c.data,
-                         [&](std::size_t open, std::size_t close) {
-                           names.push_back(
-                               c.data.substr(open + 1, close - open - 1));
-                         });
+      for_each_reference(
+          c.syntax, c.data, [&](std::size_t open, std::size_t close) {
+            names.push_back(c.data.substr(open + 1, close - open - 1));
+          });
     });
     EXPECT_EQ(c.names, names);
     EXPECT_EQ(c.status, read.status);
@@ -320,9 +434,15 @@ PlainReading passes_read(const SceneSyntax& syntax, const std::string& data,
 
 TEST(SceneReadingTest, AgreesWithAPlainReadingOfEveryShortData) {
   const SceneSyntax syntaxes[] = {
-      plain(),          with_marks("{", "}"), with_marks("/*", "*/"),
-      with_marks("/*", "*/", '*'), with_marks("{", "}", '}'), povray(),
-      povray('/'),      povray('*'),          povray('"'),
+      plain(),
+      with_marks("{", "}"),
+      with_marks("/*", "*/"),
+      with_marks("/*", "*/", '*'),
+      with_marks("{", "}", '}'),
+      povray(),
+      povray('/'),
+      povray('*'),
+      povray('"'),
       povray('\\'),
   };
   const std::string alphabet = "/*\"\\#\n\ra{}";
@@ -363,6 +483,54 @@ TEST(SceneReadingTest, AgreesWithAPlainReadingOfEveryShortData) {
         ASSERT_EQ(want.status, got.status)
             << "data \"" << data << "\", mark " << syntax.replace_mark;
       }
+    }
+  }
+}
+
+// Marks thousands of bytes long, over data that nearly holds them at every
+// position: the passes, which search for the marks with memmem, read it as
+// the plain reader does.
+TEST(SceneReadingTest, LongAndNearlyMatchingMarksAgreeWithAPlainReading) {
+  const std::string a(3000, 'a');
+  const std::string ab = std::string(2999, 'a') + "b";
+  std::string b_a = a;
+  b_a[0] = 'b';
+  std::string c_a = a;
+  c_a[0] = 'c';
+  const std::string abab = [] {
+    std::string text;
+    while (text.size() < 2000) text += "ab";
+    return text;
+  }();
+  struct LongCase {
+    const char* what;
+    std::string start, end, data;
+  };
+  const LongCase cases[] = {
+      {"a start mark never found", ab, ab, a + a + "#x#" + a + "#y#"},
+      {"an end mark never found", a, ab, "#x#" + a + a},
+      {"comments between references", ab, a,
+       "#x#" + ab + "#no#" + a + "#y#" + ab + a + ab + "b#z#"},
+      {"overlapping starts", abab, abab.substr(1) + "a",
+       "#x#" + abab + abab + "#no#" + abab + "a #y#" + abab + "#"},
+      {"a mark inside the start mark", "#" + ab, ab + "#",
+       "#x##" + ab + "#no#" + ab + "##y#"},
+      {"marks found after many near matches", b_a, c_a,
+       a + a + "#x#" + b_a + "#no#" + c_a + "a#y#"},
+      {"a start mark in a name", ab, ab, "#x" + ab + "#" + a + "#y#"},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneSyntax syntax = with_marks(c.start.c_str(), c.end.c_str());
+    for (bool pair : {false, true}) {
+      PlainReading want = plain_read(syntax, c.data, pair);
+      PlainReading got = passes_read(syntax, c.data, pair);
+      if (!pair) {
+        for (auto& m : want.marks) m = {0, 0};
+        if (want.status == 5) want.marks.clear();
+      }
+      EXPECT_EQ(want.marks, got.marks) << (pair ? "references" : "quick scan");
+      EXPECT_EQ(want.status, got.status);
     }
   }
 }

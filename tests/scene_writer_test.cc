@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,7 +125,7 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   RunContext ctx;
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
-  ctx.syntax.skip_comments = true;
+  ctx.syntax.comment_rule = CommentRule::marks;
   ctx.syntax.marks = {"{", "}"};
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";
@@ -131,7 +133,8 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
   std::ostringstream err;
-  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, RunFiles(), err));
+  RunFiles files;
+  EXPECT_EQ(2, write_scenes(ctx, data, variables, values, files, err));
   EXPECT_EQ("", err.str());
   std::map<std::string, std::string> want = {
       {"s1.dat", "rotate <0, 10.000, 0> { #x# stays } translate 1.000"},
@@ -154,30 +157,81 @@ TEST(CheckSceneFilesTest, HardLinksAreOneFile) {
             got.output);
 }
 
-TEST(CheckSceneFilesTest, RecordsWhereSceneFilesGoWhenANewScriptFollows) {
+TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
   ScopedTempDir dir;
   write_file("s1.dat", "old");
   RunContext ctx;
   ctx.scene_count = 2;
   ctx.naming.output_name = "s";
+  InputFile data;
+  data.bytes = "same";
+  RunFiles files;
+  std::ostringstream err;
+  ASSERT_EQ(2,
+            write_scenes(ctx, data, VariableTable(), ValueTable(), files, err));
   struct stat folder;
   ASSERT_EQ(0, ::stat(".", &folder));
-  for (bool script : {false, true}) {
-    ctx.script_wanted = script;
+  for (std::int64_t scene : {1, 2}) {
+    const std::string name = "s" + std::to_string(scene) + ".dat";
+    EXPECT_EQ(scene, files.scenes.find({folder.st_dev, folder.st_ino, name}));
+  }
+  EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
+}
+
+FileIdentity identity_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
+  return {st.st_dev, st.st_ino, {}};
+}
+
+// A link made at scene 3's name after its file was opened, before it is
+// renamed into place, and the message that the check at writing gives.
+struct LateLinkCase {
+  const char* target;
+  const char* output;
+};
+
+const LateLinkCase kLateLinks[] = {
+    {"d.dat",
+     "Scene-file o3.dat would replace the data-file.\nTerminating...\n"},
+    {"a.arr",
+     "Scene-file o3.dat would replace the array-file.\nTerminating...\n"},
+    {"s.bat",
+     "Scene-file o3.dat would replace the old script.\nTerminating...\n"},
+    {"o1.dat",
+     "Scenes 1 and 3 would both be written to o1.dat.\nTerminating...\n"},
+};
+
+TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
+  for (const LateLinkCase& c : kLateLinks) {
+    SCOPED_TRACE(c.target);
+    ScopedTempDir dir;
+    const std::map<std::string, std::string> inputs = {{"a.arr", "array"},
+                                                       {"d.dat", "data"},
+                                                       {"o1.dat", "scene 1"},
+                                                       {"s.bat", "script"}};
+    for (const auto& [name, text] : inputs) write_file(name, text);
     RunFiles files;
-    Outcome got =
-        capture([&](std::ostream&) { check_scene_files(ctx, files); });
-    EXPECT_EQ(-1, got.status);
-    SceneIndex want;
-    if (script) {
-      for (std::int64_t scene : {1, 2}) {
-        const std::string name =
-            std::string("s").append(std::to_string(scene)).append(".dat");
-        const FileIdentity location = {folder.st_dev, folder.st_ino, name};
-        want.emplace(FileIdentityHash()(location), scene);
-      }
-    }
-    EXPECT_EQ(want, files.scene_locations);
+    files.data = identity_of("d.dat");
+    files.array = identity_of("a.arr");
+    files.old_script = identity_of("s.bat");
+    std::optional<OutputTarget> first = find_output("o1.dat");
+    ASSERT_TRUE(first);
+    files.scenes.add(first->location, 1);
+    Outcome got = capture([&](std::ostream&) {
+      OutputFile file;
+      ASSERT_TRUE(file.open("o3.dat", [&](const OutputTarget& target) {
+        check_scene_target("o3.dat", 3, target, files);
+      }));
+      ASSERT_TRUE(file.write("scene 3"));
+      ASSERT_EQ(0, ::symlink(c.target, "o3.dat"));
+      file.commit();
+    });
+    EXPECT_EQ(10, got.status);
+    EXPECT_EQ(c.output, got.output);
+    std::map<std::string, std::string> want = inputs;
+    want["o3.dat"] = std::string("(link to ") + c.target + ")";
+    EXPECT_EQ(want, folder_contents("."));
   }
 }
 

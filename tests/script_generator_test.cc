@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ const ScriptCase kScripts[] = {
     {"no scene", "echo\n", 0, 0, "",
      "ScriptGenerator invoked, cooking new script file...\n"
      "Creating new script old.new\n"},
-    {"0xFF is copied", "\xff#\n", 1, 0, "\xff" "ball1\n",
+    {"0xFF is copied", "\xff#\n", 1, 0,
+     "\xff"
+     "ball1\n",
      "ScriptGenerator invoked, cooking new script file...\n"
      "Creating new script old.new\n"},
 };
@@ -54,7 +57,8 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     ctx.script_name = "old";
     ctx.naming.output_name = "ball";
     ctx.scene_count = c.scene_count;
-    ctx.naming.digit_width = static_cast<int>(std::to_string(c.scene_count).size());
+    ctx.naming.digit_width =
+        static_cast<int>(std::to_string(c.scene_count).size());
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
     Outcome got = capture([&](std::ostream& out) {
@@ -202,6 +206,49 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
     EXPECT_EQ(-1, run().status);
     EXPECT_EQ(e.kept, before == inode());
     EXPECT_TRUE(script == folder_contents(".")["old.new"]);
+  }
+}
+
+TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
+  struct LateLink {
+    const char* target;
+    const char* output;
+  };
+  const LateLink cases[] = {
+      {"d.dat",
+       "New script s.new would replace the data-file.\nTerminating...\n"},
+      {"s.bat",
+       "New script s.new would replace the old script.\nTerminating...\n"},
+      {"o1.dat",
+       "New script s.new would replace a scene-file.\nTerminating...\n"},
+  };
+  for (const LateLink& c : cases) {
+    SCOPED_TRACE(c.target);
+    ScopedTempDir dir;
+    write_file("d.dat", "data");
+    write_file("s.bat", "script");
+    write_file("o1.dat", "scene 1");
+    RunFiles files;
+    files.data = find_output("d.dat")->file;
+    files.scenes.add(find_output("o1.dat")->location, 1);
+    const FileIdentity old_script = find_output("s.bat")->file;
+    Outcome got = capture([&](std::ostream&) {
+      OutputFile file;
+      ASSERT_TRUE(file.open("s.new", [&](const OutputTarget& target) {
+        check_new_script_target("s.new", target, old_script, files);
+      }));
+      ASSERT_TRUE(file.write("new script"));
+      ASSERT_EQ(0, ::symlink(c.target, "s.new"));
+      file.commit();
+    });
+    EXPECT_EQ(-3, got.status);
+    EXPECT_EQ(c.output, got.output);
+    const std::map<std::string, std::string> want = {
+        {"d.dat", "data"},
+        {"o1.dat", "scene 1"},
+        {"s.bat", "script"},
+        {"s.new", std::string("(link to ") + c.target + ")"}};
+    EXPECT_EQ(want, folder_contents("."));
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 SceneSyntax with_marks(const char* start, const char* end) {
   SceneSyntax syntax;
-  syntax.skip_comments = true;
+  syntax.comment_rule = CommentRule::marks;
   syntax.marks = {start, end};
   return syntax;
 }
@@ -20,7 +20,7 @@ SceneSyntax with_marks(const char* start, const char* end) {
 SceneSyntax with_mark(char mark, bool povray = false) {
   SceneSyntax syntax;
   syntax.replace_mark = mark;
-  syntax.povray_comments = povray;
+  if (povray) syntax.comment_rule = CommentRule::povray;
   return syntax;
 }
 
@@ -33,39 +33,65 @@ struct ScanCase {
 };
 
 const ScanCase kScans[] = {
-    {"the worked example", SceneSyntax(),
+    {"the worked example",
+     SceneSyntax(),
      "translate <#x#, #Y#, 0> rotate <0, #angle#, 0> scale #X#",
      {"x", "Y", "angle"},
      scans(4, 3)},
-    {"one reference", SceneSyntax(), "#x#", {"x"},
-     scans(1, 1)},
-    {"prefix names differ", SceneSyntax(), "#abc# and #ab#", {"abc", "ab"},
+    {"one reference", SceneSyntax(), "#x#", {"x"}, scans(1, 1)},
+    {"prefix names differ",
+     SceneSyntax(),
+     "#abc# and #ab#",
+     {"abc", "ab"},
      scans(2, 2)},
-    {"case folds, first spelling kept", SceneSyntax(), "#Radius# #RADIUS#",
+    {"case folds, first spelling kept",
+     SceneSyntax(),
+     "#Radius# #RADIUS#",
      {"Radius"},
      scans(2, 1)},
-    {"names cut to 19 bytes", SceneSyntax(),
+    {"names cut to 19 bytes",
+     SceneSyntax(),
      "#abcdefghijklmnopqrstuvwxy# #abcdefghijklmnopqrsXYZ# #z#",
      {"abcdefghijklmnopqrs", "z"},
      scans(3, 2)},
-    {"blanks and line ends in names", SceneSyntax(), "#my var# #a\nb#",
+    {"blanks and line ends in names",
+     SceneSyntax(),
+     "#my var# #a\nb#",
      {"my var", "a\nb"},
      scans(2, 2)},
-    {"marks right after each other", SceneSyntax(), "#a##b#", {"a", "b"},
+    {"marks right after each other",
+     SceneSyntax(),
+     "#a##b#",
+     {"a", "b"},
      scans(2, 2)},
-    {"comments hide marks", with_marks("{", "}"), "{ #old# } #new#", {"new"},
+    {"comments hide marks",
+     with_marks("{", "}"),
+     "{ #old# } #new#",
+     {"new"},
      scans(1, 1)},
-    {"marks count without the I option", SceneSyntax(), "{ #old# } #new#",
+    {"marks count without the I option",
+     SceneSyntax(),
+     "{ #old# } #new#",
      {"old", "new"},
      scans(2, 2)},
-    {"mark right after a comment", with_marks("{", "}"), "{c}#v#", {"v"},
+    {"mark right after a comment",
+     with_marks("{", "}"),
+     "{c}#v#",
+     {"v"},
      scans(1, 1)},
-    {"slash alone is text", with_marks("/*", "*/"), "a /#x# b", {"x"},
+    {"slash alone is text",
+     with_marks("/*", "*/"),
+     "a /#x# b",
+     {"x"},
      scans(1, 1)},
-    {"comment start inside a name belongs to it", with_marks("{", "}"),
-     "#a{# #b# } #c#", {"a{", "b", "c"},
+    {"comment start inside a name belongs to it",
+     with_marks("{", "}"),
+     "#a{# #b# } #c#",
+     {"a{", "b", "c"},
      scans(1, 3)},
-    {"NUL and 0xFF in names", SceneSyntax(), std::string("#a\0b# #\xff#", 9),
+    {"NUL and 0xFF in names",
+     SceneSyntax(),
+     std::string("#a\0b# #\xff#", 9),
      {std::string("a\0b", 3), "\xff"},
      scans(2, 2)},
     {"another mark: names cut to 19 bytes, case folded, '#' in names",
@@ -73,10 +99,27 @@ const ScanCase kScans[] = {
      "#version @abcdefghijklmnopqrsXYZ@ @ABCDEFGHIJKLMNOPQRS@ @#z#@",
      {"abcdefghijklmnopqrs", "#z#"},
      scans(3, 2)},
-    {"POV-Ray rules: a directive, comments and a string", with_mark('@', true),
+    {"POV-Ray rules: a directive, comments and a string",
+     with_mark('@', true),
      "#declare R = @r@; // @old@\n/* /* @x@ */ @y@ */ #debug \"@r@ //\"",
      {"r"},
      scans(2, 1)},
+    // With P the quick scan reads each name as the collection does.
+    {"P: a '/' mark, and '/*' right after a name",
+     with_mark('/', true),
+     "y = /a/*2;",
+     {"a"},
+     scans(1, 1)},
+    {"P: a name that holds a quote, in a string",
+     with_mark('#', true),
+     "\"#a\"b# /* in a string\"",
+     {"a\"b"},
+     scans(1, 1)},
+    {"P: a name that holds a quote, then a line comment",
+     with_mark('#', true),
+     "#a\"b# x // #c#",
+     {"a\"b"},
+     scans(1, 1)},
 };
 
 TEST(VariablesTest, ScansStoreEachDistinctNameOnce) {
@@ -107,11 +150,14 @@ struct StopCase {
 
 const StopCase kStops[] = {
     {"no data", SceneSyntax(), "", 0,
-     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+     "No variables or one REPLACE MARK found from "
+     "data-file...Terminating...\n"},
     {"one mark", SceneSyntax(), "size #", 0,
-     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+     "No variables or one REPLACE MARK found from "
+     "data-file...Terminating...\n"},
     {"marks only inside comments", with_marks("{", "}"), "{#a#} #", 0,
-     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+     "No variables or one REPLACE MARK found from "
+     "data-file...Terminating...\n"},
     {"reference without a name", SceneSyntax(), "size = ##;", 8,
      "1 Variables found from data-file after quick scan...\n"
      "Variables must have name! Terminating...\n"},
@@ -128,13 +174,15 @@ const StopCase kStops[] = {
      "Unexpected end of file! Cannot found comment_end mark. "
      "Terminating...\n"},
     {"another mark: one mark, '#' is text", with_mark('@'), "#a# @", 0,
-     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+     "No variables or one REPLACE MARK found from "
+     "data-file...Terminating...\n"},
     {"another mark: no name", with_mark('@'), "@a@ @@ #", 8,
      "2 Variables found from data-file after quick scan...\n"
      "Variables must have name! Terminating...\n"},
     {"POV-Ray rules: marks only in comments", with_mark('@', true),
      "// @a@\n/* @b@ */", 0,
-     "No variables or one REPLACE MARK found from data-file...Terminating...\n"},
+     "No variables or one REPLACE MARK found from "
+     "data-file...Terminating...\n"},
     {"POV-Ray rules: an unclosed comment", with_mark('@', true),
      "@a@ /* /* */ @b@", 5,
      "Unexpected end of file! Cannot found comment_end mark. "
@@ -154,8 +202,7 @@ TEST(VariablesTest, ScansStopTheRun) {
 }
 
 TEST(FindVariableTest, WholeNamesWithOnlyAToZFolded) {
-  VariableTable variables =
-      variable_table({"x", "Y", "angle", "\xc4r", "a["});
+  VariableTable variables = variable_table({"x", "Y", "angle", "\xc4r", "a["});
   EXPECT_EQ(0u, variables.find_variable("X"));
   EXPECT_EQ(1u, variables.find_variable("y"));
   EXPECT_EQ(2u, variables.find_variable("ANGLE"));

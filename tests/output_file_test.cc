@@ -1,4 +1,4 @@
-#include "files.h"
+#include "output_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,74 +21,30 @@
 #include <utility>
 #include <vector>
 
+#include "run_end.h"
 #include "test_util.h"
 
 namespace {
 
-TEST(ReadWholeFileTest, ReadsBytesUnchanged) {
-  ScopedTempDir dir;
-  const std::string bytes("a\r\nb\x1a\xff\0c", 8);
-  write_file("scene.dat", bytes);
-  write_file("empty.dat", "");
-  std::optional<InputFile> file = read_whole_file("scene.dat");
-  ASSERT_TRUE(file);
-  EXPECT_EQ(bytes, file->bytes);
-  file = read_whole_file("empty.dat");
-  ASSERT_TRUE(file);
-  EXPECT_EQ("", file->bytes);
-}
+// A check that lets every write through.
+const OutputCheck no_check = [](const OutputTarget&) {};
 
-TEST(ReadWholeFileTest, MissingFileOrFolderCannotBeRead) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
-  EXPECT_FALSE(read_whole_file("missing.dat"));
-  EXPECT_EQ(ENOENT, errno);
-  EXPECT_FALSE(read_whole_file("folder.dat"));
-  EXPECT_EQ(EISDIR, errno);
-}
-
-// Inputs that cannot be read, by causes that root meets too, with the errno
-// that each must give.
 struct UnreadableInput {
   const char* name;
   int error;
 };
 
-const UnreadableInput kUnreadableInputs[] = {
-    {"missing.dat", ENOENT},
-    {"folder.dat", EISDIR},
-    {"plain.dat/scene.dat", ENOTDIR},
-    {"loop.dat", ELOOP},
-};
-
-void make_unreadable_inputs() {
-  ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
-  write_file("plain.dat", "x");
-  ASSERT_EQ(0, ::symlink("loop.dat", "loop.dat"));
+// Whether `name`, followed as an output is, holds `bytes`.
+bool holds_bytes(const std::string& name, std::string_view bytes) {
+  OutputFile file;
+  return file.open(name, no_check) && file.holds(bytes);
 }
 
-TEST(ReadWholeFileTest, FailuresGiveTheErrnoOfTheFailedStep) {
-  ScopedTempDir dir;
-  make_unreadable_inputs();
-  for (const UnreadableInput& c : kUnreadableInputs) {
-    SCOPED_TRACE(c.name);
-    int error = 0;
-    EXPECT_FALSE(read_whole_file(c.name, &error));
-    EXPECT_EQ(c.error, error);
-  }
-}
-
-TEST(InputErrorTest, ForeseesTheErrnoOfReadingWithoutTakingAnything) {
-  ScopedTempDir dir;
-  make_unreadable_inputs();
-  for (const UnreadableInput& c : kUnreadableInputs) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.error, input_error(c.name));
-  }
-  EXPECT_EQ(0, input_error("plain.dat"));
-  // A FIFO is not opened: with no writer, opening it would wait.
-  ASSERT_EQ(0, ::mkfifo("pipe.bat", 0600));
-  EXPECT_EQ(0, input_error("pipe.bat"));
+// Same as above for `size` bytes in pieces.
+bool holds_bytes(const std::string& name, std::uint64_t size,
+                 const std::function<std::string_view()>& next_piece) {
+  OutputFile file;
+  return file.open(name, no_check) && file.holds(size, next_piece);
 }
 
 std::string read_file(const std::string& name) {
@@ -96,33 +52,33 @@ std::string read_file(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-TEST(ReplacementFileTest, ReplacesOnlyOnCommit) {
+TEST(OutputFileTest, ReplacesOnlyOnCommit) {
   ScopedTempDir dir;
   write_file("scene.dat", "old");
   {
-    ReplacementFile file;
-    ASSERT_TRUE(file.open("scene.dat"));
+    OutputFile file;
+    ASSERT_TRUE(file.open("scene.dat", no_check));
     ASSERT_TRUE(file.write("new"));
     EXPECT_EQ("old", read_file("scene.dat"));
   }  // not committed: the target stays, the temporary file goes
   std::map<std::string, std::string> want = {{"scene.dat", "old"}};
   EXPECT_EQ(want, folder_contents("."));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("scene.dat"));
+  OutputFile file;
+  ASSERT_TRUE(file.open("scene.dat", no_check));
   ASSERT_TRUE(file.write("new"));
   ASSERT_TRUE(file.commit());
   want = {{"scene.dat", "new"}};
   EXPECT_EQ(want, folder_contents("."));
 }
 
-TEST(ReplacementFileTest, KeepsTheModeOfAReplacedFileAndFollowsLinks) {
+TEST(OutputFileTest, KeepsTheModeOfAReplacedFileAndFollowsLinks) {
   ScopedTempDir dir;
   ASSERT_EQ(0, ::mkdir("real", 0755));
   write_file("real/target.dat", "old");
   ASSERT_EQ(0, ::chmod("real/target.dat", 0640));
   ASSERT_EQ(0, ::symlink("real/target.dat", "link.dat"));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("link.dat"));
+  OutputFile file;
+  ASSERT_TRUE(file.open("link.dat", no_check));
   ASSERT_TRUE(file.write("new"));
   ASSERT_TRUE(file.commit());
   struct stat st;
@@ -133,11 +89,11 @@ TEST(ReplacementFileTest, KeepsTheModeOfAReplacedFileAndFollowsLinks) {
   EXPECT_EQ("new", read_file("real/target.dat"));
 }
 
-TEST(ReplacementFileTest, NewFileGetsThePlainCreateMode) {
+TEST(OutputFileTest, NewFileGetsThePlainCreateMode) {
   ScopedTempDir dir;
   mode_t old_mask = ::umask(022);
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("fresh.dat"));
+  OutputFile file;
+  ASSERT_TRUE(file.open("fresh.dat", no_check));
   ASSERT_TRUE(file.commit());
   ::umask(old_mask);
   struct stat st;
@@ -145,17 +101,17 @@ TEST(ReplacementFileTest, NewFileGetsThePlainCreateMode) {
   EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
-TEST(ReplacementFileTest, RefusesFoldersAndMissingFolders) {
+TEST(OutputFileTest, RefusesFoldersAndMissingFolders) {
   ScopedTempDir dir;
   ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
-  ReplacementFile file;
-  EXPECT_FALSE(file.open("folder.dat"));
-  EXPECT_FALSE(file.open("missing/scene.dat"));
+  OutputFile file;
+  EXPECT_FALSE(file.open("folder.dat", no_check));
+  EXPECT_FALSE(file.open("missing/scene.dat", no_check));
   std::map<std::string, std::string> want = {{"folder.dat/", ""}};
   EXPECT_EQ(want, folder_contents("."));
 }
 
-TEST(ReplacementFileTest, FailuresToOpenGiveTheErrno) {
+TEST(OutputFileTest, FailuresToOpenGiveTheErrno) {
   ScopedTempDir dir;
   ASSERT_EQ(0, ::mkdir("folder.dat", 0755));
   write_file("plain.dat", "x");
@@ -168,13 +124,13 @@ TEST(ReplacementFileTest, FailuresToOpenGiveTheErrno) {
   };
   for (const UnreadableInput& c : cases) {
     SCOPED_TRACE(c.name);
-    ReplacementFile file;
-    EXPECT_FALSE(file.open(c.name));
+    OutputFile file;
+    EXPECT_FALSE(file.open(c.name, no_check));
     EXPECT_EQ(c.error, file.error());
   }
 }
 
-TEST(ReplacementFileTest, WritesBeyondTheFileSizeLimitFail) {
+TEST(OutputFileTest, WritesBeyondTheFileSizeLimitFail) {
   ScopedTempDir dir;
   write_file("scene.dat", "old");
   pid_t pid = ::fork();
@@ -186,9 +142,9 @@ TEST(ReplacementFileTest, WritesBeyondTheFileSizeLimitFail) {
     bool failed;
     {
       const std::string text(9000, 'x');
-      ReplacementFile file;
-      failed =
-          file.open("scene.dat") && !file.write(text) && file.error() == EFBIG;
+      OutputFile file;
+      failed = file.open("scene.dat", no_check) && !file.write(text) &&
+               file.error() == EFBIG;
     }  // the temporary file is removed
     std::_Exit(failed ? 0 : 1);
   }
@@ -301,62 +257,6 @@ TEST(HoldsBytesTest, PiecesAreComparedInTurnAndOnlyWhenTheSizeMatches) {
   EXPECT_FALSE(holds_bytes("out.dat", kHeld.size(), std::ref(shorter)));
 }
 
-}  // namespace
-
-namespace {
-
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
-}
-
-TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
-  ScopedTempDir dir;
-  ASSERT_EQ(0, ::mkdir("real", 0755));
-  write_file("real/t.dat", "t");
-  ASSERT_EQ(0, ::symlink("real/t.dat", "l.dat"));
-  ASSERT_EQ(0, ::link("real/t.dat", "hard.dat"));
-  ASSERT_EQ(0, ::symlink("real", "folder"));
-  ASSERT_EQ(0, ::symlink("real/new.dat", "dangling.dat"));
-  const FileIdentity t = identity_of("real/t.dat");
-  struct Found {
-    const char* name;
-    const char* path;
-  };
-  const Found existing[] = {
-      {"real/t.dat", "real/t.dat"},      {"l.dat", "real/t.dat"},
-      {"hard.dat", "hard.dat"},          {"folder/t.dat", "real/t.dat"},
-      {"folder/../l.dat", "real/t.dat"}, {"./real//t.dat", "real/t.dat"},
-  };
-  for (const Found& f : existing) {
-    SCOPED_TRACE(f.name);
-    std::optional<OutputTarget> target = find_output(f.name);
-    ASSERT_TRUE(target);
-    EXPECT_EQ(t, target->file);
-    EXPECT_EQ(f.path, target->path);
-  }
-  // A file not there yet is its folder and its name in it.
-  const FileIdentity real = identity_of("real");
-  const FileIdentity want = {real.device, real.inode, "new.dat"};
-  for (const char* name : {"dangling.dat", "real/../real/new.dat"}) {
-    SCOPED_TRACE(name);
-    std::optional<OutputTarget> target = find_output(name);
-    ASSERT_TRUE(target);
-    EXPECT_EQ(want, target->file);
-    EXPECT_EQ(want, target->location);
-    EXPECT_EQ("real/new.dat", target->path);
-  }
-  std::optional<OutputTarget> absolute = find_output(dir.path() + "/l.dat");
-  ASSERT_TRUE(absolute);
-  EXPECT_EQ(t, absolute->file);
-  for (const char* name :
-       {"missing/x.dat", "real", "real/t.dat/x", "folder/"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(find_output(name));
-  }
-}
-
 // A name to write through links set up in a folder holding real/t.dat
 // ("old"): the file it writes, or nullptr when it cannot be opened.
 struct LinkCase {
@@ -407,7 +307,7 @@ std::vector<LinkCase> link_cases(const std::string& folder) {
   return cases;
 }
 
-TEST(ReplacementFileTest, FollowsLinksAsTheKernelDoes) {
+TEST(OutputFileTest, FollowsLinksAsTheKernelDoes) {
   ScopedTempDir dir;
   for (const LinkCase& c : link_cases(dir.path())) {
     SCOPED_TRACE(c.what);
@@ -419,14 +319,14 @@ TEST(ReplacementFileTest, FollowsLinksAsTheKernelDoes) {
       ASSERT_EQ(0, ::symlink(target.c_str(), name.c_str()));
     }
     std::map<std::string, std::string> want = folder_contents(".");
-    ReplacementFile file;
+    OutputFile file;
     if (c.written) {
-      ASSERT_TRUE(file.open(c.name));
+      ASSERT_TRUE(file.open(c.name, no_check));
       ASSERT_TRUE(file.write("new"));
       ASSERT_TRUE(file.commit());
       want[c.written] = "new";
     } else {
-      EXPECT_FALSE(file.open(c.name));
+      EXPECT_FALSE(file.open(c.name, no_check));
     }
     EXPECT_EQ(want, folder_contents("."));  // every link is still a link
     for (const auto& [name, target] : c.links) ::unlink(name.c_str());
@@ -435,7 +335,7 @@ TEST(ReplacementFileTest, FollowsLinksAsTheKernelDoes) {
 
 // A link under /proc reports a size of 64 bytes whatever its target's
 // length.
-TEST(ReplacementFileTest, LinkTargetLongerThanItsReportedSize) {
+TEST(OutputFileTest, LinkTargetLongerThanItsReportedSize) {
   ScopedTempDir dir;
   std::string folder = "f";
   while (folder.size() < 600) folder += "/" + std::string(50, 'd');
@@ -445,8 +345,8 @@ TEST(ReplacementFileTest, LinkTargetLongerThanItsReportedSize) {
   ASSERT_GE(fd, 0);
   const std::string proc_link = "/proc/self/fd/" + std::to_string(fd);
   ASSERT_EQ(0, ::symlink(proc_link.c_str(), "l.dat"));
-  ReplacementFile file;
-  ASSERT_TRUE(file.open("l.dat"));
+  OutputFile file;
+  ASSERT_TRUE(file.open("l.dat", no_check));
   ASSERT_TRUE(file.write("new"));
   ASSERT_TRUE(file.commit());
   ::close(fd);
@@ -478,7 +378,7 @@ const StickyCase kStickyCases[] = {
     {"a sticky folder that others cannot write", 01775, 0, 65534, false, true},
 };
 
-TEST(ReplacementFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
+TEST(OutputFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links owners";
   for (const StickyCase& c : kStickyCases) {
     SCOPED_TRACE(c.what);
@@ -492,16 +392,16 @@ TEST(ReplacementFileTest, LinksInStickyFoldersFollowedOnlyFromTrustedOwners) {
               ::symlink(c.link_inside_the_path ? ".." : "../victim.dat", link));
     ASSERT_EQ(0, ::lchown(link, c.link_owner, c.link_owner));
     std::map<std::string, std::string> want = folder_contents(".");
-    ReplacementFile file;
+    OutputFile file;
     const std::string name =
         c.link_inside_the_path ? "t/up/victim.dat" : "t/l.dat";
     if (c.followed) {
-      ASSERT_TRUE(file.open(name));
+      ASSERT_TRUE(file.open(name, no_check));
       ASSERT_TRUE(file.write("new"));
       ASSERT_TRUE(file.commit());
       want["victim.dat"] = "new";
     } else {
-      EXPECT_FALSE(file.open(name));
+      EXPECT_FALSE(file.open(name, no_check));
       EXPECT_FALSE(find_output(name));
     }
     EXPECT_EQ(want, folder_contents("."));
@@ -524,8 +424,8 @@ void as_nobody(const std::function<bool()>& body) {
 }
 
 bool replace(const std::string& name) {
-  ReplacementFile file;
-  return file.open(name) && file.write("new") && file.commit();
+  OutputFile file;
+  return file.open(name, no_check) && file.write("new") && file.commit();
 }
 
 struct Owned {
@@ -540,7 +440,7 @@ Owned owned(const std::string& name) {
   return {st.st_uid, st.st_gid, st.st_mode & 07777};
 }
 
-TEST(ReplacementFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
+TEST(OutputFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files owners";
   ScopedTempDir dir;
   ASSERT_EQ(0, ::chmod(".", 0777));
@@ -575,7 +475,7 @@ TEST(ReplacementFileTest, KeepsOwnerAndGroupOrDropsSetIdBits) {
   EXPECT_EQ("new", read_file("root.dat"));
 }
 
-TEST(ReplacementFileTest, StopSignalsRemoveTheTemporaryFile) {
+TEST(OutputFileTest, StopSignalsRemoveTheTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     ScopedTempDir dir;
@@ -584,8 +484,8 @@ TEST(ReplacementFileTest, StopSignalsRemoveTheTemporaryFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       remove_temporary_files_on_signals();
-      ReplacementFile file;
-      if (file.open("scene.dat") && file.write("half")) ::raise(sig);
+      OutputFile file;
+      if (file.open("scene.dat", no_check) && file.write("half")) ::raise(sig);
       std::_Exit(1);
     }
     int status;
@@ -596,15 +496,15 @@ TEST(ReplacementFileTest, StopSignalsRemoveTheTemporaryFile) {
   }
 }
 
-TEST(ReplacementFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
+TEST(OutputFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
   ScopedTempDir dir;
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::signal(SIGHUP, SIG_IGN);
     remove_temporary_files_on_signals();
-    ReplacementFile file;
-    bool ok = file.open("scene.dat") && file.write("new");
+    OutputFile file;
+    bool ok = file.open("scene.dat", no_check) && file.write("new");
     ::raise(SIGHUP);
     std::_Exit(ok && file.commit() ? 0 : 1);
   }
@@ -613,6 +513,171 @@ TEST(ReplacementFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::map<std::string, std::string> want = {{"scene.dat", "new"}};
   EXPECT_EQ(want, folder_contents("."));
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t inode_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::lstat(name.c_str(), &st)) << name;
+  return st.st_ino;
+}
+
+TEST(OutputFileTest, AFileThatGrewWhileComparedIsNotTheSame) {
+  ScopedTempDir dir;
+  write_file("out.dat", "abc");
+  OutputFile file;
+  ASSERT_TRUE(file.open("out.dat", no_check));
+  bool given = false;
+  // The size matches when it is looked at; a byte comes after it.
+  EXPECT_FALSE(file.holds(3, [&] {
+    if (given) return std::string_view();
+    given = true;
+    std::ofstream("out.dat", std::ios::app) << "d";
+    return std::string_view("abc");
+  }));
+  // The same when the comparison goes along with the writing.
+  write_file("out.dat", "abc");
+  OutputFile writing;
+  ASSERT_TRUE(writing.open("out.dat", no_check));
+  ASSERT_TRUE(writing.write("abc"));
+  std::ofstream("out.dat", std::ios::app) << "d";
+  ASSERT_TRUE(writing.commit());
+  EXPECT_FALSE(writing.kept());
+  EXPECT_EQ("abc", read_file("out.dat"));
+}
+
+TEST(OutputFileTest, ComparedWhileWrittenAFileThatHoldsThePiecesIsKept) {
+  struct Written {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool kept;
+  };
+  const Written cases[] = {
+      {"the same pieces", {"ab", "", "cd"}, true},
+      {"one piece differs", {"ab", "cx"}, false},
+      {"fewer bytes than the file", {"ab", "c"}, false},
+      {"more bytes than the file", {"ab", "cde"}, false},
+  };
+  for (const Written& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("out.dat", "abcd");
+    const std::uint64_t before = inode_of("out.dat");
+    OutputFile file;
+    ASSERT_TRUE(file.open("out.dat", no_check));
+    std::string all;
+    for (const std::string& piece : c.pieces) {
+      ASSERT_TRUE(file.write(piece));
+      all += piece;
+    }
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(c.kept, file.kept());
+    EXPECT_EQ(c.kept, before == inode_of("out.dat"));
+    const std::map<std::string, std::string> want = {{"out.dat", all}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
+}
+
+// Folders named `part` below `folder`, until the path is longer than
+// `length`; returns the path below `folder`. Made one step at a time, as no
+// name that long can be given whole.
+std::string make_deep_folders(int folder, const std::string& part,
+                              std::size_t length) {
+  std::string path;
+  int at = folder == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY)
+                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  while (path.size() <= length) {
+    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
+    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
+    ::close(at);
+    at = next;
+    path += (path.empty() ? "" : "/") + part;
+  }
+  ::close(at);
+  return path;
+}
+
+TEST(OutputFileTest, ComparesThroughLinksWhosePathIsLongerThanPathMax) {
+  ScopedTempDir dir;
+  // a -> 3,000 bytes of folders, holding b -> 3,000 bytes more.
+  const std::string part(200, 'f');
+  const std::string first = make_deep_folders(AT_FDCWD, part, 3000);
+  ASSERT_EQ(0, ::symlink(first.c_str(), "a"));
+  const int inner = ::open("a", O_PATH | O_DIRECTORY);
+  ASSERT_GE(inner, 0);
+  const std::string second = make_deep_folders(inner, part, 3000);
+  ASSERT_EQ(0, ::symlinkat(second.c_str(), inner, "b"));
+  const std::string name = "a/b/out.dat";
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(name, no_check));
+    ASSERT_TRUE(file.write("text"));
+    ASSERT_TRUE(file.commit());
+  }
+  OutputFile file;
+  ASSERT_TRUE(file.open(name, no_check));
+  EXPECT_TRUE(file.holds("text"));
+  OutputFile writing;
+  ASSERT_TRUE(writing.open(name, no_check));
+  ASSERT_TRUE(writing.write("text"));
+  ASSERT_TRUE(writing.commit());
+  EXPECT_TRUE(writing.kept());
+  ::close(inner);
+}
+
+// What comes to stand at out.dat between open() and commit(), in a folder
+// holding in.dat ("input"), which the check refuses, and other.dat.
+struct RaceCase {
+  const char* what;
+  bool there_at_open;
+  std::function<void()> make;
+  bool refused;
+  const char* left = "new";  // at out.dat afterwards
+};
+
+TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
+  const RaceCase cases[] = {
+      {"a link to the input at a new name", false,
+       [] { ::symlink("in.dat", "out.dat"); }, true, "(link to in.dat)"},
+      {"a hard link to the input at a new name", false,
+       [] { ::link("in.dat", "out.dat"); }, true, "input"},
+      {"a link to the input in place of the file", true,
+       [] {
+         ::unlink("out.dat");
+         ::symlink("in.dat", "out.dat");
+       },
+       true, "(link to in.dat)"},
+      {"a link to another file at a new name", false,
+       [] { ::symlink("other.dat", "out.dat"); }, false},
+      {"nothing", false, [] {}, false},
+  };
+  for (const RaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_file("in.dat", "input");
+    write_file("other.dat", "other");
+    if (c.there_at_open) write_file("out.dat", "old");
+    struct stat input;
+    ASSERT_EQ(0, ::stat("in.dat", &input));
+    const FileIdentity in = {input.st_dev, input.st_ino, {}};
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.open("out.dat", [&](const OutputTarget& target) {
+        if (target.file == in) end_run(Status::failed, "refused\n");
+      }));
+      ASSERT_TRUE(file.write("new"));
+      c.make();
+      Outcome got = capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
+      EXPECT_EQ(c.refused ? "refused\n" : "", got.output);
+    }  // a refused output's temporary file goes with it
+    // The rename replaces a link itself, never the file it leads to.
+    const std::map<std::string, std::string> want = {
+        {"in.dat", "input"}, {"other.dat", "other"}, {"out.dat", c.left}};
+    EXPECT_EQ(want, folder_contents("."));
+  }
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       values.columns[v].push_back(value_of(v, scene));
     }
   }
-  if (write_scenes(ctx, data, variables, values, RunFiles(), out) !=
-      scene_count) {
+  RunFiles files;
+  if (write_scenes(ctx, data, variables, values, files, out) != scene_count) {
     std::abort();
   }
   for (std::int64_t scene = 1; scene <= scene_count; ++scene) {

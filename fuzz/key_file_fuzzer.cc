@@ -2,9 +2,10 @@
 // fault must end the reading with status 1 and a message that places it
 // within the input. A key file that reads must hold what the reader
 // promises (frames in order, a curve between each two keys, vectors of
-// one size, zipped lines of equal length, a bounded sweep), and, when its
-// rows are few, its array text must be read back by
-// korvel's own reader as the floats nearest the computed values.
+// one size, texts only by step, zipped lines of equal length, a bounded
+// sweep), and, when its rows are few, its array text must be read back by
+// korvel's own reader (with --text) as the floats nearest the computed
+// values and the texts' own bytes.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -105,15 +106,9 @@ void check_record(const KeyFile& keys) {
   check(rows == key_row_count(keys));
 }
 
-// Writes the array text and reads it back with korvel's reader, which
-// takes numbers only; the texts are checked by writing them.
+// Writes the array text and reads it back with korvel's reader, with
+// --text: each number as the nearest float, each text as its bytes.
 void check_round_trip(const KeyRows& rows) {
-  for (std::size_t c = 0; c < rows.column_count(); ++c) {
-    if (rows.is_text(c)) {
-      write_array_text(rows, "fuzz.key", [](std::string_view) {});
-      return;
-    }
-  }
   std::string text;
   try {
     write_array_text(rows, "fuzz.key",
@@ -132,12 +127,18 @@ void check_round_trip(const KeyRows& rows) {
   try {
     values = read_array_text(text, "keys.arr",
                              static_cast<std::int32_t>(rows.row_count()),
-                             variables, out, out);
+                             variables, out, out, true);
   } catch (const RunEnd&) {
     std::abort();
   }
   for (std::size_t c = 0; c < rows.column_count(); ++c) {
     for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const float read = values.value(c, r + 1);
+      if (rows.is_text(c)) {
+        check(ValueTable::is_text(read) &&
+              values.text(read) == rows.text(r, c));
+        continue;
+      }
       const float nearest = static_cast<float>(rows.value(r, c));
       check(std::bit_cast<std::uint32_t>(nearest) ==
             std::bit_cast<std::uint32_t>(values.value(c, r + 1)));

@@ -455,6 +455,36 @@ TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
   }
 }
 
+// korvel --text reads the texts of the array file that korvel-keys writes
+// back as the bytes the key file gave: quotes, backslashes, blanks, '#',
+// ',', '/' and bytes of 0x80 and above, beside the frame numbers and a
+// number column.
+TEST(KeysEndToEndTest, KorvelReadsItsTextsBackByteForByte) {
+  ScopedTempDir dir;
+  const std::string key =
+      "frames 3\n"
+      "tex 1:\"T_Stone1\" 2:\"a \\\"b\\\" # c, d/e\" 3:\"back\\\\slash \\n "
+      "caf\xc3\xa9\"\n"
+      "img number map%02d.png\n"
+      "n 1:0 3:1\n";
+  write_file("t.key", key);
+  const KorvelResult keys = run_keys(dir.path(), {"t.key"});
+  EXPECT_EQ("", keys.error);
+  ASSERT_EQ(0, keys.status);
+  write_file("d.dat", "#tex#|#img#|#n#\n");
+  KorvelRun run;
+  run.args = {"/Dd", "/At", "/C3", "/Oout", "--text"};
+  run.capture_error = true;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ("", got.error);
+  EXPECT_EQ(0, got.status);
+  const Folder files = folder_contents(".");
+  EXPECT_EQ("T_Stone1|map01.png|0.000\n", files.at("out1.dat"));
+  EXPECT_EQ("a \"b\" # c, d/e|map02.png|0.500\n", files.at("out2.dat"));
+  EXPECT_EQ("back\\slash \\n caf\xc3\xa9|map03.png|1.000\n",
+            files.at("out3.dat"));
+}
+
 TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {
   ScopedTempDir dir;
   write_file("a.key", "frames 3\nx 1:0 3:1\n");

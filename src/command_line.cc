@@ -146,6 +146,8 @@ class OptionReader {
   void add_null(const std::string& arg, const std::string& value,
                 bool long_form);
   void frames(const std::string& arg, const std::string& value, bool long_form);
+  void manifest(const std::string& arg, const std::string& value,
+                bool long_form);
 
   // The warnings after the last argument.
   void finish();
@@ -195,6 +197,8 @@ const LongOption long_options[] = {
      &OptionReader::decimals},
     {"frames", "LIST", "", "Scenes N, A-B, A-B:STEP only: 1,5-9,10-40:10",
      &OptionReader::frames},
+    {"manifest", "FILE", "", "Table of each scene's values, tab-separated",
+     &OptionReader::manifest},
 };
 
 const LongOption* find_long_option(std::string_view name) {
@@ -360,6 +364,13 @@ void OptionReader::frames(const std::string&, const std::string& value, bool) {
   out_ << format("Frames:%s\n", value.c_str());
 }
 
+void OptionReader::manifest(const std::string&, const std::string& value,
+                            bool) {
+  if (value.empty()) return;
+  ctx_.manifest_name = value;
+  out_ << format("Manifest:%s\n", value.c_str());
+}
+
 void OptionReader::finish() {
   if (!count_given_) {
     err_ << "korvel: warning: no C option: no scene file is written (give "
@@ -431,7 +442,7 @@ std::size_t read_long_option(const std::vector<std::string>& args,
     return i;
   }
   if (value.empty() && (name == "data" || name == "array" || name == "count" ||
-                        name == "output")) {
+                        name == "output" || name == "manifest")) {
     warn_empty_long(typed, *option, err);
   }
   (reader.*(option->read))(typed, value, true);

@@ -25,6 +25,7 @@ struct RunContext {
   SceneSyntax syntax;      // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool script_wanted = false;
+  std::string manifest_name;  // the --manifest FILE; empty without one
 };
 
 #endif  // KORVEL_RUN_CONTEXT_H_

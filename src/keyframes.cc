@@ -157,6 +157,13 @@ double KeyRows::value(std::int64_t row, std::size_t column) const {
                          c.component);
 }
 
+std::string array_value_text(const KeyRows& rows, std::int64_t row,
+                             std::size_t column) {
+  char text[max_float_text];
+  return std::string(
+      text, float_text(static_cast<float>(rows.value(row, column)), text));
+}
+
 void write_array_text(const KeyRows& rows, const std::string& file_name,
                       const std::function<void(std::string_view)>& write) {
   const Layout layout = lay_out(rows, file_name);

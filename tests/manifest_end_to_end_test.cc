@@ -328,6 +328,54 @@ TEST(ManifestEndToEndTest, AnUnchangedManifestIsLeftAsItIs) {
             folder_contents(".")["m.tsv"]);
 }
 
+// The sweep example in its POV-Ray form, as docs/make_sweep_sheet.sh runs
+// it: korvel-keys' array file and manifest, then korvel's manifest, whose
+// columns follow ball.pov, not the array file.
+TEST(ManifestEndToEndTest, TheSweepExampleInItsPovrayForm) {
+  ScopedTempDir dir;
+  write_file("sweep.key", example("sweep.key"));
+  write_file("ball.pov", example("ball.pov"));
+  KorvelRun keys;
+  keys.program = KORVEL_KEYS_BINARY;
+  keys.args = {"--manifest=sweep.tsv", "sweep.key"};
+  ASSERT_EQ(0, run_korvel(dir.path(), keys).status);
+  KorvelRun run;
+  run.args = {"--data=ball.pov", "--array=sweep.arr", "--count=all",
+              "--comments=povray", "--manifest=ball.tsv"};
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(0, got.status);
+  EXPECT_EQ(
+      "Data-name:ball.pov\nArrayfile:sweep.arr\nNumber of scenes "
+      "requested:all\nUsing POV-Ray comment rules...\nManifest:ball.tsv\n" +
+          scans(2, 2) + "\n9 datafiles generated.\n",
+      got.output);
+  std::map<std::string, std::string> want = folder_contents(".");
+  const std::string scene = example("ball.pov");
+  const std::string sphere = "<0, #height#, 0>, #radius#";
+  const char* radii[] = {"0.5", "0.75", "1"};
+  const char* heights[] = {"1", "1.5", "2"};
+  const char* radius_texts[] = {"0.500", "0.750", "1.000"};
+  const char* height_texts[] = {"1.000", "1.500", "2.000"};
+  std::string sweep = "frame\tradius\theight\n";
+  std::string manifest = "frame\tscene\theight\tradius\n";
+  for (int r = 0; r < 3; ++r) {
+    for (int h = 0; h < 3; ++h) {
+      const std::string n = std::to_string(3 * r + h + 1);
+      sweep += n + "\t" + radii[r] + "\t" + heights[h] + "\n";
+      manifest += n + "\tball" + n + ".pov\t" + height_texts[h] + "\t" +
+                  radius_texts[r] + "\n";
+      std::string text = scene;
+      text.replace(
+          text.find(sphere), sphere.size(),
+          std::string("<0, ") + height_texts[h] + ", 0>, " + radius_texts[r]);
+      EXPECT_EQ(text, want["ball" + n + ".pov"]) << n;
+    }
+  }
+  EXPECT_EQ(sweep, want["sweep.tsv"]);
+  EXPECT_EQ(manifest, want["ball.tsv"]);
+  EXPECT_EQ(14u, want.size());  // 2 inputs, the array file, 9 scenes, 2
+}
+
 // Runs `command` with sh in the current folder; returns its standard
 // output, or "failed" when it does not end with status 0.
 std::string shell_output(const std::string& command) {

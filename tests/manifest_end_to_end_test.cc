@@ -398,11 +398,15 @@ TEST(ManifestEndToEndTest, FeedsGnuParallelAndASlurmArrayTask) {
   run.args =
       kArgs + std::vector<std::string>{"--frames=2-3", "--manifest=m.tsv"};
   ASSERT_EQ(0, run_korvel(dir.path(), run).status);
-  const std::string row =
-      "awk -F'\\t' -v id=\"$SLURM_ARRAY_TASK_ID\" '$1 == id' m.tsv";
-  EXPECT_EQ("2 b2.dat\n3 b3.dat\n",
-            shell_output("for SLURM_ARRAY_TASK_ID in 2 3; do " + row +
-                         " | cut -f1,2 | tr '\\t' ' '; done"));
+  // The task ids, then each task's row and scene.
+  EXPECT_EQ("2,3\n", shell_output("tail -n +2 m.tsv | cut -f1 | paste -sd, -"));
+  const std::string task =
+      "row=$(awk -F'\\t' -v id=\"$SLURM_ARRAY_TASK_ID\" '$1 == id' m.tsv); "
+      "scene=$(printf '%s\\n' \"$row\" | cut -f2); "
+      "echo \"$SLURM_ARRAY_TASK_ID $scene\"";
+  EXPECT_EQ(
+      "2 b2.dat\n3 b3.dat\n",
+      shell_output("for SLURM_ARRAY_TASK_ID in 2 3; do " + task + "; done"));
   if (std::system("parallel --version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "GNU parallel is not installed";
   }

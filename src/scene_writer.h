@@ -135,7 +135,8 @@ std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
 // OutputFile checked by check_manifest_target, unless the file already
 // holds it, and sets files.manifest to where it went. Ends the run with
 // status 10 when the file cannot be opened or written, which prints its
-// name and the reason on `err` first.
+// name and the reason on `err` first. Memory: the manifest's bytes, held
+// whole, and 4 bytes a scene.
 void write_manifest(const RunContext& ctx, const VariableTable& variables,
                     const ValueTable& values, RunFiles& files,
                     std::ostream& err);

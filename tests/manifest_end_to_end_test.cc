@@ -415,7 +415,10 @@ TEST(ManifestEndToEndTest, FeedsGnuParallelAndASlurmArrayTask) {
       "3 b3.dat height=2.000 angle=0.001\n",
       shell_output("parallel -k --colsep '\\t' --header : "
                    "echo {frame} {scene} height={height} "
-                   "angle={angle} :::: m.tsv"));
+                   "angle={angle} '2>{frame}.log' :::: m.tsv"));
+  // The quoted redirection reaches each job's own command.
+  EXPECT_TRUE(std::filesystem::exists("2.log"));
+  EXPECT_TRUE(std::filesystem::exists("3.log"));
 }
 
 }  // namespace

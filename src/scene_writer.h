@@ -3,7 +3,8 @@
 // variable reference outside comments replaced by that scene's value text.
 // Every scene file is checked before the first is written, and each again
 // where and when it is written; a file that already holds its scene's text
-// is left as it is, any other is replaced (output_file.h).
+// is left as it is, any other is replaced (output_file.h). Then, with
+// --manifest, the manifest of those scenes, checked and written alike.
 #ifndef KORVEL_SCENE_WRITER_H_
 #define KORVEL_SCENE_WRITER_H_
 

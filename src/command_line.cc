@@ -147,6 +147,8 @@ class OptionReader {
                 bool long_form);
   void frames(const std::string& arg, const std::string& value, bool long_form);
   void text(const std::string& arg, const std::string& value, bool long_form);
+  void manifest(const std::string& arg, const std::string& value,
+                bool long_form);
 
   // The warnings after the last argument.
   void finish();
@@ -198,6 +200,8 @@ const LongOption long_options[] = {
      &OptionReader::frames},
     {"text", nullptr, "", "A value in \"quotes\" is a text, written unquoted",
      &OptionReader::text},
+    {"manifest", "FILE", "", "Table of each scene's values, tab-separated",
+     &OptionReader::manifest},
 };
 
 const LongOption* find_long_option(std::string_view name) {
@@ -367,6 +371,13 @@ void OptionReader::text(const std::string&, const std::string&, bool) {
   ctx_.texts = true;
 }
 
+void OptionReader::manifest(const std::string&, const std::string& value,
+                            bool) {
+  if (value.empty()) return;
+  ctx_.manifest_name = value;
+  out_ << format("Manifest:%s\n", value.c_str());
+}
+
 void OptionReader::finish() {
   if (!count_given_) {
     err_ << "korvel: warning: no C option: no scene file is written (give "
@@ -444,7 +455,7 @@ std::size_t read_long_option(const std::vector<std::string>& args,
     return i;
   }
   if (value.empty() && (name == "data" || name == "array" || name == "count" ||
-                        name == "output")) {
+                        name == "output" || name == "manifest")) {
     warn_empty_long(typed, *option, err);
   }
   (reader.*(option->read))(typed, value, true);

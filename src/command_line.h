@@ -33,8 +33,8 @@ std::string help_text();
 // a warning on `err` as each argument is read for one that is ignored
 // (an unknown long option, a long option without its value as the last
 // argument, an unknown --comments kind), one whose first character is a
-// letter or digit, a D, A, C or O option without a value, and an A, C, O
-// or S option that replaces an earlier one's value; after the last
+// letter or digit, a D, A, C or O option (or --manifest) without a value, and
+// an A, C, O or S option that replaces an earlier one's value; after the last
 // argument, for a run without a C option or without a D option.
 void parse_command_line(const std::vector<std::string>& args, RunContext& ctx,
                         std::ostream& out, std::ostream& err);

@@ -57,8 +57,9 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
     long long written = write_scenes(ctx, data, variables, values, files, err);
     data = InputFile();  // not needed by the ScriptGenerator
-    values = ValueTable();
     out << format("%lld datafiles generated.\n", written);
+    write_manifest(ctx, variables, values, files, err);
+    values = ValueTable();
     if (ctx.script_wanted) run_script_generator(ctx, console, files);
   } catch (const RunEnd& end) {
     out << end.text;

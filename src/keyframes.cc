@@ -200,6 +200,14 @@ std::string KeyRows::text(std::int64_t row, std::size_t column) const {
   return track.texts[key];
 }
 
+std::string array_value_text(const KeyRows& rows, std::int64_t row,
+                             std::size_t column) {
+  if (rows.is_text(column)) return rows.text(row, column);
+  char text[max_float_text];
+  return std::string(
+      text, float_text(static_cast<float>(rows.value(row, column)), text));
+}
+
 void write_array_text(const KeyRows& rows, const std::string& file_name,
                       const std::function<void(std::string_view)>& write) {
   const Layout layout = lay_out(rows, file_name);

@@ -81,6 +81,12 @@ class KeyRows {
   std::vector<std::int64_t> strides_;
 };
 
+// The text of the value of `column` in `row` (from 0) as the array file
+// that write_array_text writes holds it, without its alignment; a text
+// without its quotes.
+std::string array_value_text(const KeyRows& rows, std::int64_t row,
+                             std::size_t column);
+
 // Writes the array text of `rows` made from the key file `file_name`: a
 // comment naming the key file (its base name, any '#' dropped), the header
 // (the names, '/' between them, ", " and the row count), then one line per

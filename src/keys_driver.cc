@@ -12,6 +12,7 @@
 #include "input_file.h"
 #include "key_file.h"
 #include "keyframes.h"
+#include "manifest.h"
 #include "output_file.h"
 #include "run_end.h"
 
@@ -35,6 +36,26 @@ namespace {
               std::strerror(error ? error : EIO) + "\n");
 }
 
+// Ends the run with status 1 when `output` (the array file or the
+// manifest, as `what` says), found at `target`, would replace the key file
+// or, for the manifest, the array file at `array_file`.
+void check_keys_output(const std::string& output, const char* what,
+                       const OutputTarget& target, const FileIdentity& key_file,
+                       const std::optional<FileIdentity>& array_file = {}) {
+  if (target.file == key_file) {
+    end_run(Status::keys_file_failed,
+            format("korvel-keys: %s: is the key file itself, which the %s "
+                   "cannot replace\n",
+                   output.c_str(), what));
+  }
+  if (target.file == array_file) {
+    end_run(Status::keys_file_failed,
+            format("korvel-keys: %s: is the array file, which the manifest "
+                   "cannot replace\n",
+                   output.c_str()));
+  }
+}
+
 // Writes the array text to `output` through an OutputFile, which follows
 // the name once at the start and checks, then and at the rename, that it
 // is not the key file. A failure to open it is told at the first piece,
@@ -45,12 +66,7 @@ void write_array_file(const ArrayText& text, const std::string& output,
                       const FileIdentity& key_file) {
   OutputFile file;
   const bool open = file.open(output, [&](const OutputTarget& target) {
-    if (target.file == key_file) {
-      end_run(Status::keys_file_failed,
-              "korvel-keys: " + output +
-                  ": is the key file itself, which the array file cannot "
-                  "replace\n");
-    }
+    check_keys_output(output, "array file", target, key_file);
   });
   const int open_error = file.error();
   text([&](std::string_view piece) {
@@ -71,6 +87,49 @@ void write_standard_output(const ArrayText& text, std::ostream& out) {
   if (!out.flush()) standard_output_fault(errno);
 }
 
+// The file that the array file `output` stands for, or nothing for "-" or
+// a name that cannot be opened.
+std::optional<FileIdentity> array_file_identity(const std::string& output) {
+  if (output == "-") return std::nullopt;
+  const std::optional<OutputTarget> array = find_output(output);
+  if (!array) return std::nullopt;
+  return array->file;
+}
+
+// Ends the run, before anything is written, when the manifest `name` would
+// replace the key file or the array file `output` ("-": none).
+void check_keys_manifest(const std::string& name, const std::string& output,
+                         const FileIdentity& key_file) {
+  const std::optional<OutputTarget> target = find_output(name);
+  if (!target) return;  // told when it is written
+  check_keys_output(name, "manifest", *target, key_file,
+                    array_file_identity(output));
+}
+
+// Writes the manifest of `rows` to `name` through an OutputFile, unless it
+// holds it already, checked at its write against the key file and the
+// array file written (at `array_file`, or nothing for "-").
+void write_keys_manifest(const KeyRows& rows, const std::string& name,
+                         const FileIdentity& key_file,
+                         const std::optional<FileIdentity>& array_file) {
+  std::vector<std::string> columns;
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    columns.push_back(rows.name(c));
+  }
+  const std::string bytes = keys_manifest(
+      columns, rows.row_count(), [&](std::int64_t row, std::size_t column) {
+        return array_value_text(rows, row, column);
+      });
+  OutputFile file;
+  const bool open = file.open(name, [&](const OutputTarget& target) {
+    check_keys_output(name, "manifest", target, key_file, array_file);
+  });
+  if (!open) file_fault(name, file.error());
+  if (!file.holds(bytes) && (!file.write(bytes) || !file.commit())) {
+    file_fault(name, file.error());
+  }
+}
+
 // The name of the long option that `arg` (after "--") gives, up to its '='.
 std::string long_option_name(const std::string& arg) {
   return arg.substr(0, arg.find('='));
@@ -79,16 +138,18 @@ std::string long_option_name(const std::string& arg) {
 }  // namespace
 
 std::string keys_usage_text() {
-  return "Usage: korvel-keys [-o OUT] FILE.key\n"
+  return "Usage: korvel-keys [-o OUT] [--manifest=FILE] FILE.key\n"
          "Writes the array file of the keyframes or the sweep in FILE.key, "
          "for korvel.\n"
          "By default it goes to FILE.arr beside FILE.key.\n"
          "\n"
-         "  -o, --output=OUT  write the array file to OUT ('-': standard "
+         "  -o, --output=OUT     write the array file to OUT ('-': standard "
          "output)\n"
-         "      --rows        print the number of rows and write nothing\n"
-         "      --help        print this help and exit\n"
-         "      --version     print the version and exit\n";
+         "      --manifest=FILE  also write FILE: the rows as a tab-separated "
+         "table\n"
+         "      --rows           print the number of rows and write nothing\n"
+         "      --help           print this help and exit\n"
+         "      --version        print the version and exit\n";
 }
 
 std::string default_array_name(const std::string& key_file) {
@@ -102,9 +163,10 @@ std::string default_array_name(const std::string& key_file) {
 }
 
 KeysOptions parse_keys_command_line(const std::vector<std::string>& args) {
-  enum { help = 256, version, rows };
+  enum { help = 256, version, rows, manifest };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
+      {"manifest", required_argument, nullptr, manifest},
       {"rows", no_argument, nullptr, rows},
       {"help", no_argument, nullptr, help},
       {"version", no_argument, nullptr, version},
@@ -130,6 +192,10 @@ KeysOptions parse_keys_command_line(const std::vector<std::string>& args) {
         break;
       case rows:
         options.rows_only = true;
+        break;
+      case manifest:
+        if (*optarg == '\0') usage_fault("option '--manifest' needs a name");
+        options.manifest = optarg;
         break;
       case help:
         end_run(Status::ok, keys_usage_text());
@@ -172,12 +238,19 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
       if (!out.flush()) standard_output_fault(errno);
       return 0;
     }
+    if (!options.manifest.empty()) {
+      check_keys_manifest(options.manifest, options.output, key_file);
+    }
     const KeyRows rows(keys);
     write_array_output(
         [&](const std::function<void(std::string_view)>& write) {
           write_array_text(rows, options.key_file, write);
         },
         options.output, key_file, out);
+    if (!options.manifest.empty()) {
+      write_keys_manifest(rows, options.manifest, key_file,
+                          array_file_identity(options.output));
+    }
     return 0;
   } catch (const RunEnd& end) {
     if (end.status != Status::ok) {

@@ -1,8 +1,9 @@
 // keys_driver: one run of korvel-keys. Reads the command line (GNU-style
 // options, read with getopt_long), then the key file whole, and writes the
 // array file of its rows through an OutputFile, never over the key file
-// itself, or to standard output for `-o -`; with --rows only prints the
-// number of rows.
+// itself, or to standard output for `-o -`, then with --manifest the
+// manifest of its rows (manifest.h), never over the key file or the array
+// file; with --rows only prints the number of rows.
 #ifndef KORVEL_KEYS_DRIVER_H_
 #define KORVEL_KEYS_DRIVER_H_
 
@@ -19,6 +20,7 @@ struct KeysOptions {
   std::string key_file;
   std::string output;      // the array file's name; "-" for standard output
   bool rows_only = false;  // --rows: print the row count, write nothing
+  std::string manifest;    // --manifest: the manifest's name, or empty
 };
 
 // Runs korvel-keys with the arguments that follow the program name. The

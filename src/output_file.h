@@ -118,12 +118,13 @@ class WrittenOutputs {
 // The files of one Korvel run that no output may replace. run_driver owns
 // it; the data file's and the array file's identities are set as they are
 // read, the old script's by the scene check, the scene files' locations
-// as each is written.
+// as each is written, the manifest's location once it is written.
 struct RunFiles {
   std::optional<FileIdentity> data;        // when a data file was read
   std::optional<FileIdentity> array;       // once the array file was read
   std::optional<FileIdentity> old_script;  // when an S option named it
   WrittenOutputs scenes;
+  std::optional<FileIdentity> manifest;  // once --manifest's file is written
 };
 
 #endif  // KORVEL_OUTPUT_FILE_H_

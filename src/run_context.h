@@ -26,6 +26,7 @@ struct RunContext {
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool texts = false;  // --text: a value in double quotes is a text
   bool script_wanted = false;
+  std::string manifest_name;  // the --manifest FILE; empty without one
 };
 
 #endif  // KORVEL_RUN_CONTEXT_H_

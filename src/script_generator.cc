@@ -125,6 +125,12 @@ void check_new_script_target(const std::string& name,
                    "Terminating...\n",
                    name.c_str()));
   }
+  if (target.location == files.manifest) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the manifest.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
 }
 
 void run_editor(const std::string& file_name) {

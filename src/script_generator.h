@@ -22,7 +22,7 @@
 // read or the new one cannot be written, the file's name and the reason
 // then going to console.err first, or when the new one would replace the
 // old script or a file of `files` (the data file, the array file, a scene
-// file), as check_new_script_target finds where it is written.
+// file, the manifest), as check_new_script_target finds where it is written.
 void run_script_generator(RunContext& ctx, Console& console,
                           const RunFiles& files);
 
@@ -34,8 +34,8 @@ std::string old_script_name(const RunContext& ctx);
 std::string new_script_name(const RunContext& ctx);
 // Ends the run with status -3 when the new script `name`, found at
 // `target`, would replace the data file, the array file, the old script
-// (`old_script`) or a scene file of the run, in this order. The new
-// script's OutputFile calls it on the folder and name it writes to; tests
+// (`old_script`), a scene file of the run or its manifest, in this order. The
+// new script's OutputFile calls it on the folder and name it writes to; tests
 // call it to show the check at writing.
 void check_new_script_target(const std::string& name,
                              const OutputTarget& target,

@@ -78,15 +78,18 @@ std::string made_from(const std::string& name) {
 }
 
 const std::string kUsage =
-    "Usage: korvel-keys [-o OUT] FILE.key\n"
+    "Usage: korvel-keys [-o OUT] [--manifest=FILE] FILE.key\n"
     "Writes the array file of the keyframes or the sweep in FILE.key, for "
     "korvel.\n"
     "By default it goes to FILE.arr beside FILE.key.\n"
     "\n"
-    "  -o, --output=OUT  write the array file to OUT ('-': standard output)\n"
-    "      --rows        print the number of rows and write nothing\n"
-    "      --help        print this help and exit\n"
-    "      --version     print the version and exit\n";
+    "  -o, --output=OUT     write the array file to OUT ('-': standard "
+    "output)\n"
+    "      --manifest=FILE  also write FILE: the rows as a tab-separated "
+    "table\n"
+    "      --rows           print the number of rows and write nothing\n"
+    "      --help           print this help and exit\n"
+    "      --version        print the version and exit\n";
 const std::string kTryHelp = "Try 'korvel-keys --help' for more information.\n";
 
 const Case kRuns[] = {
@@ -309,6 +312,78 @@ const Case kRuns[] = {
      "file cannot replace\n",
      1,
      {}},
+    {"--manifest of tracks: 'frame', then the columns",
+     {"--manifest=k.tsv", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "",
+     0,
+     {{"k.arr", made_from("k.key")},
+      {"k.tsv", "frame\tx\ty\n1\t0\t-2\n2\t0.5\t-2\n3\t1\t-2\n"}}},
+    {"--manifest of a sweep, beside standard output",
+     {"-o", "-", "--manifest", "out/s.tsv", "s.key"},
+     {{"out/", ""}, {"s.key", "sweep\na 1 2\nb 0 0.25 -1e-3\n"}},
+     "# made by korvel-keys from s.key #\n"
+     "a/b, 6\n"
+     "1   0\n1   0.25\n1  -0.001\n2   0\n2   0.25\n2  -0.001\n",
+     "",
+     0,
+     {{"out/s.tsv",
+       "frame\ta\tb\n1\t1\t0\n2\t1\t0.25\n3\t1\t-0.001\n"
+       "4\t2\t0\n5\t2\t0.25\n6\t2\t-0.001\n"}}},
+    {"--manifest replaces a file that is there",
+     {"k.key", "--manifest=k.tsv"},
+     {{"k.key", kKeys}, {"k.tsv", "old"}},
+     "",
+     "",
+     0,
+     {{"k.arr", made_from("k.key")},
+      {"k.tsv", "frame\tx\ty\n1\t0\t-2\n2\t0.5\t-2\n3\t1\t-2\n"}}},
+    {"--rows writes no manifest",
+     {"--rows", "--manifest=k.tsv", "k.key"},
+     {{"k.key", kKeys}},
+     "3\n",
+     "",
+     0,
+     {}},
+    {"a manifest that would replace the key file writes nothing",
+     {"--manifest=./k.key", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: ./k.key: is the key file itself, which the manifest "
+     "cannot replace\n",
+     1,
+     {}},
+    {"a manifest that would replace the array file writes nothing",
+     {"--manifest=k.arr", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: k.arr: is the array file, which the manifest cannot "
+     "replace\n",
+     1,
+     {}},
+    {"a manifest named as the array file by another path",
+     {"-o", "a.arr", "--manifest=in/../a.arr", "k.key"},
+     {{"in/", ""}, {"k.key", kKeys}, {"a.arr", "old"}},
+     "",
+     "korvel-keys: in/../a.arr: is the array file, which the manifest "
+     "cannot replace\n",
+     1,
+     {}},
+    {"a manifest in a folder that is not there, after the array file",
+     {"--manifest=nowhere/k.tsv", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: nowhere/k.tsv: No such file or directory\n",
+     1,
+     {{"k.arr", made_from("k.key")}}},
+    {"--manifest with an empty name",
+     {"--manifest=", "k.key"},
+     {{"k.key", kKeys}},
+     "",
+     "korvel-keys: option '--manifest' needs a name\n" + kTryHelp,
+     2,
+     {}},
 };
 
 TEST(KeysEndToEndTest, Runs) {
@@ -485,28 +560,40 @@ TEST(KeysEndToEndTest, KorvelReadsItsTextsBackByteForByte) {
             files.at("out3.dat"));
 }
 
-TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {
+TEST(KeysEndToEndTest, AnArrayFileAndAManifestThatHoldTheirTextAreLeft) {
   ScopedTempDir dir;
+  const std::vector<std::string> args = {"a.key", "--manifest=a.tsv"};
+  const char* const names[] = {"a.arr", "a.tsv"};
   write_file("a.key", "frames 3\nx 1:0 3:1\n");
-  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
-  struct stat first;
-  ASSERT_EQ(0, ::stat("a.arr", &first));
-  const std::string text = folder_contents(".")["a.arr"];
+  ASSERT_EQ(0, run_keys(dir.path(), args).status);
+  struct stat first[2];
+  std::string texts[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(0, ::stat(names[k], &first[k]));
+    texts[k] = folder_contents(".")[names[k]];
+  }
   ::usleep(20000);  // so that a write would move the time stamps
 
-  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
-  struct stat again;
-  ASSERT_EQ(0, ::stat("a.arr", &again));
-  EXPECT_EQ(first.st_ino, again.st_ino);
-  EXPECT_EQ(first.st_mtim.tv_nsec, again.st_mtim.tv_nsec);
-  EXPECT_EQ(first.st_ctim.tv_nsec, again.st_ctim.tv_nsec);
-  EXPECT_EQ(text, folder_contents(".")["a.arr"]);
+  ASSERT_EQ(0, run_keys(dir.path(), args).status);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(names[k]);
+    struct stat again;
+    ASSERT_EQ(0, ::stat(names[k], &again));
+    EXPECT_EQ(first[k].st_ino, again.st_ino);
+    EXPECT_EQ(first[k].st_mtim.tv_nsec, again.st_mtim.tv_nsec);
+    EXPECT_EQ(first[k].st_ctim.tv_nsec, again.st_ctim.tv_nsec);
+    EXPECT_EQ(texts[k], folder_contents(".")[names[k]]);
+  }
 
   write_file("a.key", "frames 3\nx 1:0 3:2\n");
-  ASSERT_EQ(0, run_keys(dir.path(), {"a.key"}).status);
-  ASSERT_EQ(0, ::stat("a.arr", &again));
-  EXPECT_NE(first.st_ino, again.st_ino);
-  EXPECT_NE(text, folder_contents(".")["a.arr"]);
+  ASSERT_EQ(0, run_keys(dir.path(), args).status);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(names[k]);
+    struct stat again;
+    ASSERT_EQ(0, ::stat(names[k], &again));
+    EXPECT_NE(first[k].st_ino, again.st_ino);
+    EXPECT_NE(texts[k], folder_contents(".")[names[k]]);
+  }
 }
 
 TEST(KeysEndToEndTest, AKeyFileNamedByAnyLongNameIsNotReplaced) {

@@ -202,15 +202,19 @@ const LateLinkCase kLateLinks[] = {
      "Scenes 1 and 3 would both be written to o1.dat.\nTerminating...\n"},
 };
 
-TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
-  for (const LateLinkCase& c : kLateLinks) {
+// Writes `name` through an OutputFile checked by `check` and, after the
+// open, makes it a link to each case's target: the commit must refuse it.
+template <std::size_t N, typename Check>
+void check_late_links(const LateLinkCase (&cases)[N], const std::string& name,
+                      Check check) {
+  for (const LateLinkCase& c : cases) {
     SCOPED_TRACE(c.target);
     ScopedTempDir dir;
     const std::map<std::string, std::string> inputs = {{"a.arr", "array"},
                                                        {"d.dat", "data"},
                                                        {"o1.dat", "scene 1"},
                                                        {"s.bat", "script"}};
-    for (const auto& [name, text] : inputs) write_file(name, text);
+    for (const auto& [file, text] : inputs) write_file(file, text);
     RunFiles files;
     files.data = identity_of("d.dat");
     files.array = identity_of("a.arr");
@@ -220,19 +224,39 @@ TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
     files.scenes.add(first->location, 1);
     Outcome got = capture([&](std::ostream&) {
       OutputFile file;
-      ASSERT_TRUE(file.open("o3.dat", [&](const OutputTarget& target) {
-        check_scene_target("o3.dat", 3, target, files);
-      }));
-      ASSERT_TRUE(file.write("scene 3"));
-      ASSERT_EQ(0, ::symlink(c.target, "o3.dat"));
+      ASSERT_TRUE(file.open(
+          name, [&](const OutputTarget& target) { check(target, files); }));
+      ASSERT_TRUE(file.write("output"));
+      ASSERT_EQ(0, ::symlink(c.target, name.c_str()));
       file.commit();
     });
     EXPECT_EQ(10, got.status);
     EXPECT_EQ(c.output, got.output);
     std::map<std::string, std::string> want = inputs;
-    want["o3.dat"] = std::string("(link to ") + c.target + ")";
+    want[name] = std::string("(link to ") + c.target + ")";
     EXPECT_EQ(want, folder_contents("."));
   }
+}
+
+TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
+  check_late_links(kLateLinks, "o3.dat",
+                   [](const OutputTarget& target, const RunFiles& files) {
+                     check_scene_target("o3.dat", 3, target, files);
+                   });
+}
+
+const LateLinkCase kManifestLateLinks[] = {
+    {"d.dat", "Manifest m.tsv would replace the data-file.\nTerminating...\n"},
+    {"a.arr", "Manifest m.tsv would replace the array-file.\nTerminating...\n"},
+    {"s.bat", "Manifest m.tsv would replace the old script.\nTerminating...\n"},
+    {"o1.dat", "Manifest m.tsv would replace a scene-file.\nTerminating...\n"},
+};
+
+TEST(CheckManifestTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
+  check_late_links(kManifestLateLinks, "m.tsv",
+                   [](const OutputTarget& target, const RunFiles& files) {
+                     check_manifest_target("m.tsv", target, files);
+                   });
 }
 
 }  // namespace

@@ -221,6 +221,8 @@ TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
        "New script s.new would replace the old script.\nTerminating...\n"},
       {"o1.dat",
        "New script s.new would replace a scene-file.\nTerminating...\n"},
+      {"m.tsv",
+       "New script s.new would replace the manifest.\nTerminating...\n"},
   };
   for (const LateLink& c : cases) {
     SCOPED_TRACE(c.target);
@@ -228,9 +230,11 @@ TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
     write_file("d.dat", "data");
     write_file("s.bat", "script");
     write_file("o1.dat", "scene 1");
+    write_file("m.tsv", "manifest");
     RunFiles files;
     files.data = find_output("d.dat")->file;
     files.scenes.add(find_output("o1.dat")->location, 1);
+    files.manifest = find_output("m.tsv")->location;
     const FileIdentity old_script = find_output("s.bat")->file;
     Outcome got = capture([&](std::ostream&) {
       OutputFile file;
@@ -245,6 +249,7 @@ TEST(CheckNewScriptTargetTest, ALinkMadeAfterTheOpenIsRefusedAtWriting) {
     EXPECT_EQ(c.output, got.output);
     const std::map<std::string, std::string> want = {
         {"d.dat", "data"},
+        {"m.tsv", "manifest"},
         {"o1.dat", "scene 1"},
         {"s.bat", "script"},
         {"s.new", std::string("(link to ") + c.target + ")"}};

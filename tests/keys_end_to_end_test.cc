@@ -331,6 +331,16 @@ const Case kRuns[] = {
      {{"out/s.tsv",
        "frame\ta\tb\n1\t1\t0\n2\t1\t0.25\n3\t1\t-0.001\n"
        "4\t2\t0\n5\t2\t0.25\n6\t2\t-0.001\n"}}},
+    {"--manifest of texts: without their quotes and escapes",
+     {"-o", "-", "--manifest=t.tsv", "t.key"},
+     {{"t.key", "sweep\nt \"a b\" \"q\\\"x\"\nn 1 2\n"}},
+     "# made by korvel-keys from t.key #\n"
+     "t/n, 4\n"
+     "\"a b\"   1\n\"a b\"   2\n\"q\\\"x\"  1\n\"q\\\"x\"  2\n",
+     "",
+     0,
+     {{"t.tsv",
+       "frame\tt\tn\n1\ta b\t1\n2\ta b\t2\n3\tq\"x\t1\n4\tq\"x\t2\n"}}},
     {"--manifest replaces a file that is there",
      {"k.key", "--manifest=k.tsv"},
      {{"k.key", kKeys}, {"k.tsv", "old"}},

@@ -25,6 +25,7 @@ struct RunContext {
   SceneSyntax syntax;      // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool script_wanted = false;
+  bool long_option_used = false;  // a long option was read (not ignored)
 };
 
 #endif  // KORVEL_RUN_CONTEXT_H_

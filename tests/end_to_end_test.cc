@@ -1170,7 +1170,11 @@ const DiagnosticCase kSyntaxOptionCases[] = {
       10,
       {}},
      "korvel: d.arr:2:2: end of file with 1 variable still unread: "
-     "'version 3.7;\\n'\n"},
+     "'version 3.7;\\n'\n"
+     "korvel: d.dat:1:1: 'version 3.7;\\n' is referenced here\n"
+     "korvel: d.dat:1:1: '#version' is a POV-Ray directive; with POV-Ray "
+     "scenes mark references with another character and read POV-Ray's "
+     "comments: /R@ /P\n"},
     {{"an unclosed nested comment with /P",
       {"/Dd", "/C1", "/R@", "/P"},
       {{"d.dat", "@a@ /* /* */ @b@"}},
@@ -1181,7 +1185,7 @@ const DiagnosticCase kSyntaxOptionCases[] = {
           "Terminating...\n",
       5,
       {}},
-     ""},
+     "korvel: d.dat:1:5: comment not closed\n"},
     {{"a bad R value ends the run at once",
       {"/Dpov", "/R@@", "/C2"},
       kPovray,
@@ -1413,7 +1417,10 @@ const DiagnosticCase kArrayErrors[] = {
      "korvel: b.arr:1:9: likely cause: header name ' squash ' is not "
      "'squash'; blanks belong to names\n"
      "korvel: b.arr:1:18: likely cause: header name ' angle' is not "
-     "'angle'; blanks belong to names\n"},
+     "'angle'; blanks belong to names\n"
+     "korvel: b.dat:1:2: 'height' is referenced here\n"
+     "korvel: b.dat:1:11: 'squash' is referenced here\n"
+     "korvel: b.dat:1:20: 'angle' is referenced here\n"},
 };
 
 TEST(EndToEndTest, ArrayFileErrorsSayWhereAndWhat) {

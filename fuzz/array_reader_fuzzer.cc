@@ -1,9 +1,11 @@
 // Fuzzes the array file reader: the input is an array file, read against
-// three variables and three scenes. The same text is read twice, from memory
-// and from a file in which a leading comment puts the end of the reader's
-// first buffer somewhere inside the input; both readings must
-// agree, diagnostics and their lines and columns included, and a reading
-// that completes must hold a value of every variable for every scene.
+// three variables and three scenes, with --text when its third byte is odd.
+// The same text is read twice, from memory and from a file in which a
+// leading comment puts the end of the reader's first buffer somewhere
+// inside the input; both readings must agree, diagnostics and their lines
+// and columns included, texts byte for byte, and a reading that completes
+// must hold a value of every variable for every scene, a text only with
+// --text and each within the table's text bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ struct Reading {
   int status;  // -1 when the reading completed
   std::string output;
   std::string error;  // standard error
-  std::vector<std::vector<float>> columns;
+  ValueTable values;
 };
 
 template <typename Read>
@@ -36,7 +38,7 @@ Reading read_with(Read read) {
   std::ostringstream err;
   Reading reading{-1, "", "", {}};
   try {
-    reading.columns = read(out, err).columns;
+    reading.values = read(out, err);
   } catch (const RunEnd& end) {
     out << end.text;
     reading.status = static_cast<int>(end.status);
@@ -46,8 +48,13 @@ Reading read_with(Read read) {
   return reading;
 }
 
-bool same_bits(const std::vector<std::vector<float>>& a,
-               const std::vector<std::vector<float>>& b) {
+bool same_bits(const ValueTable& table_a, const ValueTable& table_b) {
+  if (table_a.text_bytes != table_b.text_bytes ||
+      table_a.text_ends != table_b.text_ends) {
+    return false;
+  }
+  const std::vector<std::vector<float>>& a = table_a.columns;
+  const std::vector<std::vector<float>>& b = table_b.columns;
   if (a.size() != b.size()) return false;
   for (std::size_t v = 0; v < a.size(); ++v) {
     if (a[v].size() != b[v].size() ||
@@ -91,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   RunContext ctx;
   ctx.scene_count = 3;
   ctx.array_name = file_name;
+  ctx.texts = size >= 3 && bytes[2] % 2 == 1;
 
   // The first buffer ends inside the input, at the offset its first two
   // bytes choose, after a comment whose first part is written once.
@@ -124,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   const Reading from_text =
       read_with([&](std::ostream& out, std::ostream& err) {
         return read_array_text(text, file_name, ctx.scene_count, variables, out,
-                               err);
+                               err, ctx.texts);
       });
   RunFiles files;
   const Reading from_file =
@@ -134,13 +142,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   if (from_text.status != from_file.status ||
       from_text.output != from_file.output ||
       from_text.error != from_file.error ||
-      !same_bits(from_text.columns, from_file.columns)) {
+      !same_bits(from_text.values, from_file.values)) {
     std::abort();
   }
   if (from_text.status == -1) {
-    if (from_text.columns.size() != variables.var_count()) std::abort();
-    for (const std::vector<float>& column : from_text.columns) {
+    const ValueTable& values = from_text.values;
+    if (values.columns.size() != variables.var_count()) std::abort();
+    if (!ctx.texts && !values.text_ends.empty()) std::abort();
+    for (const std::vector<float>& column : values.columns) {
       if (column.size() < 3) std::abort();
+      for (float value : column) {
+        if (!ValueTable::is_text(value)) continue;
+        const std::size_t k = ValueTable::text_index(value);
+        if (k >= values.text_ends.size() ||
+            (k > 0 && values.text_ends[k - 1] > values.text_ends[k]) ||
+            values.text_ends[k] > values.text_bytes.size()) {
+          std::abort();
+        }
+      }
     }
   } else if (from_text.status != 10) {
     std::abort();

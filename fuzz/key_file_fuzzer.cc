@@ -1,9 +1,11 @@
 // Fuzzes the key file reader of korvel-keys: the input is a key file. A
 // fault must end the reading with status 1 and a message that places it
 // within the input. A key file that reads must hold what the reader
-// promises (frames in order, a curve between each two keys, a bounded
+// promises (frames in order, a curve between each two keys, vectors of
+// one size, texts only by step, zipped lines of equal length, a bounded
 // sweep), and, when its rows are few, its array text must be read back by
-// korvel's own reader as the floats nearest the computed values.
+// korvel's own reader (with --text) as the floats nearest the computed
+// values and the texts' own bytes.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -45,32 +47,67 @@ void check_fault(const RunEnd& end, std::string_view text) {
   check(static_cast<std::size_t>(column) <= text.size() + 1);
 }
 
+void check_track(const Track& track, std::int64_t frame_count) {
+  if (track.is_frame_number) {
+    check(track.is_text && track.keys.empty() && track.numbers.from_template);
+    return;
+  }
+  check(!track.keys.empty());
+  if (track.is_text) {
+    check(track.texts.size() == track.keys.size() && track.components == 1);
+    check(loop_takes_texts(track.loop));
+    for (Curve curve : track.curves) check(curve == Curve::step);
+  }
+  check(track.curves.size() == track.keys.size() - 1);
+  check(track.components >= 1 && track.components <= max_components);
+  check(track.components == 1 || track.name.size() <= max_vector_name_length);
+  std::int64_t previous = 0;
+  for (const Key& key : track.keys) {
+    check(key.frame > previous && key.frame <= frame_count);
+    check(within_float_range(key.value) && within_float_range(key.y) &&
+          within_float_range(key.z));
+    check(track.components >= 2 || key.y == 0);
+    check(track.components >= 3 || key.z == 0);
+    previous = key.frame;
+  }
+}
+
 void check_record(const KeyFile& keys) {
   if (!keys.is_sweep) {
     check(keys.frame_count >= 1 && keys.frame_count <= max_rows);
     check(!keys.tracks.empty() && keys.sweep.empty());
     for (const Track& track : keys.tracks) {
-      check(!track.keys.empty());
-      check(track.curves.size() == track.keys.size() - 1);
-      std::int64_t previous = 0;
-      for (const Key& key : track.keys) {
-        check(key.frame > previous && key.frame <= keys.frame_count);
-        check(within_float_range(key.value));
-        previous = key.frame;
-      }
+      check_track(track, keys.frame_count);
     }
     return;
   }
   check(!keys.sweep.empty() && keys.tracks.empty());
+  check(!keys.sweep.front().zipped);
   std::int64_t rows = 1;
-  for (const SweepVariable& variable : keys.sweep) {
+  for (std::size_t v = 0; v < keys.sweep.size(); ++v) {
+    const SweepVariable& variable = keys.sweep[v];
     check(variable.count >= 1);
-    rows *= variable.count;
+    check(variable.components >= 1 && variable.components <= max_components);
+    check(!variable.is_range || variable.components == 1);
+    if (variable.is_text) {
+      check(!variable.is_range && variable.values.empty());
+      check(variable.texts.size() == static_cast<std::size_t>(variable.count));
+    } else if (!variable.is_range) {
+      check(variable.values.size() ==
+            static_cast<std::size_t>(variable.count * variable.components));
+    }
+    if (variable.zipped) {
+      check(variable.count == keys.sweep[v - 1].count);
+    } else {
+      rows *= variable.count;
+    }
     check(rows <= max_rows);
   }
+  check(rows == key_row_count(keys));
 }
 
-// Writes the array text and reads it back with korvel's reader.
+// Writes the array text and reads it back with korvel's reader, with
+// --text: each number as the nearest float, each text as its bytes.
 void check_round_trip(const KeyRows& rows) {
   std::string text;
   try {
@@ -90,12 +127,18 @@ void check_round_trip(const KeyRows& rows) {
   try {
     values = read_array_text(text, "keys.arr",
                              static_cast<std::int32_t>(rows.row_count()),
-                             variables, out, out);
+                             variables, out, out, true);
   } catch (const RunEnd&) {
     std::abort();
   }
   for (std::size_t c = 0; c < rows.column_count(); ++c) {
     for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const float read = values.value(c, r + 1);
+      if (rows.is_text(c)) {
+        check(ValueTable::is_text(read) &&
+              values.text(read) == rows.text(r, c));
+        continue;
+      }
       const float nearest = static_cast<float>(rows.value(r, c));
       check(std::bit_cast<std::uint32_t>(nearest) ==
             std::bit_cast<std::uint32_t>(values.value(c, r + 1)));

@@ -7,7 +7,8 @@
 // begin with '/' or hold "..", standard input holds no '/', an S option
 // without a value gets one unless standard input is given, and scene counts
 // are at most 50. The seeds reach every option, the REPLACE MARK (R), the
-// comment rules (I, P) and the decimals (F) among them. Every run must end
+// comment rules (I, P), the decimals (F) and --text with texts in the array
+// file among them. Every run must end
 // with one of Korvel's statuses, leave no temporary file behind and leave
 // every file the fuzzer wrote as it was.
 #include <algorithm>
@@ -87,9 +88,13 @@ std::string safe_arg(std::string_view text, bool typed_name) {
 // The files the fuzzer wrote, with their bytes.
 using Written = std::vector<std::pair<std::string, std::string>>;
 
+// Writes `contents` to `name`, which then holds them alone: a part written
+// under the name of an earlier one (--data and --array naming one file)
+// replaces it.
 void write_part(const std::string& name, std::string_view contents,
                 Written& written) {
   if (name.empty()) return;
+  std::erase_if(written, [&](const auto& file) { return file.first == name; });
   std::ofstream file(name, std::ios::binary);
   file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (file.flush()) written.emplace_back(name, contents);

@@ -72,6 +72,10 @@ void ArrayDiagnostics::report(SourcePosition at, std::string_view what,
   if (!hint.empty()) err_ << position_line("korvel", name_, {line, 1}, hint);
 }
 
+void ArrayDiagnostics::report_line(SourcePosition at, std::string_view what) {
+  err_ << position_line("korvel", name_, at, what);
+}
+
 void ArrayDiagnostics::report_blank_name(SourcePosition at,
                                          std::string_view name,
                                          std::string_view variable) {
@@ -88,6 +92,7 @@ void ArrayDiagnostics::report_out_of_memory(SourcePosition at) {
 std::string bad_value_text(const BadValue& bad, std::int32_t frame,
                            std::size_t column, std::string_view name) {
   const std::string where = format(" (frame %d, ", frame) + quoted(name) + ")";
+  if (bad.open_text) return "text not closed before the end of the line";
   if (bad.too_large) {
     return quoted(bad.found) + " is too large for a value" + where;
   }

@@ -67,6 +67,8 @@ class ArrayDiagnostics {
   // the latest group's rows show, if any; `at_end` says that the reading
   // stopped at the end of the file.
   void report(SourcePosition at, std::string_view what, bool at_end = false);
+  // Prints "korvel: NAME:LINE:COLUMN: WHAT" alone.
+  void report_line(SourcePosition at, std::string_view what);
   // Prints the line of a header name, at `at`, that would be `variable`
   // without the blanks at its ends.
   void report_blank_name(SourcePosition at, std::string_view name,

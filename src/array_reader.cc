@@ -75,13 +75,14 @@ class HeaderNames {
 class ArrayReader {
  public:
   // With all_rows, every row of every group is kept and scene_count is
-  // not used.
-  ArrayReader(Input& in, std::int32_t scene_count, bool all_rows,
+  // not used; with texts, a value may be a text.
+  ArrayReader(Input& in, std::int32_t scene_count, bool all_rows, bool texts,
               const VariableTable& variables, ArrayDiagnostics& diagnostics)
       : in_(in),
         scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
                               : scene_count),
         all_rows_(all_rows),
+        texts_(texts),
         variables_(variables),
         diagnostics_(diagnostics),
         seen_(variables.var_count(), false),
@@ -304,19 +305,26 @@ class ArrayReader {
     const Match* next = matches_.data();
     const Match* const end = next + matches_.size();
     for (std::size_t j = 0; j < column_count_; ++j) {
-      std::optional<float> value = read_value(in_, bad_);
-      if (!value) {
-        report_bad_value(bad_, r, j);
-        fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
+      float value;
+      bool is_text = false;
+      if (texts_) {
+        const ValueKind kind = read_value_or_text(in_, value, text_, bad_);
+        if (kind == ValueKind::none) bad_value(r, j);
+        is_text = kind == ValueKind::text;
+      } else {
+        const std::optional<float> number = read_value(in_, bad_);
+        if (!number) bad_value(r, j);
+        value = *number;
       }
       diagnostics_.rows().value_on(in_.line());
       if (next != end && next->column == j) {
         if (r < scene_count_) {
           std::vector<float>& column = values_.columns[next->variable];
+          if (is_text) value = text_value(column, r);
           if (static_cast<std::size_t>(r) < column.size()) {
-            column[static_cast<std::size_t>(r)] = *value;
+            column[static_cast<std::size_t>(r)] = value;
           } else {
-            column.push_back(*value);
+            column.push_back(value);
           }
         }
         ++next;
@@ -324,9 +332,28 @@ class ArrayReader {
     }
   }
 
-  void report_bad_value(const BadValue& bad, std::int32_t r, std::size_t j) {
-    report(bad.at, bad_value_text(bad, r + 1, j, names_.name(j)),
-           bad.found.empty() && bad.next < 0);
+  // The slot value of text_ in row r of `column`: the previous row's when
+  // that holds the same text, as a text column mostly repeats its texts,
+  // or else a new text's.
+  float text_value(const std::vector<float>& column, std::int32_t r) {
+    if (r > 0) {
+      const float previous = column[static_cast<std::size_t>(r - 1)];
+      if (ValueTable::is_text(previous) && values_.text(previous) == text_) {
+        return previous;
+      }
+    }
+    return values_.add_text(text_);
+  }
+
+  // Reports the value of row r, column j, that could not be read, and ends
+  // the run.
+  [[noreturn]] void bad_value(std::int32_t r, std::size_t j) {
+    report(bad_.at, bad_value_text(bad_, r + 1, j, names_.name(j)),
+           bad_.found.empty() && bad_.next < 0);
+    if (!texts_ && !bad_.found.empty() && bad_.found.front() == '"') {
+      diagnostics_.report_line(bad_.at, "text values need --text");
+    }
+    fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
   }
 
   // "Variable(s)  ", then the variable of each matched column between
@@ -410,6 +437,7 @@ class ArrayReader {
   Input& in_;
   const std::int32_t scene_count_;
   const bool all_rows_;
+  const bool texts_;
   const VariableTable& variables_;
   ArrayDiagnostics& diagnostics_;
   ValueTable values_;
@@ -434,16 +462,17 @@ class ArrayReader {
   // end of the file came inside it.
   SourcePosition comment_ = {0, 0};
   bool ended_in_comment_ = false;
-  BadValue bad_;  // filled only when a value cannot be read
+  BadValue bad_;      // filled only when a value cannot be read
+  std::string text_;  // the text read last
   std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
 };
 
 ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
-                      const VariableTable& variables, std::string_view name,
-                      std::ostream& err) {
+                      bool texts, const VariableTable& variables,
+                      std::string_view name, std::ostream& err) {
   ArrayDiagnostics diagnostics(name, err);
   try {
-    return ArrayReader(in, scene_count, all_rows, variables, diagnostics)
+    return ArrayReader(in, scene_count, all_rows, texts, variables, diagnostics)
         .read();
   } catch (const std::bad_alloc&) {
     diagnostics.report_out_of_memory(in.position());
@@ -467,15 +496,15 @@ ValueTable read_array_file(const RunContext& ctx,
     fail("Couldn't open array-file\n");
   });
   files.array = open_file_identity(fd);
-  return read_input(in, ctx.scene_count, ctx.count_all, variables,
+  return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, variables,
                     ctx.array_name, err);
 }
 
 ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err) {
+                           std::ostream& err, bool texts) {
   out << "\n";
   Input in(text);
-  return read_input(in, scene_count, false, variables, name, err);
+  return read_input(in, scene_count, false, texts, variables, name, err);
 }

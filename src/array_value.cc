@@ -52,6 +52,37 @@ void append_word(Input& in, std::string& text) {
   }
 }
 
+bool read_text(Input& in, std::string& text, BadValue& bad) {
+  const SourcePosition at = in.position();
+  text.clear();
+  in.advance();
+  for (;;) {
+    int c = in.peek();
+    if (c == '"') {
+      in.advance();
+      return true;
+    }
+    if (c < 0 || c == '\n') break;
+    in.advance();
+    if (c == '\\') {
+      const int next = in.peek();
+      if (next == '"' || next == '\\') {
+        c = next;
+        in.advance();
+      }
+    } else if (c == '\r' && in.peek() == '\n') {
+      break;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+  bad.at = at;
+  bad.found.clear();
+  bad.next = in.peek();
+  bad.too_large = false;
+  bad.open_text = true;
+  return false;
+}
+
 std::optional<float> read_plain_value(Input& in, BadValue& bad) {
   in.skip_spaces();
   const SourcePosition at = in.position();

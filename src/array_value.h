@@ -1,7 +1,8 @@
-// array_value: the grammar of one value of the array file: an optional
-// sign, digits with an optional point (at least one digit), an optional
-// exponent. The plain reader (std::from_chars) and its one fast path for
-// short plain values, and what a diagnostic quotes where no value stands.
+// array_value: the grammar of one value of the array file: a number (an
+// optional sign, digits with an optional point, at least one digit, an
+// optional exponent) or, with --text, a text in double quotes. The plain
+// reader (std::from_chars) and its one fast path for short plain values,
+// the text reader, and what a diagnostic quotes where no value stands.
 #ifndef KORVEL_ARRAY_VALUE_H_
 #define KORVEL_ARRAY_VALUE_H_
 
@@ -18,6 +19,7 @@ struct BadValue {
   int next = -1;      // the byte that stopped the reading, -1 at the end
   std::string found;  // the bytes read there, and the rest of their word
   bool too_large = false;
+  bool open_text = false;  // a text that its line or the file ended
 };
 
 // The fast path of the value reader, the one beside the plain reader: eight
@@ -58,6 +60,33 @@ inline std::optional<float> read_value(Input& in, BadValue& bad) {
   float short_value;
   if (read_short(in, short_value)) return short_value;
   return read_plain_value(in, bad);
+}
+
+// Reads a text at the next byte, which is '"': the bytes up to the next '"'
+// that no backslash escapes, on the same line, into `text` (replacing what
+// it held); \" stands for " and \\ for \, any other byte for itself. Returns
+// false and fills `bad` at the opening quote when a line end (LF, or the CR
+// of a CR LF) or the end of the file comes first.
+bool read_text(Input& in, std::string& text, BadValue& bad);
+
+// What read_value_or_text found.
+enum class ValueKind { number, text, none };
+
+// Reads one value as read_value does, or, where a '"' stands after the
+// white space, a text as read_text does: a number goes to `value`, a
+// text's bytes to `text`. Returns none, having filled `bad`, where neither
+// can be read.
+inline ValueKind read_value_or_text(Input& in, float& value, std::string& text,
+                                    BadValue& bad) {
+  if (read_short(in, value)) return ValueKind::number;
+  in.skip_spaces();
+  if (in.peek() == '"') {
+    return read_text(in, text, bad) ? ValueKind::text : ValueKind::none;
+  }
+  const std::optional<float> number = read_plain_value(in, bad);
+  if (!number) return ValueKind::none;
+  value = *number;
+  return ValueKind::number;
 }
 
 // Reads the bytes up to the next white space, '#' or end, at most 20 of

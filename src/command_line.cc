@@ -146,6 +146,7 @@ class OptionReader {
   void add_null(const std::string& arg, const std::string& value,
                 bool long_form);
   void frames(const std::string& arg, const std::string& value, bool long_form);
+  void text(const std::string& arg, const std::string& value, bool long_form);
 
   // The warnings after the last argument.
   void finish();
@@ -167,9 +168,9 @@ class OptionReader {
 using OptionMethod = void (OptionReader::*)(const std::string&,
                                             const std::string&, bool);
 
-// A long option: its name after "--", what its value is, the letters it
-// stands beside, its line in the help text, and the method that reads it.
-// Every long option takes a value.
+// A long option: its name after "--", what its value is (nullptr for an
+// option that takes none), the letters it stands beside, its line in the
+// help text, and the method that reads it.
 struct LongOption {
   std::string_view name;
   const char* value;
@@ -197,6 +198,8 @@ const LongOption long_options[] = {
      &OptionReader::decimals},
     {"frames", "LIST", "", "Scenes N, A-B, A-B:STEP only: 1,5-9,10-40:10",
      &OptionReader::frames},
+    {"text", nullptr, "", "A value in \"quotes\" is a text, written unquoted",
+     &OptionReader::text},
 };
 
 const LongOption* find_long_option(std::string_view name) {
@@ -362,6 +365,10 @@ void OptionReader::frames(const std::string&, const std::string& value, bool) {
   out_ << format("Frames:%s\n", value.c_str());
 }
 
+void OptionReader::text(const std::string&, const std::string&, bool) {
+  ctx_.texts = true;
+}
+
 void OptionReader::finish() {
   if (!count_given_) {
     err_ << "korvel: warning: no C option: no scene file is written (give "
@@ -421,7 +428,13 @@ std::size_t read_long_option(const std::vector<std::string>& args,
   }
   std::string typed = arg;
   std::string value;
-  if (equals != std::string::npos) {
+  if (!option->value) {
+    if (equals != std::string::npos) {
+      err << format("korvel: warning: '%s' ignored: --%.*s takes no value\n",
+                    arg.c_str(), static_cast<int>(name.size()), name.data());
+      return i;
+    }
+  } else if (equals != std::string::npos) {
     value = arg.substr(equals + 1);
   } else if (i + 1 < args.size()) {
     value = args[++i];
@@ -446,8 +459,9 @@ std::string long_option_help() {
   std::string text =
       "\nLong options, --name=VALUE or --name VALUE, beside their letters:\n";
   for (const LongOption& option : long_options) {
-    const std::string left =
-        "--" + std::string(option.name) + "=" + option.value;
+    std::string left = "--";
+    left += option.name;
+    if (option.value) left.append("=").append(option.value);
     text += format("    %-19s %-5s %s\n", left.c_str(), option.letters,
                    option.help);
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "array_input.h"
+#include "keyframes.h"
 #include "run_end.h"
 #include "source_position.h"
 #include "variables.h"
@@ -21,7 +23,16 @@
 namespace {
 
 constexpr const char* curve_words =
-    "linear, step, ease-in, ease-out, ease, spline";
+    "linear, step, ease-in, ease-out, ease, spline, smooth, natural, bounce, "
+    "back";
+
+constexpr const char* loop_words = "hold, repeat, pingpong or offset";
+
+// Every word that is no name, as the message that refuses one lists them.
+constexpr const char* reserved_words =
+    "frames, sweep, then, hold, repeat, pingpong, offset and the curve words "
+    "linear, step, ease-in, ease-out, ease, spline, smooth, natural, bounce, "
+    "back";
 
 bool is_name_byte(char c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') ||
@@ -35,20 +46,36 @@ std::optional<Curve> curve_named(std::string_view word) {
   static constexpr std::pair<std::string_view, Curve> curves[] = {
       {"linear", Curve::linear},   {"step", Curve::step},
       {"ease-in", Curve::ease_in}, {"ease-out", Curve::ease_out},
-      {"ease", Curve::ease},       {"spline", Curve::spline}};
+      {"ease", Curve::ease},       {"spline", Curve::spline},
+      {"smooth", Curve::smooth},   {"natural", Curve::natural},
+      {"bounce", Curve::bounce},   {"back", Curve::back}};
   for (const auto& [name, curve] : curves) {
     if (word == name) return curve;
   }
   return std::nullopt;
 }
 
-// "frames", "sweep" and the curve words with A-Z folded, as names compare.
+std::optional<Loop> loop_named(std::string_view word) {
+  static constexpr std::pair<std::string_view, Loop> loops[] = {
+      {"hold", Loop::hold},
+      {"repeat", Loop::repeat},
+      {"pingpong", Loop::pingpong},
+      {"offset", Loop::offset}};
+  for (const auto& [name, loop] : loops) {
+    if (word == name) return loop;
+  }
+  return std::nullopt;
+}
+
+// "frames", "sweep", "then", the loop words and the curve words with A-Z
+// folded, as names compare.
 bool is_reserved_word(std::string_view word) {
   std::string folded(word);
   for (char& c : folded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return folded == "frames" || folded == "sweep" || curve_named(folded);
+  return folded == "frames" || folded == "sweep" || folded == "then" ||
+         loop_named(folded) || curve_named(folded);
 }
 
 // The digits of a whole number from 1 to `limit`, or nothing.
@@ -118,6 +145,42 @@ std::int64_t range_count(double first, double last, double step) {
   return k + 1;
 }
 
+// A value of a key or of a sweep's list: a number (size 1), a vector or a
+// text.
+struct Value {
+  double components[max_components] = {0, 0, 0};
+  int size = 1;
+  bool is_text = false;
+  std::string text;
+};
+
+// A value's size as a message says it.
+std::string size_name(int size) {
+  return size == 1 ? "a number" : format("a vector of %d", size);
+}
+
+// The text that `word` quotes from its first byte, a '"', to its closing
+// quote at `close` (set here): \" stands for " and \\ for \.
+std::string unquoted(std::string_view word, std::size_t& close) {
+  std::string text;
+  std::size_t i = 1;
+  for (; i < word.size() && word[i] != '"'; ++i) {
+    if (word[i] == '\\' && i + 1 < word.size() &&
+        (word[i + 1] == '"' || word[i + 1] == '\\')) {
+      ++i;
+    }
+    text += word[i];
+  }
+  close = i;
+  return text;
+}
+
+// `place` moved `columns` bytes on along its line.
+SourcePosition moved(SourcePosition place, std::size_t columns) {
+  place.column += static_cast<long long>(columns);
+  return place;
+}
+
 // A word of the key file, held only until the next one is read.
 struct Word {
   std::string text;
@@ -141,17 +204,10 @@ class KeyFileReader {
       fault(in_.position(), keys_.is_sweep ? "no variable after 'sweep'"
                                            : "no track after 'frames N'");
     }
-    std::int64_t rows = 1;
     do {
       check_not_first_word(word);
       if (keys_.is_sweep) {
-        const SourcePosition place = word.place;
-        read_sweep_variable(word);
-        rows *= keys_.sweep.back().count;
-        if (rows > max_rows) {
-          fault(place, format("the sweep makes more than %lld rows",
-                              static_cast<long long>(max_rows)));
-        }
+        read_sweep_line(word);
       } else {
         read_track(word);
       }
@@ -176,16 +232,19 @@ class KeyFileReader {
 
   // Reads the next word of the current line into `word`. Returns false,
   // with line_end_ where the line ends, at a line end (not consumed) or
-  // the end of the file. A comment counts as a blank, so it ends a word
-  // and keeps the line going, whatever line ends it holds.
+  // the end of the file. A comment runs to the end of its line, so it ends
+  // a word and the line, which then ends where the comment begins. Inside
+  // the brackets of a vector or the quotes of a text, which open at a
+  // word's start or after its ':', blanks do not end the word, nor does '#'
+  // inside a text.
   bool next_word(Word& word) {
     int c;
     for (;;) {
       c = in_.peek();
       if (c == '#') {
-        const SourcePosition at = in_.position();
-        in_.advance();
-        if (!in_.skip_past('#')) fault(at, "unclosed comment");
+        line_end_ = in_.position();
+        skip_comment();
+        return false;
       } else if (c == '\n' || c < 0) {
         line_end_ = in_.position();
         return false;
@@ -197,17 +256,67 @@ class KeyFileReader {
     }
     word.place = in_.position();
     word.text.clear();
-    while (c >= 0 && c != '#' && !is_space(c)) {
-      if (word.text.size() == max_key_word_length) {
-        fault(word.place,
-              format("a word of more than %zu bytes: ", max_key_word_length) +
-                  quote(word.text));
+    bool in_vector = false;
+    while (c >= 0 && c != '\n' && c != '#' && (in_vector || !is_space(c))) {
+      const bool value_start = word.text.empty() || word.text.back() == ':';
+      if (c == '"' && value_start) {
+        read_quoted(word);
+        c = in_.peek();
+        continue;
       }
-      word.text.push_back(static_cast<char>(c));
+      if (c == '<' && value_start) {
+        in_vector = true;
+      } else if (c == '>') {
+        in_vector = false;
+      }
+      add_byte(word, c);
       in_.advance();
       c = in_.peek();
     }
     return true;
+  }
+
+  // Adds the byte `c` to `word`, which holds at most max_key_word_length.
+  void add_byte(Word& word, int c) const {
+    if (word.text.size() == max_key_word_length) {
+      fault(word.place,
+            format("a word of more than %zu bytes: ", max_key_word_length) +
+                quote(word.text));
+    }
+    word.text.push_back(static_cast<char>(c));
+  }
+
+  // Adds the quoted text that begins at the next byte, a '"', to `word`,
+  // as it stands, up to its closing quote; ends the run at a line end or
+  // the end of the file before it.
+  void read_quoted(Word& word) {
+    const SourcePosition open = in_.position();
+    bool escaped = false;
+    for (bool first = true;; first = false) {
+      const int c = in_.peek();
+      if (c < 0 || c == '\n') {
+        fault(open, "text not closed before the end of the line");
+      }
+      add_byte(word, c);
+      in_.advance();
+      if (c == '"' && !first && !escaped) return;
+      escaped =
+          !escaped && c == '\\' && (in_.peek() == '"' || in_.peek() == '\\');
+    }
+  }
+
+  // Moves up to the end of the comment's line, which it leaves unread.
+  void skip_comment() {
+    for (;;) {
+      const std::string_view ahead = in_.ahead();
+      const std::size_t end = ahead.find('\n');
+      if (end != std::string_view::npos) {
+        in_.skip_ahead(end);
+        return;
+      }
+      in_.skip_ahead(ahead.size());
+      if (in_.peek() < 0) return;
+    }
   }
 
   // Reads the next word of the line; a line that ends before it ends the
@@ -261,7 +370,8 @@ class KeyFileReader {
   std::string read_name(const Word& word) {
     const std::string_view name = word.text;
     if (is_reserved_word(name)) {
-      fault(word.place, quote(name) + " is a word of key files, not a name");
+      fault(word.place, quote(name) + " is a word of key files, not a name (" +
+                            reserved_words + ")");
     }
     bool valid = !name.empty() && name.size() <= max_key_name_length;
     for (char c : name) valid = valid && is_name_byte(c);
@@ -299,32 +409,129 @@ class KeyFileReader {
     return *value;
   }
 
+  // The number, vector or text `text`, which stands at `place`.
+  Value read_any_value(std::string_view text, SourcePosition place) const {
+    if (!text.empty() && text[0] == '"') return read_text(text, place);
+    Value value;
+    if (text.empty() || text[0] != '<') {
+      value.components[0] = read_value(text, place);
+      return value;
+    }
+    const std::size_t close = text.find('>');
+    if (close == std::string_view::npos) {
+      fault(place, "a vector <x, y> or <x, y, z> ends with '>' on its line: " +
+                       quote(text));
+    }
+    if (close + 1 != text.size()) {
+      fault(moved(place, close + 1),
+            "expected a blank after the vector's "
+            "'>', not " +
+                quote(text.substr(close + 1)));
+    }
+    value.size = 0;
+    for (std::size_t start = 1;;) {
+      std::size_t end = std::min(text.find(',', start), close);
+      if (value.size == max_components) {
+        fault(place,
+              "a vector has 2 or 3 components, not more: " + quote(text));
+      }
+      std::size_t first = start;
+      while (first < end && is_space(text[first])) ++first;
+      std::size_t last = end;
+      while (last > first && is_space(text[last - 1])) --last;
+      value.components[value.size++] =
+          read_value(text.substr(first, last - first), moved(place, first));
+      if (end == close) break;
+      start = end + 1;
+    }
+    if (value.size < 2) {
+      fault(place, "a vector has 2 or 3 components, not 1: " + quote(text));
+    }
+    return value;
+  }
+
+  // The text that `word`, at `place`, quotes whole.
+  Value read_text(std::string_view word, SourcePosition place) const {
+    Value value;
+    value.is_text = true;
+    std::size_t close = 0;
+    value.text = unquoted(word, close);
+    if (close + 1 != word.size()) {
+      fault(moved(place, close + 1), "expected a blank after the text, not " +
+                                         quote(word.substr(close + 1)));
+    }
+    return value;
+  }
+
+  // Ends the run unless `value` is of the kind of `first` (texts or
+  // numbers) and its size; `what` names the variable's values.
+  void check_same_size(const Value& value, bool first_is_text, int first_size,
+                       SourcePosition place, const char* what) const {
+    if (value.is_text == first_is_text && value.size == first_size) return;
+    auto kind = [](bool is_text, int size) {
+      return is_text ? std::string("a text") : size_name(size);
+    };
+    fault(place,
+          kind(value.is_text, value.size) + " after " +
+              kind(first_is_text, first_size) + ": " + what +
+              (value.is_text != first_is_text ? " are all texts or all numbers"
+                                              : " are all of one size"));
+  }
+
+  // A vector's name leaves room for the ".x" of its columns.
+  void check_vector_name(const std::string& name, SourcePosition place,
+                         int components) const {
+    if (components == 1 || name.size() <= max_vector_name_length) return;
+    fault(place, format("the name of a vector is at most %zu bytes, for its "
+                        "columns NAME.x, NAME.y, NAME.z: ",
+                        max_vector_name_length) +
+                     quote(name));
+  }
+
   // The track whose name is `word`, and the rest of its line.
   void read_track(Word& word) {
+    if (word.text == "+") {
+      fault(word.place,
+            "'+' zips a line of a sweep with the one before it; "
+            "tracks stand alone");
+    }
     Track track;
     track.name = read_name(word);
     track.place = word.place;
     if (!next_word(word)) {
       fault(track.place, "the track " + quote(track.name) + " has no keys");
     }
+    if (word.text == "number") {
+      read_frame_numbers(word, track);
+      keys_.tracks.push_back(std::move(track));
+      return;
+    }
     // A curve word that awaits its second key, and where it stands.
     std::string pending;
     SourcePosition pending_place;
     do {
+      if (word.text == "then") {
+        if (pending.empty()) read_loop(word, track);
+        break;  // a curve word before it is the fault
+      }
       if (std::optional<Curve> curve = curve_named(word.text)) {
         if (track.keys.empty() || !pending.empty()) {
           fault(word.place,
                 "curve word " + quote(word.text) + " without a key before it");
+        }
+        if (track.is_text && *curve != Curve::step) {
+          fault(word.place,
+                "texts do not move along a curve; write the keys alone");
         }
         pending = word.text;
         pending_place = word.place;
         track.curves.push_back(*curve);
       } else if (word.text.find(':') != std::string::npos) {
         if (!track.keys.empty() && pending.empty()) {
-          track.curves.push_back(Curve::linear);
+          track.curves.push_back(track.is_text ? Curve::step : Curve::linear);
         }
         pending.clear();
-        track.keys.push_back(read_key(word, track));
+        read_key(word, track);
       } else {
         fault(word.place,
               std::string("expected a key FRAME:VALUE or a curve word (") +
@@ -338,7 +545,28 @@ class KeyFileReader {
     keys_.tracks.push_back(std::move(track));
   }
 
-  Key read_key(const Word& word, const Track& track) const {
+  // `then LOOP` after the track's last key, `word` being "then"; it ends
+  // the line.
+  void read_loop(Word& word, Track& track) {
+    if (track.keys.empty()) {
+      fault(word.place, "'then' without a key before it");
+    }
+    const std::string missing =
+        std::string("expected a loop word after 'then' (") + loop_words + ")";
+    expect_word(word, missing.c_str());
+    std::optional<Loop> loop = loop_named(word.text);
+    if (!loop) fault(word.place, missing + ", not " + quote(word.text));
+    if (track.is_text && !loop_takes_texts(*loop)) {
+      fault(word.place,
+            "texts cannot be added up: a track of texts may "
+            "'then hold', 'then repeat' or 'then pingpong'");
+    }
+    track.loop = *loop;
+    expect_line_end("'then " + word.text + "'");
+  }
+
+  // The key `word` of `track`, added to it.
+  void read_key(const Word& word, Track& track) const {
     const std::size_t colon = word.text.find(':');
     const std::string_view text = word.text;
     const std::string_view frame_text = text.substr(0, colon);
@@ -357,9 +585,73 @@ class KeyFileReader {
                    static_cast<long long>(*frame),
                    static_cast<long long>(track.keys.back().frame)));
     }
-    SourcePosition value_place = word.place;
-    value_place.column += static_cast<long long>(colon + 1);
-    return {*frame, read_value(text.substr(colon + 1), value_place)};
+    Value value =
+        read_any_value(text.substr(colon + 1), moved(word.place, colon + 1));
+    if (track.keys.empty()) {
+      check_vector_name(track.name, track.place, value.size);
+      track.components = value.size;
+      track.is_text = value.is_text;
+    } else {
+      check_same_size(value, track.is_text, track.components, word.place,
+                      "the keys of a track");
+    }
+    track.keys.push_back({*frame, value.components[0], value.components[1],
+                          value.components[2]});
+    if (value.is_text) track.texts.push_back(std::move(value.text));
+  }
+
+  // `number TEMPLATE`, `word` being "number": the frame numbers as texts,
+  // by the template of korvel's --output; it ends the line.
+  void read_frame_numbers(Word& word, Track& track) {
+    const char* missing = "expected a template such as %04d after 'number'";
+    expect_word(word, missing);
+    std::string_view text = word.text;
+    std::string unquoted_text;
+    if (!text.empty() && text[0] == '"') {
+      unquoted_text = read_text(text, word.place).text;
+      text = unquoted_text;
+    }
+    if (!read_output_template(text, track.numbers)) {
+      fault(word.place,
+            "a template holds one %d or %0Nd (N from 1 to 9), and %% for a "
+            "'%', not " +
+                quote(word.text));
+    }
+    track.is_frame_number = true;
+    track.is_text = true;
+    expect_line_end("the template");
+  }
+
+  // A line of a sweep: a variable, or `+` and a variable zipped with the
+  // one before it.
+  void read_sweep_line(Word& word) {
+    const SourcePosition line_start = word.place;
+    const bool zipped = word.text == "+";
+    if (zipped) {
+      if (keys_.sweep.empty()) {
+        fault(word.place,
+              "'+' zips a line with the one before it, and the first line "
+              "has none");
+      }
+      expect_word(word, "expected a sweep variable's name after '+'");
+    }
+    read_sweep_variable(word);
+    SweepVariable& variable = keys_.sweep.back();
+    variable.zipped = zipped;
+    if (zipped) {
+      const SweepVariable& before = keys_.sweep[keys_.sweep.size() - 2];
+      if (variable.count != before.count) {
+        fault(line_start, format("%lld values zipped with the %lld of ",
+                                 static_cast<long long>(variable.count),
+                                 static_cast<long long>(before.count)) +
+                              quote(before.name) +
+                              ": zipped lines have as many values");
+      }
+    }
+    if (key_row_count(keys_) > max_rows) {
+      fault(variable.place, format("the sweep makes more than %lld rows",
+                                   static_cast<long long>(max_rows)));
+    }
   }
 
   // The sweep variable whose name is `word`, and the rest of its line: a
@@ -374,19 +666,38 @@ class KeyFileReader {
       fault(variable.place,
             "the sweep variable " + quote(variable.name) + " has no values");
     }
-    const double first = read_value(word.text, word.place);
+    Value first = read_any_value(word.text, word.place);
     Word next;
     bool more = next_word(next);
     if (more && next.text == "to") {
-      read_range(word, first, variable);
-    } else {
-      variable.values.push_back(first);
-      for (; more; more = next_word(next)) {
-        variable.values.push_back(read_value(next.text, next.place));
+      if (first.size != 1 || first.is_text) {
+        fault(word.place, "a range runs from number to number, not from " +
+                              quote(word.text));
       }
-      variable.count = static_cast<std::int64_t>(variable.values.size());
+      read_range(word, first.components[0], variable);
+    } else {
+      check_vector_name(variable.name, variable.place, first.size);
+      variable.components = first.size;
+      variable.is_text = first.is_text;
+      add_value(variable, first);
+      for (; more; more = next_word(next)) {
+        Value value = read_any_value(next.text, next.place);
+        check_same_size(value, first.is_text, first.size, next.place,
+                        "the values of a list");
+        add_value(variable, value);
+      }
     }
     keys_.sweep.push_back(std::move(variable));
+  }
+
+  static void add_value(SweepVariable& variable, Value& value) {
+    if (value.is_text) {
+      variable.texts.push_back(std::move(value.text));
+    } else {
+      variable.values.insert(variable.values.end(), value.components,
+                             value.components + value.size);
+    }
+    ++variable.count;
   }
 
   // FIRST to LAST step STEP, `first` being FIRST, of the value

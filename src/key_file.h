@@ -1,9 +1,14 @@
 // key_file: reads a key file, the input of korvel-keys, into a KeyFile.
-// Blanks and line ends separate words; text between two '#' is a comment
-// and counts as a blank, line ends inside it included. The first line is
-// `frames N` or `sweep`. Each later line is one track (a name, then keys
-// FRAME:VALUE with an optional curve word between two keys) or one sweep
-// variable (a name, then values v1 v2 ..., or FIRST to LAST step STEP).
+// Blanks and line ends separate words; a '#' begins a comment that runs to
+// the end of its line. The first line is `frames N` or `sweep`. Each later
+// line is one track (a name, then keys FRAME:VALUE with an optional curve
+// word between two keys, and optionally `then LOOP` after the last) or one
+// sweep variable (a name, then values v1 v2 ..., or FIRST to LAST step
+// STEP; a line that begins with `+` is zipped with the line before it). A
+// value is a number, a vector <x, y> or <x, y, z>, blanks allowed inside
+// its brackets, or a text "..." on one line, \" standing for " and \\ for
+// \, blanks and '#' inside it text. `NAME number TEMPLATE` is a track of
+// frame numbers.
 #ifndef KORVEL_KEY_FILE_H_
 #define KORVEL_KEY_FILE_H_
 
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "name_walk.h"
+#include "scene_name.h"
 #include "source_position.h"
 
 // The most frames of a track file, and the most rows of a sweep: the
@@ -66,6 +72,9 @@ struct Key {
 // 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
 // Every key has `components` components: 1 for a number, 2 or 3 for a
 // vector, whose name then has at most max_vector_name_length characters.
+// A track of texts has texts[i] for keys[i] (whose numbers are 0), only
+// `step` curves and a loop that loop_takes_texts. A track of frame numbers
+// has no keys: its text at frame f is scene_file_name(numbers, f).
 struct Track {
   std::string name;
   SourcePosition place;  // of the name
@@ -73,21 +82,27 @@ struct Track {
   std::vector<Curve> curves;
   Loop loop = Loop::hold;
   int components = 1;
+  bool is_text = false;
+  std::vector<std::string> texts;
+  bool is_frame_number = false;
+  SceneNaming numbers;
 };
 
 // One variable of a sweep: `count` values, either the list `values` or, for
 // a range, first + k * step for k from 0 to count - 1, the last one `last`
 // itself when it lies within 1e-9 * |step| of that step. A list of vectors
 // has `components` 2 or 3 and holds the components of each value in turn
-// in `values`. A variable `zipped` with the one before it (never the
-// first) has as many values and moves together with it, as one dimension
-// of the sweep.
+// in `values`. A list of texts has them in `texts` and no `values`. A
+// variable `zipped` with the one before it (never the first) has as many
+// values and moves together with it, as one dimension of the sweep.
 struct SweepVariable {
   std::string name;
   SourcePosition place;  // of the name
   bool is_range = false;
   bool zipped = false;
   int components = 1;
+  bool is_text = false;
+  std::vector<std::string> texts;
   std::vector<double> values;
   double first = 0;
   double last = 0;

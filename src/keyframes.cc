@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "run_end.h"
+#include "scene_name.h"
 
 namespace {
 
@@ -42,6 +44,17 @@ std::size_t float_text(float value, char* text) {
       std::to_chars(text, text + max_float_text, value).ptr - text);
 }
 
+// `text` between double quotes, each '"' and '\\' in it after a '\\', as
+// korvel reads a text back.
+std::string quoted_text(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 // The bytes of a value's text before its point or exponent.
 std::size_t head_length(const char* text, std::size_t length) {
   return static_cast<std::size_t>(
@@ -50,7 +63,8 @@ std::size_t head_length(const char* text, std::size_t length) {
       text);
 }
 
-// Per column, the widest text before and from the point.
+// Per column, the widest text before and from the point; for a column of
+// texts, the widest quoted text as `head`.
 struct Layout {
   std::vector<std::size_t> head;
   std::vector<std::size_t> tail;
@@ -64,6 +78,11 @@ Layout lay_out(const KeyRows& rows, const std::string& file_name) {
   char text[max_float_text];
   for (std::int64_t r = 0; r < rows.row_count(); ++r) {
     for (std::size_t c = 0; c < rows.column_count(); ++c) {
+      if (rows.is_text(c)) {
+        layout.head[c] =
+            std::max(layout.head[c], quoted_text(rows.text(r, c)).size());
+        continue;
+      }
       const double value = rows.value(r, c);
       if (!within_float_range(value)) {
         key_file_fault(
@@ -126,9 +145,11 @@ KeyRows::KeyRows(const KeyFile& keys) : keys_(keys) {
     const int components =
         keys.is_sweep ? keys.sweep[s].components : keys.tracks[s].components;
     std::vector<std::string> names = column_names(name, components);
+    const bool text =
+        keys.is_sweep ? keys.sweep[s].is_text : keys.tracks[s].is_text;
     for (int c = 0; c < components; ++c) {
-      columns_.push_back({s, c, std::move(names[c])});
-      if (keys.is_sweep) continue;
+      columns_.push_back({s, c, std::move(names[c]), text, curves_.size()});
+      if (keys.is_sweep || text) continue;
       const Track& track = keys.tracks[s];
       curves_.emplace_back(component_keys(track, c), track.curves, track.loop);
     }
@@ -150,11 +171,33 @@ SourcePosition KeyRows::place(std::size_t column) const {
 }
 
 double KeyRows::value(std::int64_t row, std::size_t column) const {
-  if (!keys_.is_sweep) return curves_[column].value(row + 1);
   const Column& c = columns_[column];
+  if (!keys_.is_sweep) return curves_[c.curve].value(row + 1);
   const SweepVariable& variable = keys_.sweep[c.source];
   return sweep_component(variable, row / strides_[c.source] % variable.count,
                          c.component);
+}
+
+std::string KeyRows::text(std::int64_t row, std::size_t column) const {
+  const Column& c = columns_[column];
+  if (keys_.is_sweep) {
+    const SweepVariable& variable = keys_.sweep[c.source];
+    return variable.texts[static_cast<std::size_t>(row / strides_[c.source] %
+                                                   variable.count)];
+  }
+  const Track& track = keys_.tracks[c.source];
+  if (track.is_frame_number) return scene_file_name(track.numbers, row + 1);
+  const std::int64_t frame = loop_place(track.loop, track.keys.front().frame,
+                                        track.keys.back().frame, row + 1)
+                                 .frame;
+  const auto after = std::upper_bound(
+      track.keys.begin(), track.keys.end(), frame,
+      [](std::int64_t f, const Key& key) { return f < key.frame; });
+  const std::size_t key =
+      after == track.keys.begin()
+          ? 0
+          : static_cast<std::size_t>(after - track.keys.begin()) - 1;
+  return track.texts[key];
 }
 
 void write_array_text(const KeyRows& rows, const std::string& file_name,
@@ -165,6 +208,12 @@ void write_array_text(const KeyRows& rows, const std::string& file_name,
   char text[max_float_text];
   for (std::int64_t r = 0; r < rows.row_count(); ++r) {
     for (std::size_t c = 0; c <= last; ++c) {
+      if (rows.is_text(c)) {
+        const std::string quoted = quoted_text(rows.text(r, c));
+        piece += quoted;
+        if (c < last) piece.append(layout.head[c] - quoted.size() + 2, ' ');
+        continue;
+      }
       const std::size_t length =
           float_text(static_cast<float>(rows.value(r, c)), text);
       const std::size_t head = head_length(text, length);

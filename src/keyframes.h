@@ -6,7 +6,10 @@
 // values, the first dimension varying slowest; a dimension is a variable
 // and the variables zipped with it, whose values move together. Values are
 // computed in double precision and written as the shortest text that reads
-// back as the nearest float.
+// back as the nearest float. A column of texts holds each text of a track
+// from its key's frame up to the next key (the first before it, then as
+// the loop says), a sweep's texts as its numbers, or the frame numbers of
+// a template; the array file quotes them.
 #ifndef KORVEL_KEYFRAMES_H_
 #define KORVEL_KEYFRAMES_H_
 
@@ -51,8 +54,13 @@ class KeyRows {
   }
   // Where the name of the column's track or variable stands in the key file.
   SourcePosition place(std::size_t column) const;
-  // The value of `column` in row `row` (from 0; frame row + 1 of a track).
+  // Whether the column holds texts rather than numbers.
+  bool is_text(std::size_t column) const { return columns_[column].text; }
+  // The value of the number column `column` in row `row` (from 0; frame
+  // row + 1 of a track).
   double value(std::int64_t row, std::size_t column) const;
+  // The text of the text column `column` in row `row`, unquoted.
+  std::string text(std::int64_t row, std::size_t column) const;
 
  private:
   // One column: a component of a track or sweep variable.
@@ -60,12 +68,14 @@ class KeyRows {
     std::size_t source;  // the track or sweep variable
     int component;       // from 0
     std::string name;
+    bool text = false;
+    std::size_t curve = 0;  // in curves_, for a number column of a track
   };
 
   const KeyFile& keys_;
   std::int64_t row_count_ = 0;
   std::vector<Column> columns_;
-  // Per column of tracks, its curve.
+  // The curves of the number columns of tracks.
   std::vector<TrackCurve> curves_;
   // Per sweep variable, the rows that one of its values lasts.
   std::vector<std::int64_t> strides_;
@@ -74,7 +84,8 @@ class KeyRows {
 // Writes the array text of `rows` made from the key file `file_name`: a
 // comment naming the key file (its base name, any '#' dropped), the header
 // (the names, '/' between them, ", " and the row count), then one line per
-// row, each column's values aligned on their points. Every value is
+// row, each column's numbers aligned on their points, its texts quoted
+// ('"' and '\\' escaped with '\\') and aligned on their left. Every value is
 // checked first: one beyond the float range ends the run with status 1 at
 // its column's name before `write` is called. The text goes to `write` in
 // pieces of some kilobytes.

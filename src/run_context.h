@@ -24,6 +24,7 @@ struct RunContext {
   SceneNaming naming;      // output_name, add_null, digit_width
   SceneSyntax syntax;      // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
+  bool texts = false;  // --text: a value in double quotes is a text
   bool script_wanted = false;
   bool long_option_used = false;  // a long option was read (not ignored)
 };

@@ -16,7 +16,8 @@ ValueTexts::ValueTexts(std::size_t var_count, int decimals)
     : decimals_(decimals),
       lengths_(var_count, 0),
       slots_(var_count * slot_size + max_value_text, '\0'),
-      long_begins_(var_count, 0) {}
+      long_begins_(var_count, 0),
+      long_lengths_(var_count, 0) {}
 
 void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
   const std::size_t count = lengths_.size();
@@ -48,16 +49,26 @@ void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
     // are written after it; max_value_text bytes after the last slot take
     // the longest.
     char* const text = slots_.data() + v * slot_size;
-    const std::size_t length = write_value_text(row[v], decimals_, text);
+    std::string_view bytes;
+    if (ValueTable::is_text(row[v])) {
+      bytes = values.text(row[v]);
+      if (bytes.size() <= slot_size) {
+        std::memcpy(text, bytes.data(), bytes.size());
+      }
+    } else {
+      bytes = std::string_view(text, write_value_text(row[v], decimals_, text));
+    }
+    const std::size_t length = bytes.size();
     if (length > slot_size) {
       if (long_texts_.size() < long_at + length) {
         long_texts_.resize(2 * long_texts_.size() + length);
       }
-      std::memcpy(long_texts_.data() + long_at, text, length);
+      std::memcpy(long_texts_.data() + long_at, bytes.data(), length);
       long_begins_[v] = long_at;
+      long_lengths_[v] = length;
       long_at += length;
     }
-    lengths_[v] = static_cast<unsigned char>(length);
+    lengths_[v] = static_cast<unsigned char>(std::min(length, long_length));
   }
 }
 
@@ -65,10 +76,11 @@ char* ValueTexts::put(std::size_t v, char* out) const {
   const std::size_t length = lengths_[v];
   if (length <= slot_size) {
     std::memcpy(out, slots_.data() + v * slot_size, slot_size);
-  } else {
-    std::memcpy(out, long_texts_.data() + long_begins_[v], length);
+    return out + length;
   }
-  return out + length;
+  const std::size_t whole = this->length(v);
+  std::memcpy(out, long_texts_.data() + long_begins_[v], whole);
+  return out + whole;
 }
 
 SceneAssembler::SceneAssembler(const SceneSyntax& syntax, std::string_view data,

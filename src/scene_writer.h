@@ -22,11 +22,12 @@
 #include "variables.h"
 
 // The value texts of one scene, one per variable, each made once however
-// often the scene uses it. Two speed tricks, each measured with bench/run
-// (the figures are in the README's Performance section): a text lives in a
-// slot of slot_size bytes and is copied out with one fixed-size move, a
-// longer one kept apart; and the values are fetched for scenes_per_batch
-// scenes at a time, a cache line of each column at once.
+// often the scene uses it: a number's decimal text, or a text's bytes. Two
+// speed tricks, each measured with bench/run (the figures are in the
+// README's Performance section): a text lives in a slot of slot_size bytes
+// and is copied out with one fixed-size move, a longer one kept apart; and
+// the values are fetched for scenes_per_batch scenes at a time, a cache line
+// of each column at once.
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;
@@ -36,7 +37,9 @@ class ValueTexts {
   ValueTexts(std::size_t var_count, int decimals);
   // Makes the texts of scene `scene` (from 1).
   void make(const ValueTable& values, std::int64_t scene);
-  std::size_t length(std::size_t v) const { return lengths_[v]; }
+  std::size_t length(std::size_t v) const {
+    return lengths_[v] < long_length ? lengths_[v] : long_lengths_[v];
+  }
   // Copies variable v's text to `out` and returns its end. `out` must have
   // room for slot_size bytes even when the text is shorter.
   char* put(std::size_t v, char* out) const;
@@ -50,9 +53,13 @@ class ValueTexts {
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
   int decimals_;
+  // A length from long_length on, which only a text value reaches, is in
+  // long_lengths_.
+  static constexpr std::size_t long_length = 255;
   std::vector<unsigned char> lengths_;  // a byte each, to stay in the cache
   std::string slots_;
   std::vector<std::size_t> long_begins_;  // per variable, in long_texts_
+  std::vector<std::size_t> long_lengths_;
   std::string long_texts_;
 };
 

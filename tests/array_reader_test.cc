@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "value_text.h"
 #include "variables.h"
 
 namespace {
@@ -355,14 +356,14 @@ struct Read {
 };
 
 Read read_text(std::string_view text, std::int32_t scene_count,
-               const VariableTable& variables) {
+               const VariableTable& variables, bool texts = false) {
   RunContext ctx;
   ctx.scene_count = scene_count;
   Read read{};
   std::ostringstream err;
   read.outcome = capture([&](std::ostream& out) {
-    read.values =
-        read_array_text(text, "r.arr", ctx.scene_count, variables, out, err);
+    read.values = read_array_text(text, "r.arr", ctx.scene_count, variables,
+                                  out, err, texts);
   });
   read.error = err.str();
   return read;
@@ -465,6 +466,172 @@ TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
   expect_bad(
       {"the first name of a group that matches nothing", short_group, unread},
       variables);
+}
+
+// Each cell as "t:" and a text's bytes or "n:" and a number's value text.
+using Cells = std::vector<std::vector<std::string>>;
+
+Cells cells(const ValueTable& values) {
+  Cells got;
+  for (const std::vector<float>& column : values.columns) {
+    got.emplace_back();
+    for (float value : column) {
+      std::string cell = ValueTable::is_text(value) ? "t:" : "n:";
+      if (ValueTable::is_text(value)) {
+        cell += values.text(value);
+      } else {
+        append_value_text(value, cell);
+      }
+      got.back().push_back(cell);
+    }
+  }
+  return got;
+}
+
+struct GoodTextCase {
+  const char* what;
+  std::string_view array_text;
+  Cells cells;  // radius, then height
+};
+
+const GoodTextCase kGoodTexts[] = {
+    {"texts in both columns",
+     "radius/height, 3\n"
+     "\"T_Stone1\" \"wood.png\"\n\"T_Stone2\" \"a b\"\n\"T_Gold\" \"\"\n",
+     {{"t:T_Stone1", "t:T_Stone2", "t:T_Gold"}, {"t:wood.png", "t:a b", "t:"}}},
+    {"escapes: \\\" and \\\\ stand for one byte, any other for itself",
+     R"(radius/height,3 "a\"b" "c\\d" "\n\t" "\x" "\\\"" "\"\\")",
+     {{R"(t:a"b)", R"(t:\n\t)", R"(t:\")"},
+      {R"(t:c\d)", R"(t:\x)", R"(t:"\)"}}},
+    {"a text beside numbers in one column",
+     "radius/height,3\n\"T1\" 1\n2.5 \"two\"\n\"T3\" -0\n",
+     {{"t:T1", "n:2.500", "t:T3"}, {"n:1.000", "t:two", "n:0.000"}}},
+    {"'#', '/', ',', blanks, a lone CR and bytes from 0x80 inside a text",
+     "radius/height,3 \"#a#\" \"b/c,d\" \"x\ty\rz\" \"\xc3\xa9\xff\" "
+     "\"#\" \"1 2\"",
+     {{"t:#a#", "t:x\ty\rz", "t:#"}, {"t:b/c,d", "t:\xc3\xa9\xff", "t:1 2"}}},
+    {"a text ends at its closing quote, as a number ends",
+     "radius/height,3 \"a\"\"b\"#f#\n1\"c\"\n\"d\"2",
+     {{"t:a", "n:1.000", "t:d"}, {"t:b", "t:c", "n:2.000"}}},
+    {"a comment before a row and quotes inside comments",
+     "#\"#radius/height,3 #\"x# \"a\" 1 #\"# 2 \"b\"\n \"c\" \"d\"",
+     {{"t:a", "n:2.000", "t:c"}, {"n:1.000", "t:b", "t:d"}}},
+};
+
+TEST(ArrayTextsTest, QuotedValuesAreTextsWithText) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const GoodTextCase& c : kGoodTexts) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, 3, variables, true);
+    EXPECT_EQ(-1, got.outcome.status);
+    EXPECT_EQ("\n", got.outcome.output);
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(c.cells, cells(got.values));
+  }
+}
+
+TEST(ArrayTextsTest, NumbersReadAsWithoutText) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const GoodArrayCase& c : kGoodArrays) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, c.scene_count, variables, true);
+    EXPECT_EQ(-1, got.outcome.status);
+    EXPECT_EQ(c.columns, got.values.columns);
+  }
+  for (const BadArrayCase& c : kBadArrays) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, c.scene_count, variables, true);
+    EXPECT_EQ(10, got.outcome.status);
+    EXPECT_EQ(c.output, got.outcome.output);
+  }
+}
+
+// A row that repeats its column's text of the row before keeps no second
+// copy; the same text in another column or after another text does.
+TEST(ArrayTextsTest, ARepeatedTextIsKeptOnce) {
+  VariableTable variables = variable_table({"radius", "height"});
+  Read got = read_text(
+      "radius/height,5 \"a\" \"a\" \"a\" \"a\" \"b\" \"b\" \"a\" \"b\" 1 \"b\"",
+      5, variables, true);
+  ASSERT_EQ(-1, got.outcome.status);
+  EXPECT_EQ("aabba", got.values.text_bytes);
+  EXPECT_EQ((Cells{{"t:a", "t:a", "t:b", "t:a", "n:1.000"},
+                   {"t:a", "t:a", "t:b", "t:b", "t:b"}}),
+            cells(got.values));
+}
+
+struct BadTextCase {
+  const char* what;
+  std::string_view array_text;
+  bool texts;
+  std::string_view output;
+  std::string_view error;
+};
+
+const BadTextCase kBadTexts[] = {
+    {"a text that its line ends", "radius/height,3\n\"abc 2\n3 4\n", true,
+     "\nradius[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:1: text not closed before the end of the line\n"},
+    {"a text that a CR LF ends", "radius/height,3\r\n1 \"ab\r\n2 3\r\n", true,
+     "\nheight[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:3: text not closed before the end of the line\n"},
+    {"an escaped quote does not close", "radius/height,3\n1 2\n\"a\\\"\n", true,
+     "\nradius[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:1: text not closed before the end of the line\n"},
+    {"a text that the file ends", "radius/height,3\n1 2\n3 \"ab\\\\", true,
+     "\nheight[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: text not closed before the end of the line\n"},
+    {"a word right after a text", "radius/height,3 \"a\"b", true,
+     "\nheight[0]\nCouldn't read value!\n",
+     "korvel: r.arr:1:20: 'b' where a value should start (frame 1, "
+     "'height')\n"},
+    {"a text where the row count should start", "radius,\"3\" 1", true,
+     "\nVariable(s)   radius \nCouldn't read array size\n",
+     "korvel: r.arr:1:8: '\"3\"' where the row count should start\n"},
+    {"a text without --text", "radius/height,3\n\"T_Stone1\" 1\n", false,
+     "\nradius[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:1: '\"T_Stone1\"' where a value should start (frame 1, "
+     "'radius')\n"
+     "korvel: r.arr:2:1: text values need --text\n"},
+    {"a text with a blank without --text", "radius/height,3\n1 \"a b\"\n",
+     false, "\nheight[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:3: '\"a' where a value should start (frame 1, "
+     "'height')\n"
+     "korvel: r.arr:2:3: text values need --text\n"},
+    {"a sign before a quote is no text", "radius/height,3\n-\"a\" 1\n", true,
+     "\nradius[0]\nCouldn't read value!\n",
+     "korvel: r.arr:2:1: '-\"a\"' where a value should start (frame 1, "
+     "'radius')\n"},
+};
+
+TEST(ArrayTextsTest, BadTextsEndWithStatus10) {
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const BadTextCase& c : kBadTexts) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, 3, variables, c.texts);
+    EXPECT_EQ(10, got.outcome.status);
+    EXPECT_EQ(c.output, got.outcome.output);
+    EXPECT_EQ(c.error, got.error);
+  }
+}
+
+TEST(ArrayTextsTest, TheTableHoldsTextsUpToItsLimit) {
+  ValueTable values;
+  const float first = values.add_text("first");
+  values.text_ends.resize(ValueTable::max_texts - 2, values.text_ends[0]);
+  const float second_last = values.add_text("x");
+  const float last = values.add_text("last");
+  for (float value : {first, second_last, last}) {
+    EXPECT_TRUE(ValueTable::is_text(value));
+  }
+  EXPECT_EQ("first", values.text(first));
+  EXPECT_EQ("x", values.text(second_last));
+  EXPECT_EQ("last", values.text(last));
+  EXPECT_THROW(values.add_text("more"), std::bad_alloc);
+  for (float number : {0.0f, -0.0f, 1.0f, -FLT_MAX, FLT_MAX, FLT_MIN,
+                       std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(ValueTable::is_text(number)) << number;
+  }
 }
 
 TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {

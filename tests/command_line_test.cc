@@ -172,6 +172,46 @@ TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
   }
 }
 
+// --text takes no value: the next argument is an argument of its own, and
+// --text=VALUE is ignored. It prints nothing on standard output.
+TEST(ParseCommandLineTest, TextTakesNoValue) {
+  struct Case {
+    std::vector<std::string> args;
+    bool texts;
+    std::string output;
+    std::string error;
+  };
+  const std::string no_c_no_d =
+      "korvel: warning: no C option: no scene file is written (give the "
+      "scene count, as in /C24)\n"
+      "korvel: warning: no D option: no data file is read, so no variable "
+      "is found (name it, as in /Dbounce)\n";
+  const Case cases[] = {
+      {{"--text"}, true, "", no_c_no_d},
+      {{"--text", "/C2"},
+       true,
+       "Number of scenes requested:2\n",
+       "korvel: warning: no D option: no data file is read, so no variable "
+       "is found (name it, as in /Dbounce)\n"},
+      {{"--text=yes"},
+       false,
+       "",
+       "korvel: warning: '--text=yes' ignored: --text takes no value\n" +
+           no_c_no_d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunContext ctx;
+    std::ostringstream err;
+    Outcome got = capture(
+        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    EXPECT_EQ(-1, got.status);
+    EXPECT_EQ(c.texts, ctx.texts);
+    EXPECT_EQ(c.output, got.output);
+    EXPECT_EQ(c.error, err.str());
+  }
+}
+
 // The warnings that arguments give on standard error.
 struct WarningCase {
   std::vector<std::string> args;

@@ -46,6 +46,8 @@ inline const std::string kHelp =
     "    --decimals=N        /F    Decimals in the scene files, 0 to 9\n"
     "    --frames=LIST             Scenes N, A-B, A-B:STEP only: "
     "1,5-9,10-40:10\n"
+    "    --text                    A value in \"quotes\" is a text, written "
+    "unquoted\n"
     "\nMessages go to standard output; diagnostics and warnings, each "
     "starting\n"
     "with \"korvel:\", go to standard error.\n";

@@ -54,9 +54,37 @@ const char* curve_word(Curve curve) {
 
 std::string number_text(double value) { return format("%.17g", value); }
 
+const char* loop_word(Loop loop) {
+  switch (loop) {
+    case Loop::hold:
+      return "hold";
+    case Loop::repeat:
+      return "repeat";
+    case Loop::pingpong:
+      return "pingpong";
+    case Loop::offset:
+      return "offset";
+  }
+  return "?";
+}
+
+// The first `size` of `components` as "2" or "<1,2,3>".
+std::string value_text(const double* components, int size) {
+  if (size == 1) return number_text(components[0]);
+  std::string text = "<";
+  for (int c = 0; c < size; ++c) {
+    if (c > 0) text += ",";
+    text += number_text(components[c]);
+  }
+  return text + ">";
+}
+
 // The record as one line per variable: "x@2:1 1:0 linear 3:2" (the name,
-// where it stands, the keys and curves), "r@2:1 = 1 2 3" for a list,
-// "r@2:1 = 0 to 1 step 0.5 (3)" for a range with its count.
+// where it stands, the keys and curves, " then LOOP" for a loop other than
+// hold), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step 0.5 (3)" for a
+// range with its count, "+ r@3:3 = ..." for a zipped variable; a vector
+// as "<1,2>", a text as "[its bytes]", frame numbers as
+// "number [BEFORE|WIDTH|AFTER]".
 std::string describe(const KeyFile& keys) {
   std::string text =
       keys.is_sweep
@@ -65,14 +93,25 @@ std::string describe(const KeyFile& keys) {
   for (const Track& track : keys.tracks) {
     text += track.name;
     text += format("@%lld:%lld", track.place.line, track.place.column);
+    if (track.is_frame_number) {
+      const SceneNaming& n = track.numbers;
+      text += " number [" + n.before_number + format("|%d|", n.number_width) +
+              n.after_number + "]";
+    }
     for (std::size_t i = 0; i < track.keys.size(); ++i) {
       if (i > 0) text.append(" ").append(curve_word(track.curves[i - 1]));
-      text += format(" %lld:", static_cast<long long>(track.keys[i].frame));
-      text += number_text(track.keys[i].value);
+      const Key& key = track.keys[i];
+      const double components[] = {key.value, key.y, key.z};
+      text += format(" %lld:", static_cast<long long>(key.frame));
+      text += track.is_text ? "[" + track.texts[i] + "]"
+                            : value_text(components, track.components);
     }
+    if (track.loop != Loop::hold)
+      text.append(" then ").append(loop_word(track.loop));
     text += "\n";
   }
   for (const SweepVariable& v : keys.sweep) {
+    if (v.zipped) text += "+ ";
     text += v.name;
     text += format("@%lld:%lld =", v.place.line, v.place.column);
     if (v.is_range) {
@@ -80,8 +119,19 @@ std::string describe(const KeyFile& keys) {
       text.append(" to ").append(number_text(v.last));
       text.append(" step ").append(number_text(v.step));
       text += format(" (%lld)", static_cast<long long>(v.count));
+    } else if (v.is_text) {
+      for (const std::string& t : v.texts) text += " [" + t + "]";
+      if (static_cast<std::int64_t>(v.texts.size()) != v.count) {
+        text += " (count wrong)";
+      }
     } else {
-      for (double value : v.values) text.append(" ").append(number_text(value));
+      for (std::size_t k = 0; k < v.values.size(); k += v.components) {
+        text.append(" ").append(value_text(&v.values[k], v.components));
+      }
+      if (static_cast<std::int64_t>(v.values.size()) !=
+          v.count * v.components) {
+        text += " (count wrong)";
+      }
     }
     text += "\n";
   }
@@ -99,13 +149,29 @@ const GoodCase kGoodFiles[] = {
      "frames 24\nangle 1:-30 ease 24:20\nheight 1:2 7:0\n",
      "frames 24\nangle@2:1 1:-30 ease 24:20\nheight@3:1 1:2 linear 7:0\n"},
     {"every curve word",
-     "frames 8\nx 1:0 2:1 step 3:0 ease-in 4:1 ease-out 5:0 ease 6:1 "
-     "spline 7:0 linear 8:1",
-     "frames 8\nx@2:1 1:0 linear 2:1 step 3:0 ease-in 4:1 ease-out 5:0 ease "
-     "6:1 spline 7:0 linear 8:1\n"},
-    {"a comment is a blank: inside a word, and across a line end",
-     "#a#frames#b#3\nx 1:1#c\nstill the comment#ease#d#3:2\n# end #",
-     "frames 3\nx@2:1 1:1 ease 3:2\n"},
+     "frames 12\nx 1:0 2:1 step 3:0 ease-in 4:1 ease-out 5:0 ease 6:1 "
+     "spline 7:0 linear 8:1 smooth 9:0 natural 10:1 bounce 11:0 back 12:1",
+     "frames 12\nx@2:1 1:0 linear 2:1 step 3:0 ease-in 4:1 ease-out 5:0 ease "
+     "6:1 spline 7:0 linear 8:1 smooth 9:0 natural 10:1 bounce 11:0 back "
+     "12:1\n"},
+    {"a comment runs from '#' to the end of its line, and ends a word",
+     "# a comment\nframes 3 # the count #\n  # another\nx 1:1#c\n"
+     "y 1:0 # 3:2\nz 1:2#\n#",
+     "frames 3\nx@4:1 1:1\ny@5:1 1:0\nz@6:1 1:2\n"},
+    {"comments at the ends of lines read as they did",
+     "# keys #\nframes 3  # three #\nx 1:0 ease 3:1  # x #\n# end #\n",
+     "frames 3\nx@3:1 1:0 ease 3:1\n"},
+    {"the loop words after the last key",
+     "frames 9\na 1:0 3:1 then hold\nb 1:0 3:1 then repeat\n"
+     "c 1:0 smooth 3:1 smooth 5:0 then pingpong\nd 2:1 then offset  # x\n",
+     "frames 9\na@2:1 1:0 linear 3:1\nb@3:1 1:0 linear 3:1 then repeat\n"
+     "c@4:1 1:0 smooth 3:1 smooth 5:0 then pingpong\nd@5:1 2:1 then "
+     "offset\n"},
+    {"vector keys, blanks inside their brackets, a name of 17 bytes",
+     "frames 4\np 1:<0, 1> ease 3:< 2 ,-3e1 >\n"
+     "abcdefghijklmnopq 2:<1,2,3>\t4:<4,\t5 , 6> then repeat",
+     "frames 4\np@2:1 1:<0,1> ease 3:<2,-30>\n"
+     "abcdefghijklmnopq@3:1 2:<1,2,3> linear 4:<4,5,6> then repeat\n"},
     {"blank lines, tabs, CR LF line ends",
      "\r\n  frames 2\r\n\r\n\tx\t1:5 \r\n", "frames 2\nx@4:2 1:5\n"},
     {"the forms of a number, frames with leading zeros",
@@ -137,6 +203,42 @@ const GoodCase kGoodFiles[] = {
      "out@3:1 = 0 to 2.9999999979999998 step 1 (3)\n"},
     {"a sweep of exactly 2147483647 rows", "sweep\na 1 to 2147483647 step 1",
      "sweep\na@2:1 = 1 to 2147483647 step 1 (2147483647)\n"},
+    {"a list of vectors", "sweep\nlight <1, 2, 3> <-1,0,0.5>\nr 1",
+     "sweep\nlight@2:1 = <1,2,3> <-1,0,0.5>\nr@3:1 = 1\n"},
+    {"zipped lines: two, then three in a row, lists and ranges",
+     "sweep\na 1 2\n+ b <1,1> <2,2>\nc 1 to 3 step 1\n+  d 4 5 6\n\t+ e "
+     "0 to 1 step 0.5",
+     "sweep\na@2:1 = 1 2\n+ b@3:3 = <1,1> <2,2>\nc@4:1 = 1 to 3 step 1 (3)\n"
+     "+ d@5:4 = 4 5 6\n+ e@6:4 = 0 to 1 step 0.5 (3)\n"},
+    {"zipped lines do not multiply the rows",
+     "sweep\na 1 to 50000 step 1\n+ b 1 to 50000 step 1\nc 1 to 40000 "
+     "step 1",
+     "sweep\na@2:1 = 1 to 50000 step 1 (50000)\n"
+     "+ b@3:3 = 1 to 50000 step 1 (50000)\nc@4:1 = 1 to 40000 step 1 "
+     "(40000)\n"},
+    {"an unclosed comment of old is a comment to its line's end",
+     "sweep\nr 1 2\n#\n", "sweep\nr@2:1 = 1 2\n"},
+    // Texts.
+    {"texts: blanks, '#', escapes, an empty text, bytes of 0x80 and above",
+     "frames 6\nt 1:\"T_Stone1\" 2:\"a b # c\"  # a comment\n"
+     "u 1:\"\\\"q\\\"\" 2:\"back\\\\slash\" 3:\"\\n stays\" 4:\"\" "
+     "5:\"caf\xc3\xa9\"\n",
+     "frames 6\nt@2:1 1:[T_Stone1] step 2:[a b # c]\n"
+     "u@3:1 1:[\"q\"] step 2:[back\\slash] step 3:[\\n stays] step 4:[] step "
+     "5:[caf\xc3\xa9]\n"},
+    {"step between texts, loops that texts take, CR LF",
+     "frames 9\r\nt 1:\"a\" step 3:\"b\" then repeat\r\nu 2:\"c\" 4:\"d\" then "
+     "pingpong\r\n",
+     "frames 9\nt@2:1 1:[a] step 3:[b] then repeat\n"
+     "u@3:1 2:[c] step 4:[d] then pingpong\n"},
+    {"frame numbers by a template, plain and quoted",
+     "frames 3\nimg number %04d\nf number frame%d.png\n"
+     "p number %%%02d%%\nq number \"a #%d\"",
+     "frames 3\nimg@2:1 number [|4|]\nf@3:1 number [frame|0|.png]\n"
+     "p@4:1 number [%|2|%]\nq@5:1 number [a #|0|]\n"},
+    {"texts in a sweep, zipped with numbers",
+     "sweep\nm \"T_Stone1\" \"T Wood\"\n+ r 1 2\nc \"#\" \"\"",
+     "sweep\nm@2:1 = [T_Stone1] [T Wood]\n+ r@3:3 = 1 2\nc@4:1 = [#] []\n"},
 };
 
 TEST(KeyFileTest, GoodFilesGiveTheirRecords) {
@@ -151,7 +253,7 @@ struct BadCase {
   std::string text;
   int line;
   int column;
-  const char* message;
+  std::string message;
 };
 
 const BadCase kBadFiles[] = {
@@ -159,8 +261,9 @@ const BadCase kBadFiles[] = {
      "the key file is empty: it begins with 'frames N' or 'sweep'"},
     {"only a comment", "# nothing #\n", 2, 1,
      "the key file is empty: it begins with 'frames N' or 'sweep'"},
-    {"an unclosed comment", "frames 2\nx 1:0 # open\n 2:1", 2, 7,
-     "unclosed comment"},
+    {"a comment does not span lines", "frames 2\nx 1:0 # open\n 2:1 #", 3, 2,
+     "a track begins with its name, not the key '2:1': a track stays on one "
+     "line"},
     {"another first word", "framez 2", 1, 1,
      "a key file begins with 'frames N' or 'sweep', not 'framez'"},
     {"a track first", "x 1:0\nframes 2", 1, 1,
@@ -189,9 +292,13 @@ const BadCase kBadFiles[] = {
     {"a sweep, then frames", "sweep\nframes 2", 2, 1,
      "a key file holds tracks or a sweep, not both"},
     {"a curve word as a name", "frames 2\nease-in 1:0", 2, 1,
-     "'ease-in' is a word of key files, not a name"},
+     "'ease-in' is a word of key files, not a name (frames, sweep, then, "
+     "hold, repeat, pingpong, offset and the curve words linear, step, "
+     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
     {"frames with A-Z folded as a name", "frames 2\nFrames 1:0", 2, 1,
-     "'Frames' is a word of key files, not a name"},
+     "'Frames' is a word of key files, not a name (frames, sweep, then, "
+     "hold, repeat, pingpong, offset and the curve words linear, step, "
+     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
     {"a name with a '-'", "frames 2\nx-y 1:0", 2, 1,
      "a name is 1 to 19 letters, digits and '_', not 'x-y'"},
     {"a name of 20 bytes", "frames 2\nabcdefghijklmnopqrst 1:0", 2, 1,
@@ -218,10 +325,10 @@ const BadCase kBadFiles[] = {
      "curve word 'ease' without a key after it"},
     {"a misspelt curve word", "frames 2\nx 1:0 ease_in 2:1", 2, 7,
      "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline), not 'ease_in'"},
+     "ease-out, ease, spline, smooth, natural, bounce, back), not 'ease_in'"},
     {"a curve word in capitals", "frames 2\nx 1:0 Linear 2:1", 2, 7,
      "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline), not 'Linear'"},
+     "ease-out, ease, spline, smooth, natural, bounce, back), not 'Linear'"},
     {"frame 0", "frames 2\nx 0:1", 2, 3,
      "the frame of a key is a whole number from 1 to 2, not '0'"},
     {"a frame after the last", "frames 2\nx 1:0 3:1", 2, 7,
@@ -259,8 +366,8 @@ const BadCase kBadFiles[] = {
     {"a sweep value beyond the float range", "sweep\nr 1 4e38", 2, 5,
      "'4e38' is beyond the float range"},
     {"a range without LAST", "sweep\nr 1 to", 2, 7, "expected LAST after 'to'"},
-    {"a range without its step", "sweep\nr 1 to 5 # no step #\n", 2, 21,
-     "expected 'step STEP' after LAST"},
+    {"a range without its step, which a comment ends",
+     "sweep\nr 1 to 5 # no step #\n", 2, 10, "expected 'step STEP' after LAST"},
     {"a range with another word for step", "sweep\nr 1 to 5 by 1", 2, 10,
      "expected 'step STEP' after LAST, not 'by'"},
     {"a range without STEP", "sweep\nr 1 to 5 step", 2, 14,
@@ -272,18 +379,14 @@ const BadCase kBadFiles[] = {
     {"a STEP beyond the float range", "sweep\nr 1 to 5 step 1e39", 2, 15,
      "'1e39' is beyond the float range"},
     {"a step of 0", "sweep\nr 1 to 5 step 0", 2, 15, "a step of 0 never ends"},
-    // Faults are found in the order of the lines: a comment left open
-    // after an earlier fault is never reached.
-    {"a bad frame count before an unclosed comment", "frames 0\n# open", 1, 8,
+    // Faults are found in the order of the lines.
+    {"a bad frame count before a comment", "frames 0\n# open", 1, 8,
      "the frame count is a whole number from 1 to 2147483647, not '0'"},
-    {"a bad key before an unclosed comment", "frames 2\nx 1:0 abc # open\n", 2,
-     7,
+    {"a bad key before a comment", "frames 2\nx 1:0 abc # open\n", 2, 7,
      "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline), not 'abc'"},
-    {"a bad first value before an unclosed comment", "sweep\nr a # to", 2, 3,
+     "ease-out, ease, spline, smooth, natural, bounce, back), not 'abc'"},
+    {"a bad first value before a comment", "sweep\nr a # to", 2, 3,
      "a value is a number such as 2, -0.5 or 1e-3, not 'a'"},
-    {"an unclosed comment after good lines", "sweep\nr 1 2\n#\n", 3, 1,
-     "unclosed comment"},
     // Words are quoted with their control bytes written out.
     {"control bytes in a word", "frames\x01\x7f 2", 1, 1,
      "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'"},
@@ -311,6 +414,155 @@ const BadCase kBadFiles[] = {
     {"a product of too many rows",
      "sweep\na 1 2\nb 1 to 50000 step 1\nc 1 to 50000 step 1", 4, 1,
      "the sweep makes more than 2147483647 rows"},
+    {"too many rows after zipped lines",
+     "sweep\na 1 to 50000 step 1\n+ b 1 to 50000 step 1\nc 1 to 50000 step "
+     "1",
+     4, 1, "the sweep makes more than 2147483647 rows"},
+    // The new words are no names, in any case.
+    {"then as a name", "frames 2\nthen 1:0", 2, 1,
+     "'then' is a word of key files, not a name (frames, sweep, then, "
+     "hold, repeat, pingpong, offset and the curve words linear, step, "
+     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+    {"a loop word as a sweep's name", "sweep\nPingPong 1 2", 2, 1,
+     "'PingPong' is a word of key files, not a name (frames, sweep, then, "
+     "hold, repeat, pingpong, offset and the curve words linear, step, "
+     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+    {"a new curve word as a name", "frames 2\nx 1:0\nbounce 1:0", 3, 1,
+     "'bounce' is a word of key files, not a name (frames, sweep, then, "
+     "hold, repeat, pingpong, offset and the curve words linear, step, "
+     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+    // Loops.
+    {"then before any key", "frames 2\nx then repeat", 2, 3,
+     "'then' without a key before it"},
+    {"then without its word", "frames 2\nx 1:0 2:1 then  # x", 2, 17,
+     "expected a loop word after 'then' (hold, repeat, pingpong or offset)"},
+    {"then with another word", "frames 2\nx 1:0 2:1 then loop", 2, 16,
+     "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
+     "not 'loop'"},
+    {"a loop word in capitals", "frames 2\nx 1:0 2:1 then Repeat", 2, 16,
+     "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
+     "not 'Repeat'"},
+    {"a curve word before then", "frames 2\nx 1:0 2:1 ease then repeat", 2, 11,
+     "curve word 'ease' without a key after it"},
+    {"a key after the loop", "frames 3\nx 1:0 2:1 then repeat 3:0", 2, 23,
+     "expected the end of the line after 'then repeat', not '3:0'"},
+    {"a loop word without then", "frames 3\nx 1:0 2:1 repeat", 2, 11,
+     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
+     "ease-out, ease, spline, smooth, natural, bounce, back), not 'repeat'"},
+    // Vectors.
+    {"a vector not closed on its line", "frames 2\nx 1:<0, 1\n2:<1, 1>", 2, 5,
+     "a vector <x, y> or <x, y, z> ends with '>' on its line: '<0, 1'"},
+    {"a vector cut by a comment", "frames 2\nx 1:<0, #1>", 2, 5,
+     "a vector <x, y> or <x, y, z> ends with '>' on its line: '<0, '"},
+    {"a vector with text after it", "frames 2\nx 1:<0,1>,2", 2, 10,
+     "expected a blank after the vector's '>', not ',2'"},
+    {"a vector of one", "frames 2\nx 1:< 5 >", 2, 5,
+     "a vector has 2 or 3 components, not 1: '< 5 >'"},
+    {"a vector of four", "frames 2\nx 1:<1, 2, 3, 4>", 2, 5,
+     "a vector has 2 or 3 components, not more: '<1, 2, 3, 4>'"},
+    {"a component that is no number", "frames 2\nx 1:<0,  ab >", 2, 10,
+     "a value is a number such as 2, -0.5 or 1e-3, not 'ab'"},
+    {"an empty component", "frames 2\nx 1:<0,,1>", 2, 8,
+     "a value is a number such as 2, -0.5 or 1e-3, not ''"},
+    {"a component beyond the float range", "frames 2\nx 1:<0, 1, 4e38>", 2, 12,
+     "'4e38' is beyond the float range"},
+    {"a key of another size than the first",
+     "frames 3\nx 1:<0,1> 2:<1,1> "
+     "3:<0, 0, 1>",
+     2, 19,
+     "a vector of 3 after a vector of 2: the keys of a track are all of one "
+     "size"},
+    {"a vector after a number", "frames 3\nx 1:0 3:<1,1>", 2, 7,
+     "a vector of 2 after a number: the keys of a track are all of one size"},
+    {"a number after a vector", "frames 3\nx 1:<0,0,0> 3:1", 2, 13,
+     "a number after a vector of 3: the keys of a track are all of one size"},
+    {"a vector track's name of 18 bytes",
+     "frames 3\nabcdefghijklmnopqr 1:0\nabcdefghijklmnopqs 1:<0,0>", 3, 1,
+     "the name of a vector is at most 17 bytes, for its columns NAME.x, "
+     "NAME.y, NAME.z: 'abcdefghijklmnopqs'"},
+    {"a sweep vector's name of 18 bytes", "sweep\nabcdefghijklmnopqr <0,0,1>",
+     2, 1,
+     "the name of a vector is at most 17 bytes, for its columns NAME.x, "
+     "NAME.y, NAME.z: 'abcdefghijklmnopqr'"},
+    {"a list of vectors of two sizes", "sweep\nv <1,2> <1,2> <1,2,3>", 2, 15,
+     "a vector of 3 after a vector of 2: the values of a list are all of one "
+     "size"},
+    {"a number in a list of vectors", "sweep\nv <1,2> 3", 2, 9,
+     "a number after a vector of 2: the values of a list are all of one "
+     "size"},
+    {"a range from a vector", "sweep\nv <1,2> to 3 step 1", 2, 3,
+     "a range runs from number to number, not from '<1,2>'"},
+    {"a range to a vector", "sweep\nv 1 to <3,3> step 1", 2, 8,
+     "a value is a number such as 2, -0.5 or 1e-3, not '<3,3>'"},
+    // Zipped lines.
+    {"+ on the first line", "sweep\n+ a 1 2", 2, 1,
+     "'+' zips a line with the one before it, and the first line has none"},
+    {"+ without a name", "sweep\na 1 2\n +  # b", 3, 5,
+     "expected a sweep variable's name after '+'"},
+    {"+ joined to the name", "sweep\na 1 2\n+b 1 2", 3, 1,
+     "a name is 1 to 19 letters, digits and '_', not '+b'"},
+    {"a zipped list shorter than the line before", "sweep\na 1 2 3\n+ b 1 2\n",
+     3, 1,
+     "2 values zipped with the 3 of 'a': zipped lines have as many values"},
+    {"a zipped range longer than the zipped line before",
+     "sweep\na 1 2\n+ b 1 2\n  + c 0 to 1 step 0.25", 4, 3,
+     "5 values zipped with the 2 of 'b': zipped lines have as many values"},
+    {"a fault in a zipped line before its length", "sweep\na 1 2 3\n+ b 1 x", 3,
+     7, "a value is a number such as 2, -0.5 or 1e-3, not 'x'"},
+    {"+ in a track file", "frames 2\nx 1:0\n+ y 1:0", 3, 1,
+     "'+' zips a line of a sweep with the one before it; tracks stand "
+     "alone"},
+    // Texts.
+    {"a text not closed on its line", "frames 2\nx 1:\"abc\n2:\"d\"", 2, 5,
+     "text not closed before the end of the line"},
+    {"a text not closed before CR LF", "frames 2\r\nx 1:\"abc\r\n", 2, 5,
+     "text not closed before the end of the line"},
+    {"a text not closed at the end of the file", "sweep\nm \"a\" \"b #", 2, 7,
+     "text not closed before the end of the line"},
+    {"a text of more than 4096 bytes",
+     "frames 2\nx 1:\"" + std::string(5000, 'a') + "\"", 2, 3,
+     "a word of more than 4096 bytes: '1:\"" + std::string(37, 'a') + "...'"},
+    {"a text whose last quote is escaped", "frames 2\nx 1:\"ab\\\"", 2, 5,
+     "text not closed before the end of the line"},
+    {"bytes after the closing quote", "frames 2\nx 1:\"a\"b", 2, 8,
+     "expected a blank after the text, not 'b'"},
+    {"two texts in one word", "sweep\nm \"a\"\"b\"", 2, 6,
+     "expected a blank after the text, not '\"b\"'"},
+    {"a text after a number", "frames 3\nx 1:0 3:\"a\"", 2, 7,
+     "a text after a number: the keys of a track are all texts or all "
+     "numbers"},
+    {"a vector after a text", "frames 3\nx 1:\"a\" 3:<1,2>", 2, 9,
+     "a vector of 2 after a text: the keys of a track are all texts or all "
+     "numbers"},
+    {"a number among a sweep's texts", "sweep\nm \"a\" 2", 2, 7,
+     "a number after a text: the values of a list are all texts or all "
+     "numbers"},
+    {"a curve between texts", "frames 3\nx 1:\"a\" ease 3:\"b\"", 2, 9,
+     "texts do not move along a curve; write the keys alone"},
+    {"a smooth run between texts", "frames 3\nx 1:\"a\" 2:\"b\" smooth 3:\"c\"",
+     2, 15, "texts do not move along a curve; write the keys alone"},
+    {"texts that would be added", "frames 3\nx 1:\"a\" 2:\"b\" then offset", 2,
+     20,
+     "texts cannot be added up: a track of texts may 'then hold', 'then "
+     "repeat' or 'then pingpong'"},
+    {"a range from a text", "sweep\nm \"a\" to 3 step 1", 2, 3,
+     "a range runs from number to number, not from '\"a\"'"},
+    {"number without its template", "frames 3\nimg number # none", 2, 12,
+     "expected a template such as %04d after 'number'"},
+    {"a template without a number field", "frames 3\nimg number img.png", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'img.png'"},
+    {"a template of two fields", "frames 3\nimg number %d-%d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%d-%d'"},
+    {"a template of another width", "frames 3\nimg number %010d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%010d'"},
+    {"a template with another field", "frames 3\nimg number %5d", 2, 12,
+     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
+     "'%5d'"},
+    {"a word after the template", "frames 3\nimg number %d 1:0", 2, 15,
+     "expected the end of the line after the template, not '1:0'"},
 };
 
 TEST(KeyFileTest, FaultsEndWithTheirPlace) {
@@ -320,7 +572,7 @@ TEST(KeyFileTest, FaultsEndWithTheirPlace) {
         capture([&](std::ostream&) { read_key_file(c.text, "dir/t.key"); });
     EXPECT_EQ(1, got.status);
     EXPECT_EQ(format("korvel-keys: dir/t.key:%d:%d: %s\n", c.line, c.column,
-                     c.message),
+                     c.message.c_str()),
               got.output);
   }
 }

@@ -59,6 +59,27 @@ const TrackCase kTracks[] = {
     {"curves segment by segment",
      "frames 7\nx 1:0 step 3:4 ease-in 5:0 7:2",
      {0, 0, 4, 3, 0, 1, 2}},
+    // After the keys 1:0 3:2 (P = 2): frame f takes f0 + ((f - f0) mod P),
+    // so frame 3 + kP shows the first key's value.
+    {"then repeat",
+     "frames 9\nx 1:0 3:2 then repeat",
+     {0, 1, 2, 1, 0, 1, 0, 1, 0}},
+    {"then pingpong runs back and forth",
+     "frames 9\nx 1:0 3:2 then pingpong",
+     {0, 1, 2, 1, 0, 1, 2, 1, 0}},
+    {"then offset adds v1 - v0 a loop",
+     "frames 9\nx 1:0 3:2 then offset",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"then hold is the default",
+     "frames 5\nx 1:0 3:2 then hold",
+     {0, 1, 2, 2, 2}},
+    {"a loop starts at the first key, which holds before it",
+     "frames 8\nx 2:4 step 4:6 then repeat",
+     {4, 4, 4, 6, 4, 4, 4, 4}},
+    {"one key ignores the loop", "frames 4\nx 2:5 then offset", {5, 5, 5, 5}},
+    {"an eased curve that loops",
+     "frames 7\nx 1:0 ease 3:1 ease 5:0 then pingpong",
+     {0, 0.5, 1, 0.5, 0, 0.5, 1}},
 };
 
 TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
@@ -112,8 +133,25 @@ const SweepCase kSweeps[] = {
     {"a list and a range",
      "sweep\nr 0.5 1\nh 1 to 2 step 1",
      {{0.5, 1}, {0.5, 2}, {1, 1}, {1, 2}}},
+    {"a zipped pair is one dimension",
+     "sweep\na 1 2\n+ b 10 20\nc 5 6",
+     {{1, 10, 5}, {1, 10, 6}, {2, 20, 5}, {2, 20, 6}}},
+    {"three zipped lines: a list, vectors and a range",
+     "sweep\nd 7\na 1 2\n+ b <1, 2> <3, 4>\n+ c 0 to 1 step 1",
+     {{7, 1, 1, 2, 0}, {7, 2, 3, 4, 1}}},
+    {"a vector list, one column per component",
+     "sweep\nlight <1, 2, 3> <4, 5, 6>\nr 0 1",
+     {{1, 2, 3, 0}, {1, 2, 3, 1}, {4, 5, 6, 0}, {4, 5, 6, 1}}},
+    {"a vector track's components each on their own",
+     "frames 5\np 1:<0, 10> 3:<2, 6> then repeat",
+     {{0, 10}, {1, 8}, {2, 6}, {1, 8}, {0, 10}}},
+    {"three components with a curve and a loop",
+     "frames 5\nq 1:<0, 4, 1> ease-in 3:<4, 0, 1> then pingpong",
+     {{0, 4, 1}, {1, 3, 1}, {4, 0, 1}, {1, 3, 1}, {0, 4, 1}}},
 };
 
+// Sweeps give every combination of their dimensions, and vector tracks a
+// column per component.
 TEST(KeyframesTest, SweepsGiveEveryCombination) {
   for (const SweepCase& c : kSweeps) {
     SCOPED_TRACE(c.what);
@@ -293,6 +331,96 @@ TEST(KeyframesTest, ArrayTextAlignsItsColumnsOnThePoints) {
       " 4.25  50000      -0.125\n"
       "10         1e+05  -0.125\n",
       array_text(keys, "dir/my #keys.key"));
+}
+
+struct TextCase {
+  const char* what;
+  const char* text;                   // a key file of one text column
+  std::vector<std::string> expected;  // its texts in rows 1, 2, ...
+};
+
+const TextCase kTexts[] = {
+    {"each text from its key up to the next, the first before it",
+     "frames 6\nt 2:\"a\" 4:\"b\" step 5:\"c\"",
+     {"a", "a", "a", "b", "c", "c"}},
+    // Keys 1, 3 and 4 (P = 3): frame f takes the text of 1 + (f - 1) mod 3.
+    {"then repeat",
+     "frames 9\nt 1:\"a\" 3:\"b\" 4:\"c\" then repeat",
+     {"a", "a", "b", "c", "a", "b", "a", "a", "b"}},
+    {"then pingpong: back from the last key, then forward",
+     "frames 9\nt 1:\"a\" 2:\"b\" 3:\"c\" then pingpong",
+     {"a", "b", "c", "b", "a", "b", "c", "b", "a"}},
+    {"a text of one key",
+     "frames 3\nt 2:\"only\" then repeat",
+     {"only", "only", "only"}},
+    {"frame numbers by %04d",
+     "frames 3\nimg number %04d",
+     {"0001", "0002", "0003"}},
+    {"frame numbers wider than the field, '%%'",
+     "frames 12\nimg number %%%01d.png",
+     {"%1.png", "%2.png", "%3.png", "%4.png", "%5.png", "%6.png", "%7.png",
+      "%8.png", "%9.png", "%10.png", "%11.png", "%12.png"}},
+    {"sweep texts zipped with numbers",
+     "sweep\nm \"x\" \"y\"\n+ r 1 2\nk \"p\" \"q\"",
+     {"p", "q", "p", "q"}},
+};
+
+TEST(KeyframesTest, TextColumnsHoldTheirKeysTexts) {
+  for (const TextCase& c : kTexts) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    const std::size_t column = rows.column_count() - 1;
+    ASSERT_TRUE(rows.is_text(column));
+    ASSERT_EQ(static_cast<std::int64_t>(c.expected.size()), rows.row_count());
+    for (std::size_t r = 0; r < c.expected.size(); ++r) {
+      EXPECT_EQ(c.expected[r], rows.text(static_cast<std::int64_t>(r), column))
+          << "row " << r + 1;
+    }
+  }
+}
+
+// The texts of an array file as korvel reads them: '"' up to the next '"'
+// that no backslash escapes, \" for '"' and \\ for '\'; numbers are
+// skipped. Written apart from the program's code, for the test below.
+std::vector<std::string> texts_read_back(const std::string& line) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '"') continue;
+    std::string text;
+    for (++i; line[i] != '"'; ++i) {
+      if (line[i] == '\\' && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+      text += line[i];
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(KeyframesTest, ArrayTextQuotesTextsAlignedOnTheirLeft) {
+  const KeyFile keys = read_key_file(
+      "frames 3\ntex 1:\"T_Stone1\" 2:\"a \\\"b\\\" # c\" 3:\"d\\\\e\\n\"\n"
+      "x 1:-1.5 3:10\nimg number img%03d.png\nlast 1:\"caf\xc3\xa9\" 3:\"\"",
+      "t.key");
+  const std::string text = array_text(keys, "t.key");
+  EXPECT_EQ(
+      "# made by korvel-keys from t.key #\n"
+      "tex/x/img/last, 3\n"
+      "\"T_Stone1\"     -1.5   \"img001.png\"  \"caf\xc3\xa9\"\n"
+      "\"a \\\"b\\\" # c\"   4.25  \"img002.png\"  \"caf\xc3\xa9\"\n"
+      "\"d\\\\e\\\\n\"      10     \"img003.png\"  \"\"\n",
+      text);
+  // Each row's texts read back as the bytes the key file gave.
+  const std::vector<std::vector<std::string>> want = {
+      {"T_Stone1", "img001.png", "caf\xc3\xa9"},
+      {"a \"b\" # c", "img002.png", "caf\xc3\xa9"},
+      {"d\\e\\n", "img003.png", ""}};
+  std::size_t at = text.find("3\n") + 2;
+  for (const std::vector<std::string>& row : want) {
+    const std::size_t end = text.find('\n', at);
+    EXPECT_EQ(row, texts_read_back(text.substr(at, end - at)));
+    at = end + 1;
+  }
 }
 
 TEST(KeyframesTest, ValuesBeyondTheFloatRangeEndTheRun) {

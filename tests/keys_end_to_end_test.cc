@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvel_process.h"
@@ -255,6 +256,29 @@ const Case kRuns[] = {
      "not '4'\n",
      1,
      {}},
+    {"texts, frame numbers and a vector, quoted and aligned",
+     {"-o", "-", "t.key"},
+     {{"t.key",
+       "frames 3  # a texture per frame\n"
+       "tex  1:\"T_Stone1\" 2:\"T \\\"Wood\\\" #1\" then repeat\n"
+       "img  number img%03d.png\n"
+       "cam  1:<0, 1, -5> 3:<2, 1, -4>\n"}},
+     "# made by korvel-keys from t.key #\n"
+     "tex/img/cam.x/cam.y/cam.z, 3\n"
+     "\"T_Stone1\"       \"img001.png\"  0  1  -5\n"
+     "\"T \\\"Wood\\\" #1\"  \"img002.png\"  1  1  -4.5\n"
+     "\"T_Stone1\"       \"img003.png\"  2  1  -4\n",
+     "",
+     0,
+     {}},
+    {"a curve between texts is refused at its word",
+     {"t.key"},
+     {{"t.key", "frames 3\ntex 1:\"a\" ease-in 3:\"b\"\n"}},
+     "",
+     "korvel-keys: t.key:2:11: texts do not move along a curve; write the "
+     "keys alone\n",
+     1,
+     {}},
     {"an array file in a folder that is not there",
      {"-o", "nowhere/a.arr", "k.key"},
      {{"k.key", kKeys}},
@@ -321,52 +345,144 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
   EXPECT_EQ(2u, std::filesystem::hard_link_count("k.key"));
 }
 
-TEST(KeysEndToEndTest, TheBounceExampleIsMadeFromItsKeyFile) {
-  ScopedTempDir dir;
-  write_file("bounce.key", example("bounce.key"));
-  const KorvelResult got = run_keys(dir.path(), {"bounce.key"});
-  EXPECT_EQ("", got.error);
-  EXPECT_EQ(0, got.status);
-  expect_files({{"bounce.key", example("bounce.key")},
-                {"bounce.arr", example("bounce.arr")}},
-               dir.path());
+// The examples' array files are the ones their key files make.
+TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
+  for (const std::string name : {"bounce", "orbit"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    write_file(name + ".key", example(name + ".key"));
+    const KorvelResult got = run_keys(dir.path(), {name + ".key"});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    expect_files({{name + ".key", example(name + ".key")},
+                  {name + ".arr", example(name + ".arr")}},
+                 dir.path());
+  }
 }
 
-TEST(KeysEndToEndTest, KorvelReadsTheSweepExample) {
-  ScopedTempDir dir;
-  write_file("sweep.key", example("sweep.key"));
-  write_file("ball.dat", example("ball.dat"));
-  const KorvelResult keys = run_keys(dir.path(), {"sweep.key"});
-  EXPECT_EQ("", keys.error);
-  ASSERT_EQ(0, keys.status);
-  KorvelRun run;
-  run.args = {"/Dball", "/Asweep", "/C9", "/Oball", "/IDKB"};
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(
-      "Data-name:ball.dat\nArrayfile:sweep.arr\nNumber of scenes "
-      "requested:9\nOutput-name:ball\nUsing DKB comment marks...\n"
-      "3 Variables found from data-file after quick scan...\n"
-      "2 real variables found from data-file (duplicates not included)\n"
-      "\n9 datafiles generated.\n",
-      got.output);
-  EXPECT_EQ(0, got.status);
-  Folder want = {{"sweep.key", example("sweep.key")},
-                 {"ball.dat", example("ball.dat")},
-                 {"sweep.arr",
-                  "# made by korvel-keys from sweep.key #\n"
-                  "radius/height, 9\n"
-                  "0.5   1\n0.5   1.5\n0.5   2\n"
-                  "0.75  1\n0.75  1.5\n0.75  2\n"
-                  "1     1\n1     1.5\n1     2\n"}};
+// Korvel reads the sweeps' array files: every radius with every height,
+// and each radius with its own height.
+TEST(KeysEndToEndTest, KorvelReadsTheSweepExamples) {
+  const struct {
+    std::string name;
+    std::string array;
+    std::vector<std::pair<int, int>> rows;  // radius and height of each
+  } cases[] = {
+      {"sweep",
+       "radius/height, 9\n"
+       "0.5   1\n0.5   1.5\n0.5   2\n"
+       "0.75  1\n0.75  1.5\n0.75  2\n"
+       "1     1\n1     1.5\n1     2\n",
+       {{0, 0},
+        {0, 1},
+        {0, 2},
+        {1, 0},
+        {1, 1},
+        {1, 2},
+        {2, 0},
+        {2, 1},
+        {2, 2}}},
+      {"pairs",
+       "radius/height, 3\n0.5   1\n0.75  1.5\n1     2\n",
+       {{0, 0}, {1, 1}, {2, 2}}},
+  };
   const char* radii[] = {"0.500", "0.750", "1.000"};
   const char* heights[] = {"1.000", "1.500", "2.000"};
-  for (int r = 0; r < 3; ++r) {
-    for (int h = 0; h < 3; ++h) {
-      want["ball" + std::to_string(3 * r + h + 1) + ".dat"] =
-          ball_scene(heights[h], radii[r]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string key = c.name + ".key";
+    write_file(key, example(key));
+    write_file("ball.dat", example("ball.dat"));
+    const KorvelResult keys = run_keys(dir.path(), {key});
+    EXPECT_EQ("", keys.error);
+    ASSERT_EQ(0, keys.status);
+    const std::string count = std::to_string(c.rows.size());
+    KorvelRun run;
+    run.args = {"/Dball", "/A" + c.name, "/C" + count, "/Oball", "/IDKB"};
+    const KorvelResult got = run_korvel(dir.path(), run);
+    EXPECT_EQ("Data-name:ball.dat\nArrayfile:" + c.name +
+                  ".arr\nNumber of scenes requested:" + count +
+                  "\nOutput-name:ball\nUsing DKB comment marks...\n"
+                  "3 Variables found from data-file after quick scan...\n"
+                  "2 real variables found from data-file (duplicates not "
+                  "included)\n"
+                  "\n" +
+                  count + " datafiles generated.\n",
+              got.output);
+    EXPECT_EQ(0, got.status);
+    Folder want = {{key, example(key)},
+                   {"ball.dat", example("ball.dat")},
+                   {c.name + ".arr",
+                    "# made by korvel-keys from " + key + " #\n" + c.array}};
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      want["ball" + std::to_string(r + 1) + ".dat"] =
+          ball_scene(heights[c.rows[r].second], radii[c.rows[r].first]);
     }
+    expect_files(want, dir.path());
   }
-  expect_files(want, dir.path());
+}
+
+// Key files written before a comment ran to its line's end, with their
+// comments at the ends of lines, give the array files they gave then
+// (written by that release).
+TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
+  const struct {
+    const char* key;
+    const char* array;
+  } cases[] = {
+      {"# a ball #\nframes 5 # five #\nheight 1:2 ease-in 3:0 ease-out 5:1 # "
+       "the drop #\nsquash 1:1 3:0.6 5:1\n",
+       "height/squash, 5\n2     1\n1.5   0.8\n0     0.6\n0.75  0.8\n1     "
+       "1\n"},
+      {"# lights #\nsweep\nr 0.5 1 # radii #\nh 1 to 2 step 0.5 # heights "
+       "#\n",
+       "r/h, 6\n0.5  1\n0.5  1.5\n0.5  2\n1    1\n1    1.5\n1    2\n"},
+      {"frames 6\nx 1:0 spline 3:2 spline 6:-1 #\n#\ny 2:1 step 4:3 ease "
+       "6:0#end#\n",
+       "x/y, 6\n 0           1\n 1.3         1\n 2           1\n 1.3555555   "
+       "3\n 0.17777778  1.5\n-1           0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ScopedTempDir dir;
+    write_file("old.key", c.key);
+    const KorvelResult got = run_keys(dir.path(), {"-o", "-", "old.key"});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ(std::string("# made by korvel-keys from old.key #\n") + c.array,
+              got.output);
+  }
+}
+
+// korvel --text reads the texts of the array file that korvel-keys writes
+// back as the bytes the key file gave: quotes, backslashes, blanks, '#',
+// ',', '/' and bytes of 0x80 and above, beside the frame numbers and a
+// number column.
+TEST(KeysEndToEndTest, KorvelReadsItsTextsBackByteForByte) {
+  ScopedTempDir dir;
+  const std::string key =
+      "frames 3\n"
+      "tex 1:\"T_Stone1\" 2:\"a \\\"b\\\" # c, d/e\" 3:\"back\\\\slash \\n "
+      "caf\xc3\xa9\"\n"
+      "img number map%02d.png\n"
+      "n 1:0 3:1\n";
+  write_file("t.key", key);
+  const KorvelResult keys = run_keys(dir.path(), {"t.key"});
+  EXPECT_EQ("", keys.error);
+  ASSERT_EQ(0, keys.status);
+  write_file("d.dat", "#tex#|#img#|#n#\n");
+  KorvelRun run;
+  run.args = {"/Dd", "/At", "/C3", "/Oout", "--text"};
+  run.capture_error = true;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ("", got.error);
+  EXPECT_EQ(0, got.status);
+  const Folder files = folder_contents(".");
+  EXPECT_EQ("T_Stone1|map01.png|0.000\n", files.at("out1.dat"));
+  EXPECT_EQ("a \"b\" # c, d/e|map02.png|0.500\n", files.at("out2.dat"));
+  EXPECT_EQ("back\\slash \\n caf\xc3\xa9|map03.png|1.000\n",
+            files.at("out3.dat"));
 }
 
 TEST(KeysEndToEndTest, AnArrayFileThatHoldsItsTextIsLeftAsItIs) {

@@ -648,6 +648,80 @@ TEST(LongOptionsTest, CountFromTheArrayFile) {
   for (const Case& c : kCountAllCases) check_case(c);
 }
 
+// A data file of a texture, an image and a number, an array file of
+// texts beside numbers, and one whose first text is longer than the
+// reader's buffer, with CR LF line ends.
+const std::string kLongText = std::string(300000, 'w') + "\xe9#/,";
+const Files kTextInputs = {
+    {"t.pov", "texture { #tex# } image_map { png \"#img#.png\" } scale #s#\n"},
+    {"t.arr",
+     "tex/img/s, 3\n"
+     "\"T_Stone1\" \"frame001\" 1\n"
+     "\"T_Wood\"   \"a#b/c,d\"  2.5\n"
+     "\"\"         \"\\\"q\\\"\\\\\" \"-1\"\n"},
+    {"long.dat", "#l#\n"},
+    {"long.arr", "l,2\r\n\"" + kLongText + "\"\r\n\"short\"\r\n"},
+};
+const std::string kTextStart =
+    "Data-name:t.pov\nArrayfile:t.arr\nNumber of scenes requested:3\n" +
+    scans(3, 3) + "\n";
+
+const Case kTextCases[] = {
+    {"texts written into the scenes as they stand, beside numbers",
+     {"--data=t.pov", "--array=t.arr", "--count=3", "--text"},
+     kTextInputs,
+     kTextStart + "3 datafiles generated.\n",
+     "",
+     0,
+     {{"t1.pov",
+       "texture { T_Stone1 } image_map { png \"frame001.png\" } scale "
+       "1.000\n"},
+      {"t2.pov",
+       "texture { T_Wood } image_map { png \"a#b/c,d.png\" } scale 2.500\n"},
+      {"t3.pov", "texture {  } image_map { png \"\"q\"\\.png\" } scale -1\n"}}},
+    {"--text before the letters, a text longer than the buffer",
+     {"--text", "/Dlong", "/Along", "/C2"},
+     kTextInputs,
+     "Data-name:long.dat\nArrayfile:long.arr\n"
+     "Number of scenes requested:2\n" +
+         scans(1, 1) + "\n2 datafiles generated.\n",
+     "",
+     0,
+     {{"long1.dat", kLongText + "\n"}, {"long2.dat", "short\n"}}},
+    {"a text without --text",
+     {"--data=t.pov", "--array=t.arr", "--count=3"},
+     kTextInputs,
+     kTextStart + "tex[0]\nCouldn't read value!\n",
+     "korvel: t.arr:2:1: '\"T_Stone1\"' where a value should start (frame 1, "
+     "'tex')\n"
+     "korvel: t.arr:2:1: text values need --text\n",
+     10,
+     {}},
+    {"a text not closed before the CR LF",
+     {"--data=t.pov", "--array=bad.arr", "--count=3", "--text"},
+     kTextInputs +
+         Files{{"bad.arr", "tex/img/s, 3\r\n\"T_Stone1\" \"frame001 1\r\n"}},
+     "Data-name:t.pov\nArrayfile:bad.arr\nNumber of scenes requested:3\n" +
+         scans(3, 3) + "\nimg[0]\nCouldn't read value!\n",
+     "korvel: bad.arr:2:12: text not closed before the end of the line\n",
+     10,
+     {}},
+    {"--text takes no value",
+     {"--data=t.pov", "--array=t.arr", "--count=3", "--text=yes"},
+     kTextInputs,
+     kTextStart + "tex[0]\nCouldn't read value!\n",
+     "korvel: warning: '--text=yes' ignored: --text takes no value\n"
+     "korvel: t.arr:2:1: '\"T_Stone1\"' where a value should start (frame 1, "
+     "'tex')\n"
+     "korvel: t.arr:2:1: text values need --text\n",
+     10,
+     {}},
+};
+
+TEST(LongOptionsTest, TextValues) {
+  for (const Case& c : kTextCases) check_case(c);
+}
+
 // The README's worked example in both forms: the long options write the
 // same files as the letters.
 TEST(LongOptionsTest, WorkedExampleInBothFormsWritesTheSameFiles) {

@@ -1,9 +1,10 @@
 // The bundled animations rendered for real, one job per core: Korvel writes
-// the scene files and a script from examples/, and POV-Ray must leave one
-// valid PNG of the requested size per frame, the frames differing exactly
-// where their scene files do; with the makefile of rules.bat, a second
-// Korvel run after one row of the array file changed must let make render
-// that frame alone. Skipped when povray (or make) is not on PATH.
+// the scene files and a script from examples/ (textures from a text column
+// among them), and POV-Ray must leave one valid PNG of the requested size
+// per frame, the frames differing exactly where their scene files do; with
+// the makefile of rules.bat, a second Korvel run after one row of the array
+// file changed must let make render that frame alone. Skipped when povray
+// (or make) is not on PATH.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,8 +101,8 @@ void check_example(const Example& example) {
     images.push_back(png.image_data);
   }
   // PNG encoding is deterministic, so equal pixels give equal image data and
-  // different pixels different data. Both examples hold their last frame,
-  // so both directions are tried.
+  // different pixels different data. The ball holds its last frame, so
+  // both directions are tried.
   for (int a = 0; a < example.frames; ++a) {
     for (int b = a + 1; b < example.frames; ++b) {
       SCOPED_TRACE(frame_name(example, a + 1, "") + " and " +
@@ -151,7 +152,7 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
       "Replace-mark:@\n"
       "Using POV-Ray comment rules...\n"
       "Script-name:orbit.bat\n" +
-          scans(3, 2) +
+          scans(4, 3) +
           "\n"
           "12 datafiles generated.\n"
           "ScriptGenerator invoked, cooking new script file...\n"
@@ -164,18 +165,61 @@ TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
   ScopedTempDir dir;
   check_example(orbit);
 
-  // Frame 6 (spin 50, lift 3.5) is the data with its three references
-  // outside comments replaced, and nothing else changed.
+  // Frame 4 (spin 180, inner 270, lift 3.5) is the data with its four
+  // references outside comments replaced, and nothing else changed.
   std::string want = read_file("orbit.dat");
   for (auto [reference, value] :
        {std::pair<std::string, std::string>{"= @lift@;", "= 3.500;"},
-        {"<0, @spin@ *", "<0, 50.000 *"},
-        {"\"spin @spin@ //", "\"spin 50.000 //"}}) {
+        {"? @inner@ : @spin@)", "? 270.000 : 180.000)"},
+        {"\"spin @spin@ //", "\"spin 180.000 //"}}) {
     std::size_t at = want.find(reference);
     ASSERT_NE(std::string::npos, at) << reference;
     want.replace(at, reference.size(), value);
   }
-  EXPECT_EQ(want, read_file("orbit06.dat"));
+  EXPECT_EQ(want, read_file("orbit04.dat"));
+}
+
+// A texture and a label from text columns: each frame's scene holds its
+// row's texts as they stand, and the frames differ exactly where the
+// scenes do, so where the texts or the turn do (frame 10 is frame 1).
+TEST(PovrayTest, TextColumnsChangeTheTexture) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example stones = {
+      {"stones.dat", "stones.arr", "stones.bat"},
+      {"/Dstones", "/Astones", "/C10", "/NA", "/R@", "/P", "/Sstones",
+       "--text"},
+      "Data-name:stones.dat\n"
+      "Arrayfile:stones.arr\n"
+      "Number of scenes requested:10\n"
+      "add_null = 2\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Script-name:stones.bat\n" +
+          scans(3, 3) +
+          "\n"
+          "10 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script stones.new\n",
+      "stones",
+      ".dat",
+      10,
+      "stones.bat",
+      "stones.new"};
+  ScopedTempDir dir;
+  check_example(stones);
+
+  std::string want = read_file("stones.dat");
+  for (auto [reference, value] : {std::pair<std::string, std::string>{
+                                      "{ @stone@ scale", "{ T_Grnt0 scale"},
+                                  {"<0, @turn@, 0>", "<0, 30.000, 0>"},
+                                  {"\"@label@\"", "\"Granite 0\""}}) {
+    std::size_t at = want.find(reference);
+    ASSERT_NE(std::string::npos, at) << reference;
+    want.replace(at, reference.size(), value);
+  }
+  EXPECT_EQ(want, read_file("stones08.dat"));
+  EXPECT_EQ(read_file("stones01.dat"), read_file("stones10.dat"));
 }
 
 // The README's example written with long options: the scene files go into
@@ -196,7 +240,7 @@ TEST(PovrayTest, TemplateWritesAndRendersIntoAFolder) {
       "Using POV-Ray comment rules...\n"
       "Output-template:frames/orbit%02d.pov\n"
       "Script-name:orbit-frames.sh\n" +
-          scans(3, 2) +
+          scans(4, 3) +
           "\n"
           "12 datafiles generated.\n"
           "ScriptGenerator invoked, cooking new script file...\n"

@@ -30,7 +30,12 @@ std::string substituted(const std::string& data, const VariableTable& variables,
     std::size_t close = data.find('#', i + 1);
     std::size_t v =
         variables.find_variable(data.substr(i + 1, close - i - 1)).value();
-    append_value_text(values.value(v, scene), decimals, text);
+    const float value = values.value(v, scene);
+    if (ValueTable::is_text(value)) {
+      text += values.text(value);
+    } else {
+      append_value_text(value, decimals, text);
+    }
     i = close;
   }
   return text;
@@ -87,6 +92,30 @@ TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
                   assembler.assemble(values, scene))
             << "scene " << scene;
       }
+    }
+  }
+}
+
+// Texts around the lengths where the writer changes how it keeps them (a
+// slot, a long text, a length beyond a byte), beside numbers in one column.
+TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
+  VariableTable variables = variable_table({"a", "b"});
+  ValueTable values;
+  std::vector<float> texts;
+  for (std::size_t length : {0, 1, 16, 17, 254, 255, 256, 70000}) {
+    texts.push_back(values.add_text(letters(length, length)));
+    texts.push_back(static_cast<float>(length) / 8);
+  }
+  texts.push_back(values.add_text(std::string("\0\"\\\xff\r\n", 6)));
+  values.columns = {texts, std::vector<float>(texts.rbegin(), texts.rend())};
+  for (const AssemblyCase& c : assembly_cases()) {
+    SCOPED_TRACE(c.what);
+    SceneAssembler assembler(SceneSyntax(), c.data, variables);
+    for (std::int64_t scene = 1;
+         scene <= static_cast<std::int64_t>(texts.size()); ++scene) {
+      EXPECT_EQ(substituted(c.data, variables, values, scene, 3),
+                assembler.assemble(values, scene))
+          << "scene " << scene;
     }
   }
 }

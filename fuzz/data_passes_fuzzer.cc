@@ -6,7 +6,8 @@
 // decimals ('0' to '9' give 0 to 9); the rest is the data. Both scans are
 // compared with a plain byte-at-a-time reading of the data; two scene files are
 // written and compared with the data in which each reference, as the passes
-// read it, is replaced by its value text.
+// read it, is replaced by its value text. An end of a pass must point at
+// its cause in the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "../tests/plain_scene_reader.h"
+#include "data_diagnostics.h"
 #include "run_end.h"
 #include "scene_syntax.h"
 #include "scene_writer.h"
@@ -51,6 +53,36 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
   return text;
 }
 
+// Aborts unless an end of the passes points where its cause stands: a
+// REPLACE MARK (status 8) or a comment's opening mark (status 5) within the
+// data, and unless the data-file lines that the driver writes for it can be
+// written, a POV-Ray directive found being one.
+void check_data_end(const RunEnd& end, const SceneSyntax& syntax,
+                    std::string_view data) {
+  if (!end.from_data) std::abort();
+  if (end.status == Status::bad_reference ||
+      end.status == Status::unclosed_comment) {
+    if (end.notes.size() != 1 || !end.notes[0].variable.empty()) std::abort();
+    const std::size_t at = end.notes[0].offset;
+    if (at >= data.size()) std::abort();
+    if (end.status == Status::bad_reference &&
+        data[at] != syntax.replace_mark) {
+      std::abort();
+    }
+    if (end.status == Status::unclosed_comment &&
+        (syntax.comment_rule == CommentRule::povray
+             ? data.compare(at, 2, "/*") != 0
+             : data.compare(at, syntax.marks.comment_start.size(),
+                            syntax.marks.comment_start) != 0)) {
+      std::abort();
+    }
+  }
+  const std::string_view directive = first_povray_directive(data);
+  if (!directive.empty() && directive.front() != '#') std::abort();
+  std::ostringstream err;
+  report_data_end(end, "d.dat", data, syntax, false, err);
+}
+
 // Aborts unless both passes read `data` as plain_read does: the same marks
 // or references, the same ending.
 void check_against_plain_reading(const SceneSyntax& syntax,
@@ -65,6 +97,7 @@ void check_against_plain_reading(const SceneSyntax& syntax,
     }
   } catch (const RunEnd& end) {
     if (static_cast<int>(end.status) != scan.status) std::abort();
+    check_data_end(end, syntax, data);
   }
   PlainReading references = plain_read(syntax, data, true);
   std::vector<std::pair<std::size_t, std::size_t>> got;
@@ -75,6 +108,7 @@ void check_against_plain_reading(const SceneSyntax& syntax,
     });
   } catch (const RunEnd& end) {
     status = static_cast<int>(end.status);
+    check_data_end(end, syntax, data);
   }
   if (got != references.marks || status != references.status) std::abort();
   // With P the quick scan reads the names as the collection does: where the

@@ -90,4 +90,17 @@ std::string bad_value_text(const BadValue& bad, std::int32_t frame,
 // The group of `names`, quoted and separated by ", ", at most 10 of them.
 std::string name_list(const std::vector<std::string_view>& names);
 
+// The header name of `header_names` (in the order the array file gives
+// them) nearest to the variable `name` within two edits, byte-wise, an
+// edit being an insertion, a deletion, a change or a swap of two
+// neighbours; the first among equals. Empty when none lies that near (an
+// empty header name is never one).
+std::string_view nearest_header_name(
+    std::string_view name, const std::vector<std::string_view>& header_names);
+
+// The data-file line of an unread variable: "'NAME' is referenced here",
+// then "; did you mean 'HEADER'?" when `suggestion` is not empty.
+std::string referenced_here_text(std::string_view name,
+                                 std::string_view suggestion);
+
 #endif  // KORVEL_ARRAY_DIAGNOSTICS_H_

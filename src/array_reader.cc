@@ -248,6 +248,7 @@ class ArrayReader {
         name.push_back(static_cast<char>(c));
       }
       names_.add(name);
+      read_names_.add(name);
       std::optional<std::size_t> v = variables_.find_variable(name);
       if (v) {
         match(*v);
@@ -400,7 +401,30 @@ class ArrayReader {
       diagnostics_.report_blank_name(blank->second.at, blank->second.name,
                                      variables_.name(v));
     }
-    fail(text + "Unexpected end of file\n");
+    end_run_in_data(Status::failed, text + "Unexpected end of file\n",
+                    unread_notes());
+  }
+
+  // The data-file lines of the first ten unread variables, each with the
+  // header name it may be a slip for, unless the blanks line names that.
+  std::vector<DataFileNote> unread_notes() const {
+    std::vector<std::string_view> headers;
+    read_names_.for_each([&](std::string_view name) {
+      headers.push_back(name);
+      return true;
+    });
+    std::vector<DataFileNote> notes;
+    for (std::size_t v = 0; v < seen_.size() && notes.size() < 10; ++v) {
+      if (seen_[v]) continue;
+      const std::string& name = variables_.name(v);
+      std::string_view suggestion = nearest_header_name(name, headers);
+      auto blank = blank_names_.find(v);
+      if (blank != blank_names_.end() && blank->second.name == suggestion) {
+        suggestion = {};
+      }
+      notes.push_back({0, name, referenced_here_text(name, suggestion)});
+    }
+    return notes;
   }
 
   // A header name that matched no variable only for the white space at its
@@ -428,6 +452,7 @@ class ArrayReader {
     std::size_t variable;
   };
   HeaderNames names_;
+  HeaderNames read_names_;   // every header's names, for the unread listing
   std::string header_name_;  // the header name being read
   std::size_t column_count_ = 0;
   std::optional<std::size_t> first_match_;

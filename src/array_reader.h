@@ -79,11 +79,17 @@ struct ValueTable {
 // cause where one shows: a header name with blanks at its ends that would
 // name an unread variable, or, where rows stand one per line, the first
 // line of the group whose count of values differs from the header's, or,
-// without ctx.texts, that a value beginning with '"' needs --text. The
-// file is closed when this returns. Memory: the values kept, a buffer of
-// array_chunk_size bytes, the header of the group being read, each name in
-// it its bytes and one more, and each text kept its bytes and its end (a
-// row that repeats the text of the row before in its column shares it).
+// without ctx.texts, that a value beginning with '"' needs --text. An end
+// of the file with variables still unread ends the run in the data
+// (end_run_in_data) with a DataFileNote for each of the first ten, at its
+// first reference: "'NAME' is referenced here", and "; did you mean
+// 'HEADER'?" for the nearest header name read (nearest_header_name) unless
+// the blanks line names it. The file is closed when this returns. Memory:
+// the values kept, a buffer of array_chunk_size bytes, the header of the
+// group being read, each name in it its bytes and one more, as much again
+// for the names of every header read, and each text kept its bytes and its
+// end (a row that repeats the text of the row before in its column shares
+// it).
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err, RunFiles& files);

@@ -152,6 +152,8 @@ class OptionReader {
 
   // The warnings after the last argument.
   void finish();
+  // Notes that a long option was read, for the hints that name options.
+  void note_long_option() { ctx_.long_option_used = true; }
 
  private:
   RunContext& ctx_;
@@ -458,6 +460,7 @@ std::size_t read_long_option(const std::vector<std::string>& args,
                         name == "output" || name == "manifest")) {
     warn_empty_long(typed, *option, err);
   }
+  reader.note_long_option();
   (reader.*(option->read))(typed, value, true);
   return i;
 }

@@ -6,6 +6,7 @@
 
 #include "array_reader.h"
 #include "command_line.h"
+#include "data_diagnostics.h"
 #include "frame_list.h"
 #include "input_file.h"
 #include "output_file.h"
@@ -37,12 +38,12 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
   std::ostream& out = console.out;
   std::ostream& err = console.err;
   Status status = Status::ok;
+  RunContext ctx;
+  InputFile data;  // empty when no D option named a data file
   try {
     if (args.empty()) end_run(Status::failed, usage_text());
-    RunContext ctx;
     parse_command_line(args, ctx, out, err);
     RunFiles files;
-    InputFile data;  // empty when no D option named a data file
     if (ctx.data_given) {
       data = load_data_file(ctx, err);
       files.data = data.identity();
@@ -62,6 +63,10 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     values = ValueTable();
     if (ctx.script_wanted) run_script_generator(ctx, console, files);
   } catch (const RunEnd& end) {
+    if (end.from_data) {
+      report_data_end(end, ctx.data_name, data.bytes, ctx.syntax,
+                      ctx.long_option_used, err);
+    }
     out << end.text;
     status = end.status;
   } catch (const std::bad_alloc&) {

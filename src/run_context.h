@@ -27,6 +27,7 @@ struct RunContext {
   bool texts = false;  // --text: a value in double quotes is a text
   bool script_wanted = false;
   std::string manifest_name;  // the --manifest FILE; empty without one
+  bool long_option_used = false;  // a long option was read (not ignored)
 };
 
 #endif  // KORVEL_RUN_CONTEXT_H_

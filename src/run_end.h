@@ -4,9 +4,11 @@
 #ifndef KORVEL_RUN_END_H_
 #define KORVEL_RUN_END_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The exit statuses of a run. Causes that share a status have a name each.
 enum class Status : int {
@@ -27,18 +29,38 @@ enum class Status : int {
   keys_usage = 2,        // a usage error
 };
 
+// A line of standard error that the end of a run points at in the data
+// file: at the byte `offset` or, when `variable` is not empty, at the
+// opening mark of the first reference to that variable. korvel's driver,
+// which holds the data file, writes it.
+struct DataFileNote {
+  std::size_t offset = 0;
+  std::string variable;
+  std::string what;
+};
+
 // How a run ends: the program's driver (run_driver for korvel,
 // run_korvel_keys for korvel-keys) prints `text` as it is and returns
-// `status`.
+// `status`. An end that the data file's text causes says so in
+// `from_data`, with the lines it points at there.
 struct RunEnd {
   Status status;
   std::string text;
+  bool from_data = false;
+  std::vector<DataFileNote> notes;
 };
 
 // Ends the run with `status` after printing `text`. Only each program's
 // driver, run_driver or run_korvel_keys, catches.
 [[noreturn]] inline void end_run(Status status, std::string text) {
-  throw RunEnd{status, std::move(text)};
+  throw RunEnd{status, std::move(text), false, {}};
+}
+
+// Ends the run as end_run does, for a cause in the data file's text, with
+// the lines `notes` at bytes of the data file.
+[[noreturn]] inline void end_run_in_data(Status status, std::string text,
+                                         std::vector<DataFileNote> notes = {}) {
+  throw RunEnd{status, std::move(text), true, std::move(notes)};
 }
 
 // printf into a std::string, for messages written with their formats

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 #include "run_end.h"
@@ -60,16 +61,27 @@ std::size_t find_text(std::string_view data, std::size_t p,
   return size;
 }
 
-[[noreturn]] void end_unclosed_comment() {
-  end_run(Status::unclosed_comment,
-          "Unexpected end of file! Cannot found comment_end mark. "
-          "Terminating...\n");
+// Ends the run for the comment that opens at p and has no end.
+[[noreturn]] void end_unclosed_comment(std::size_t p) {
+  end_run_in_data(Status::unclosed_comment,
+                  "Unexpected end of file! Cannot found comment_end mark. "
+                  "Terminating...\n",
+                  {{p, "", "comment not closed"}});
 }
 
 bool line_end(char c) { return c == '\n' || c == '\r'; }
 
-// comment_length_at for POV-Ray's comments.
-std::size_t povray_comment_length_at(std::string_view data, std::size_t p) {
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '_';
+}
+
+// comment_length_at for POV-Ray's comments; with `open_to_end` a comment
+// without an end runs to the end of the data instead of ending the run.
+std::size_t povray_comment_length_at(std::string_view data, std::size_t p,
+                                     bool open_to_end = false) {
   if (p + 1 >= data.size() || data[p] != '/') return 0;
   if (data[p + 1] == '/') {
     std::size_t end = p + 2;
@@ -87,14 +99,15 @@ std::size_t povray_comment_length_at(std::string_view data, std::size_t p) {
       ++depth;
     }
   }
-  end_unclosed_comment();
+  if (open_to_end) return data.size() - p;
+  end_unclosed_comment(p);
 }
 
 // comment_length_at for an I comment whose start mark stands at p.
 std::size_t marks_comment_length(const CommentMarks& marks,
                                  std::string_view data, std::size_t p) {
   const std::size_t end = find_text(data, p, marks.comment_end);
-  if (end == data.size()) end_unclosed_comment();
+  if (end == data.size()) end_unclosed_comment(p);
   return end + marks.comment_end.size() - p;
 }
 
@@ -102,8 +115,14 @@ std::size_t marks_comment_length(const CommentMarks& marks,
 // passes: steps over each comment whole and keeps track of strings.
 class MarkFinder {
  public:
-  MarkFinder(const SceneSyntax& syntax, std::string_view data)
-      : syntax_(syntax), data_(data), mark_(syntax.replace_mark) {
+  // With `open_to_end`, a POV-Ray comment without an end runs to the end
+  // of the data instead of ending the run.
+  MarkFinder(const SceneSyntax& syntax, std::string_view data,
+             bool open_to_end = false)
+      : syntax_(syntax),
+        data_(data),
+        mark_(syntax.replace_mark),
+        open_to_end_(open_to_end) {
     add_text_stop(mark_);
     if (syntax.comment_rule == CommentRule::povray) {
       add_text_stop('/');
@@ -167,7 +186,7 @@ class MarkFinder {
   // at each byte that might begin it.
   std::size_t comment_length_here(std::size_t p) const {
     if (syntax_.comment_rule == CommentRule::povray) {
-      return povray_comment_length_at(data_, p);
+      return povray_comment_length_at(data_, p, open_to_end_);
     }
     if (comment_start_.empty() || p != next_comment_start_) return 0;
     return marks_comment_length(syntax_.marks, data_, p);
@@ -224,6 +243,7 @@ class MarkFinder {
   const SceneSyntax& syntax_;
   const std::string_view data_;
   const char mark_;
+  const bool open_to_end_;
   bool in_string_ = false;
   // Outside strings: up to three bytes (the mark, then '/' and '"' with
   // POV-Ray's rules) and the next position of each.
@@ -309,13 +329,42 @@ void for_each_reference(
   const std::size_t lone =
       pair_marks(syntax, data, [&](std::size_t open, std::size_t close) {
         if (close == open + 1) {
-          end_run(Status::bad_reference,
-                  "Variables must have name! Terminating...\n");
+          end_run_in_data(Status::bad_reference,
+                          "Variables must have name! Terminating...\n",
+                          {{open, "",
+                            "two REPLACE MARKs with no name between "
+                            "them"}});
         }
         on_reference(open, close);
       });
   if (lone < data.size()) {
-    end_run(Status::bad_reference,
-            "REPLACE MARK without a partner! Terminating...\n");
+    end_run_in_data(Status::bad_reference,
+                    "REPLACE MARK without a partner! Terminating...\n",
+                    {{lone, "", "REPLACE MARK without a partner"}});
   }
+}
+
+std::string_view first_povray_directive(std::string_view data) {
+  static constexpr std::string_view directives[] = {
+      "version", "include", "declare", "local",   "macro",   "if",    "ifdef",
+      "ifndef",  "while",   "for",     "switch",  "default", "undef", "fopen",
+      "read",    "write",   "debug",   "warning", "error"};
+  const SceneSyntax povray{CommentRule::povray, {}, '#'};
+  MarkFinder finder(povray, data, true);
+  for (std::size_t i = finder.next_mark(0); i < data.size();
+       i = finder.next_mark(i + 1)) {
+    std::size_t start = i;
+    while (start > 0 && is_blank(data[start - 1])) --start;
+    if (start > 0 && !line_end(data[start - 1])) continue;
+    std::size_t word = i + 1;
+    while (word < data.size() && is_blank(data[word])) ++word;
+    std::size_t end = word;
+    while (end < data.size() && is_word_byte(data[end])) ++end;
+    const std::string_view found = data.substr(word, end - word);
+    if (std::find(std::begin(directives), std::end(directives), found) !=
+        std::end(directives)) {
+      return data.substr(i, end - i);
+    }
+  }
+  return {};
 }

@@ -73,10 +73,21 @@ long long count_marks(const SceneSyntax& syntax, std::string_view data);
 // marks; the text between them is not looked at for comments or strings,
 // and a string that the reference stands in goes on after it. A reference
 // without a name, or a last mark without a partner, ends the run with
-// status 8; an unclosed comment with 5.
+// status 8; an unclosed comment with 5. Each of these ends points at its
+// mark in the data (a DataFileNote): the first of the two marks, the mark
+// without a partner, the comment's opening mark.
 void for_each_reference(
     const SceneSyntax& syntax, std::string_view data,
     const std::function<void(std::size_t open, std::size_t close)>&
         on_reference);
+
+// Returns the first POV-Ray directive of `data` outside POV-Ray's comments
+// and strings, as written ('#', blanks, the word, as "#  declare"), or an
+// empty view: '#' after blanks (spaces, tabs) at a line's start, blanks,
+// then one of version, include, declare, local, macro, if, ifdef, ifndef,
+// while, for, switch, default, undef, fopen, read, write, debug, warning,
+// error as a whole word. A comment without an end runs to the end of the
+// data here; this never ends the run.
+std::string_view first_povray_directive(std::string_view data);
 
 #endif  // KORVEL_SCENE_SYNTAX_H_

@@ -1,5 +1,6 @@
 #include "source_position.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
@@ -45,6 +46,13 @@ bool above_float_range(std::string_view number) {
 }
 
 }  // namespace
+
+SourcePosition position_at(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 for none
+  return {1 + std::count(before.begin(), before.end(), '\n'),
+          static_cast<long long>(before.size() - line_start) + 1};
+}
 
 std::string quoted(std::string_view bytes, std::size_t longest) {
   std::string text = "'";

@@ -14,6 +14,11 @@ struct SourcePosition {
   long long column = 1;
 };
 
+// The place of byte `offset` of `text`, a whole input file: lines end at
+// LF (a CR before it is the line's last byte). Counts the lines up to
+// `offset`, so a diagnostic pays for it only when it is written.
+SourcePosition position_at(std::string_view text, std::size_t offset);
+
 // Bytes of an input file as a message quotes them: between single quotes,
 // a control byte written as \n, \t, \r or \xNN. Only the first `longest`
 // bytes are quoted, then "..." stands before the closing quote.

@@ -40,9 +40,9 @@ void quick_scan(const SceneSyntax& syntax, std::string_view data,
                 std::ostream& out) {
   long long marks = count_marks(syntax, data);
   if (marks < 2) {
-    end_run(Status::ok,
-            "No variables or one REPLACE MARK found from "
-            "data-file...Terminating...\n");
+    end_run_in_data(Status::ok,
+                    "No variables or one REPLACE MARK found from "
+                    "data-file...Terminating...\n");
   }
   out << format("%lld Variables found from data-file after quick scan...\n",
                 marks / 2);
@@ -54,8 +54,9 @@ VariableTable collect_variables(const SceneSyntax& syntax,
   for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
     variables.add_variable(reference_name(data, open, close));
   });
-  out << format("%zu real variables found from data-file (duplicates not "
-                "included)\n",
-                variables.var_count());
+  out << format(
+      "%zu real variables found from data-file (duplicates not "
+      "included)\n",
+      variables.var_count());
   return variables;
 }

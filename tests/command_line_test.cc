@@ -264,6 +264,27 @@ TEST(ParseCommandLineTest, WarningsAsEachArgumentIsRead) {
   }
 }
 
+TEST(ParseCommandLineTest, NotesWhetherALongOptionWasRead) {
+  const struct {
+    std::vector<std::string> args;
+    bool long_option_used;
+  } cases[] = {
+      {{"/Dd", "/C1", "/R@", "/P"}, false},
+      {{"/Dd", "--count=1"}, true},
+      {{"--mark", "@", "/C1"}, true},
+      {{"/C1", "--nosuch=1"}, false},  // ignored, not read
+      {{"/C1", "--mark"}, false},      // no value: ignored
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunContext ctx;
+    std::ostringstream out;
+    std::ostringstream err;
+    parse_command_line(c.args, ctx, out, err);
+    EXPECT_EQ(c.long_option_used, ctx.long_option_used);
+  }
+}
+
 TEST(ParseCommandLineTest, HelpAndVersionAsTheOneArgument) {
   const std::pair<const char*, const std::string*> cases[] = {
       {"--help", &kHelp},

@@ -1170,7 +1170,11 @@ const DiagnosticCase kSyntaxOptionCases[] = {
       10,
       {}},
      "korvel: d.arr:2:2: end of file with 1 variable still unread: "
-     "'version 3.7;\\n'\n"},
+     "'version 3.7;\\n'\n"
+     "korvel: d.dat:1:1: 'version 3.7;\\n' is referenced here\n"
+     "korvel: d.dat:1:1: '#version' is a POV-Ray directive; with POV-Ray "
+     "scenes mark references with another character and read POV-Ray's "
+     "comments: /R@ /P\n"},
     {{"an unclosed nested comment with /P",
       {"/Dd", "/C1", "/R@", "/P"},
       {{"d.dat", "@a@ /* /* */ @b@"}},
@@ -1181,7 +1185,7 @@ const DiagnosticCase kSyntaxOptionCases[] = {
           "Terminating...\n",
       5,
       {}},
-     ""},
+     "korvel: d.dat:1:5: comment not closed\n"},
     {{"a bad R value ends the run at once",
       {"/Dpov", "/R@@", "/C2"},
       kPovray,
@@ -1413,11 +1417,184 @@ const DiagnosticCase kArrayErrors[] = {
      "korvel: b.arr:1:9: likely cause: header name ' squash ' is not "
      "'squash'; blanks belong to names\n"
      "korvel: b.arr:1:18: likely cause: header name ' angle' is not "
-     "'angle'; blanks belong to names\n"},
+     "'angle'; blanks belong to names\n"
+     "korvel: b.dat:1:2: 'height' is referenced here\n"
+     "korvel: b.dat:1:11: 'squash' is referenced here\n"
+     "korvel: b.dat:1:20: 'angle' is referenced here\n"},
 };
 
 TEST(EndToEndTest, ArrayFileErrorsSayWhereAndWhat) {
   check_diagnostics(std::begin(kArrayErrors), std::end(kArrayErrors));
+}
+
+// The hint that a POV-Ray scene read with '#' as its REPLACE MARK gives.
+std::string povray_hint(const std::string& at, const std::string& directive,
+                        const std::string& options = "/R@ /P") {
+  return "korvel: d.dat:" + at + ": '" + directive +
+         "' is a POV-Ray directive; with POV-Ray scenes mark references "
+         "with another character and read POV-Ray's comments: " +
+         options + "\n";
+}
+
+const std::string kDataStart =
+    "Data-name:d.dat\nNumber of scenes requested:1\n";
+const std::string kDataArrayStart =
+    "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n";
+const std::string kLone = "REPLACE MARK without a partner! Terminating...\n";
+const std::string kUnread1 =
+    "\n1 variables still unread:\n\t heigth\nUnexpected end of file\n";
+
+// Data files whose mistakes end the run: standard error points at the byte
+// in the data file, lines ending at LF and columns counted in bytes.
+const DiagnosticCase kDataErrors[] = {
+    {{"a mark without a partner on a line after CR LF line ends",
+      {"/Dd", "/C1"},
+      {{"d.dat", "box\r\n{ x\r\n x #r# #y\r\n"}},
+      kDataStart + kDefaultArray +
+          "1 Variables found from data-file after quick scan...\n" + kLone,
+      8,
+      {}},
+     "korvel: d.dat:3:8: REPLACE MARK without a partner\n"},
+    {{"two marks with no name between them, the first of them",
+      {"/Dd", "/C1"},
+      {{"d.dat", "box\n  ## #a#\n"}},
+      kDataStart + kDefaultArray +
+          "2 Variables found from data-file after quick scan...\n"
+          "Variables must have name! Terminating...\n",
+      8,
+      {}},
+     "korvel: d.dat:2:3: two REPLACE MARKs with no name between them\n"},
+    {{"a comment never closed, at its opening mark",
+      {"/Dd", "/C1", "/IDKB"},
+      {{"d.dat", "#a#\r\n  { #b#\r\n"}},
+      kDataStart + "Using DKB comment marks...\n" + kDefaultArray +
+          "Unexpected end of file! Cannot found comment_end mark. "
+          "Terminating...\n",
+      5,
+      {}},
+     "korvel: d.dat:2:3: comment not closed\n"},
+    {{"a misspelt reference on the last line, which has no line end",
+      {"/Dd", "/Ad", "/C1"},
+      {{"d.dat", "sphere\r\n{ <0, #heigth#, 0>"}, {"d.arr", "height, 1\n1"}},
+      kDataArrayStart + scans(1, 1) + kUnread1,
+      10,
+      {}},
+     "korvel: d.arr:2:2: end of file with 1 variable still unread: "
+     "'heigth'\n"
+     "korvel: d.dat:2:7: 'heigth' is referenced here; did you mean "
+     "'height'?\n"},
+    {{"the nearest header, and the first of two as near",
+      {"/Dd", "/Ad", "/C1"},
+      {{"d.dat", "#heigth# #colour# #x#"},
+       {"d.arr", "hieght/color/wide, 1\n1 2 3\nx/colou/height, 1\n1 2 3"}},
+      kDataArrayStart + scans(3, 3) +
+          "\n2 variables still unread:\n\t heigth\n\t colour\n"
+          "Unexpected end of file\n",
+      10,
+      {}},
+     "korvel: d.arr:4:6: end of file with 2 variables still unread: "
+     "'heigth', 'colour'\n"
+     "korvel: d.dat:1:1: 'heigth' is referenced here; did you mean "
+     "'height'?\n"
+     "korvel: d.dat:1:10: 'colour' is referenced here; did you mean "
+     "'color'?\n"},
+    {{"no header within two edits, and at most ten variables",
+      {"/Dd", "/Ad", "/C1"},
+      {{"d.dat", "#a1# #a2# #a3# #a4# #a5# #a6# #a7# #a8# #a9# #a10# #a11#"},
+       {"d.arr", "zzzz, 1\n1"}},
+      kDataArrayStart + scans(11, 11) +
+          "\n11 variables still unread:\n\t a1\n\t a2\n\t a3\n\t a4\n\t a5\n"
+          "\t a6\n\t a7\n\t a8\n\t a9\n\t a10\n\t a11\n"
+          "Unexpected end of file\n",
+      10,
+      {}},
+     "korvel: d.arr:2:2: end of file with 11 variables still unread: 'a1', "
+     "'a2', 'a3', 'a4', 'a5', 'a6', 'a7', 'a8', 'a9', 'a10' and 1 more\n"
+     "korvel: d.dat:1:1: 'a1' is referenced here\n"
+     "korvel: d.dat:1:6: 'a2' is referenced here\n"
+     "korvel: d.dat:1:11: 'a3' is referenced here\n"
+     "korvel: d.dat:1:16: 'a4' is referenced here\n"
+     "korvel: d.dat:1:21: 'a5' is referenced here\n"
+     "korvel: d.dat:1:26: 'a6' is referenced here\n"
+     "korvel: d.dat:1:31: 'a7' is referenced here\n"
+     "korvel: d.dat:1:36: 'a8' is referenced here\n"
+     "korvel: d.dat:1:41: 'a9' is referenced here\n"
+     "korvel: d.dat:1:46: 'a10' is referenced here\n"},
+    {{"a POV-Ray scene read with '#': the hint at its first directive",
+      {"/Dd", "/C1"},
+      {{"d.dat",
+        "// #version 3.6;\r\n  #  declare R = 1;\r\n"
+        "sphere { 0, #r# #\r\n"}},
+      kDataStart + kDefaultArray +
+          "2 Variables found from data-file after quick scan...\n" + kLone,
+      8,
+      {}},
+     "korvel: d.dat:3:17: REPLACE MARK without a partner\n" +
+         povray_hint("2:3", "#  declare")},
+    {{"the hint names the long options when the run used one",
+      {"--data=d.dat", "/C1"},
+      {{"d.dat", "#version 3.7;\n#a##\n"}},
+      "Data-name:d.dat\nNumber of scenes requested:1\n" + kDefaultArray +
+          "2 Variables found from data-file after quick scan...\n"
+          "Variables must have name! Terminating...\n",
+      8,
+      {}},
+     "korvel: d.dat:2:3: two REPLACE MARKs with no name between them\n" +
+         povray_hint("1:1", "#version", "--mark=@ --comments=povray")},
+    {{"the hint after an unread variable",
+      {"/Dd", "/Ad", "/C1"},
+      {{"d.dat", "#ifdef (A)\n#end\nsphere { <0, #heigth#, 0>, 1 }\n"},
+       {"d.arr", "height, 1\n1"}},
+      kDataArrayStart + scans(2, 2) +
+          "\n2 variables still unread:\n\t ifdef (A)\n\n\t heigth\n"
+          "Unexpected end of file\n",
+      10,
+      {}},
+     "korvel: d.arr:2:2: end of file with 2 variables still unread: "
+     "'ifdef (A)\\n', 'heigth'\n"
+     "korvel: d.dat:1:1: 'ifdef (A)\\n' is referenced here\n"
+     "korvel: d.dat:3:14: 'heigth' is referenced here; did you mean "
+     "'height'?\n" +
+         povray_hint("1:1", "#ifdef")},
+    {{"the hint at the end with no variables",
+      {"/Dd", "/C1"},
+      {{"d.dat", "#include \"colors.inc\"\nsphere { 0, 1 }\n"}},
+      kDataStart + kDefaultArray + kNoVariables,
+      0,
+      {}},
+     povray_hint("1:1", "#include")},
+    {{"the hint after an unclosed comment",
+      {"/Dd", "/C1", "/IVORT"},
+      {{"d.dat", "#version 3.7;\n#r# /* never closed\n"}},
+      kDataStart + "Using VORT comment marks...\n" + kDefaultArray +
+          "Unexpected end of file! Cannot found comment_end mark. "
+          "Terminating...\n",
+      5,
+      {}},
+     "korvel: d.dat:2:5: comment not closed\n" +
+         povray_hint("1:1", "#version")},
+    {{"no hint: the directives stand in POV-Ray's comments or inside a line",
+      {"/Dd", "/C1"},
+      {{"d.dat",
+        "/* #version 3.7;\n#declare */\nx = 1; #if (1)\n"
+        "#declared\n#r# #q\n"}},
+      kDataStart + kDefaultArray +
+          "3 Variables found from data-file after quick scan...\n" + kLone,
+      8,
+      {}},
+     "korvel: d.dat:5:5: REPLACE MARK without a partner\n"},
+    {{"no hint: another REPLACE MARK",
+      {"/Dd", "/C1", "/R@"},
+      {{"d.dat", "#version 3.7;\n@a@ @b\n"}},
+      kDataStart + "Replace-mark:@\n" + kDefaultArray +
+          "1 Variables found from data-file after quick scan...\n" + kLone,
+      8,
+      {}},
+     "korvel: d.dat:2:5: REPLACE MARK without a partner\n"},
+};
+
+TEST(EndToEndTest, DataFileErrorsSayWhereAndWhat) {
+  check_diagnostics(std::begin(kDataErrors), std::end(kDataErrors));
 }
 
 // Arguments that change nothing or most likely not what was meant: the

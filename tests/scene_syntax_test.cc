@@ -536,3 +536,34 @@ TEST(SceneReadingTest, LongAndNearlyMatchingMarksAgreeWithAPlainReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FirstPovrayDirectiveTest, FindsTheFirstDirectiveAsWritten) {
+  const struct {
+    const char* what;
+    const char* data;
+    const char* directive;  // "" for none
+  } cases[] = {
+      {"at the start", "#version 3.7;\n#declare A = 1;", "#version"},
+      {"blanks before and after '#'", "x\n \t#  declare A", "#  declare"},
+      {"after a CR line end", "x\r#if (A)", "#if"},
+      {"every word", "#warning \"w\"", "#warning"},
+      {"the first of two", "#ifndef A\n#include \"a\"", "#ifndef"},
+      {"a word that only begins like one", "#declared\n#version_x\n#for",
+       "#for"},
+      {"inside a line", "x = 1; #if (A)\n", ""},
+      {"in a line comment", "// #version 3.7\n", ""},
+      {"in nested comments", "/* /* */\n#version */\n#local L", "#local"},
+      {"after a comment start in a string", "\"/*\"\n#while (1)", "#while"},
+      {"after an unclosed comment", "/* never closed\n#version 3.7", ""},
+      {"an unknown word", "#end\n#else\n# \n#", ""},
+      {"case counts", "#Version 3.7", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.directive, first_povray_directive(c.data));
+  }
+}
+
+}  // namespace

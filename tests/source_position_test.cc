@@ -37,6 +37,31 @@ TEST(SourcePositionTest, PositionLineIsJoinedWhole) {
                           std::string("x\0y", 3)));
 }
 
+TEST(SourcePositionTest, PositionAtCountsLinesToLfAndColumnsInBytes) {
+  const struct {
+    const char* text;
+    std::size_t offset;
+    long long line;
+    long long column;
+  } cases[] = {
+      {"ab", 0, 1, 1},
+      {"ab", 1, 1, 2},
+      {"ab", 2, 1, 3},  // the end of a last line without a line end
+      {"a\nb", 2, 2, 1},
+      {"a\r\nb", 1, 1, 2},  // the CR is the line's last byte
+      {"a\r\nb", 3, 2, 1},
+      {"a\rb", 2, 1, 3},  // a CR alone ends no line
+      {"\xc3\xa9#", 2, 1, 3},
+      {"\n\n\nx", 3, 4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SourcePosition at = position_at(c.text, c.offset);
+    EXPECT_EQ(c.line, at.line);
+    EXPECT_EQ(c.column, at.column);
+  }
+}
+
 TEST(SourcePositionTest, BeyondTheFloatRangeIsPastTheHalfwayPoint) {
   const struct {
     const char* number;

@@ -8,34 +8,19 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "expected_texts.h"
+#include "folder_case.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// A file of the folder; a name that ends in '/' is a folder; a link holds
-// the path it leads to as its contents.
-struct File {
-  std::string name;
-  std::string contents;
-  bool link = false;
-};
-using Files = std::vector<File>;
-
-Files operator+(Files a, const Files& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 struct Case {
   const char* what;
@@ -52,25 +37,9 @@ struct Case {
 // The folder that holds the stand-in `em`.
 const std::string kEmFolder = KORVEL_SOURCE_DIR "/tests/e2e";
 
-// Runs case `c` and checks it; returns what the run printed.
+// Runs case `c` and checks its standard output, status and files; returns
+// what the run printed, standard error included.
 KorvelResult check_case(const Case& c) {
-  ScopedTempDir dir;
-  std::map<std::string, std::string> expected;
-  for (const File& file : c.inputs) {
-    const std::string path = dir.path() + "/" + file.name;
-    if (file.link) {
-      std::filesystem::create_symlink(file.contents, path);
-      expected[file.name] = "(link to " + file.contents + ")";  // stays one
-      continue;
-    }
-    if (!file.name.empty() && file.name.back() == '/') {
-      std::filesystem::create_directories(path);
-    } else {
-      write_file(path, file.contents);
-    }
-    expected[file.name] = file.contents;
-  }
-  for (const File& file : c.written) expected[file.name] = file.contents;
   KorvelRun run;
   run.args = c.args;
   run.stdin_bytes = c.stdin_bytes;
@@ -79,10 +48,9 @@ KorvelResult check_case(const Case& c) {
   run.capture_error = true;
   const char* path = std::getenv("PATH");
   run.path = kEmFolder + ":" + (path ? path : "/usr/bin:/bin");
-  const KorvelResult got = run_korvel(dir.path(), run);
+  const KorvelResult got = run_in_folder(c.inputs, run, c.written);
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.status, got.status) << got.error;
-  expect_files(expected, dir.path());
   return got;
 }
 
@@ -1739,37 +1707,34 @@ const std::string kJobSceneRun =
     "Output-name:ball\nScript-name:job.bat\n" +
     scans(1, 1) + "\n";
 
-// A symbolic link named `name` that leads to `target`.
-File link(const char* name, const char* target) { return {name, target, true}; }
-
 const DiagnosticCase kLinkCases[] = {
     {{"new script a link to the data file", kJobArgs,
-      kJob + Files{link("job.new", "p.dat")},
+      kJob + Files{link_file("job.new", "p.dat")},
       kJobRun + "New script job.new would replace the data-file.\n"
                 "Terminating...\n",
       253, kBallScenes},
      ""},
     {{"new script a link to the array file", kJobArgs,
-      kJob + Files{link("job.new", "p.arr")},
+      kJob + Files{link_file("job.new", "p.arr")},
       kJobRun + "New script job.new would replace the array-file.\n"
                 "Terminating...\n",
       253, kBallScenes},
      ""},
     {{"new script a link to the old script", kJobArgs,
-      kJob + Files{link("job.new", "job.bat")},
+      kJob + Files{link_file("job.new", "job.bat")},
       kJobRun + "New script job.new would replace the old script.\n"
                 "Terminating...\n",
       253, kBallScenes},
      ""},
     {{"new script a link to a scene file of the run", kJobArgs,
-      kJob + Files{link("job.new", "ball2.dat")},
+      kJob + Files{link_file("job.new", "ball2.dat")},
       kJobRun + "New script job.new would replace a scene-file.\n"
                 "Terminating...\n",
       253, kBallScenes},
      ""},
     {{"scene file a link to the array file",
       kScriptArgs,
-      kSize + Files{link("ball1.dat", "p.arr")},
+      kSize + Files{link_file("ball1.dat", "p.arr")},
       kSceneRun + "Scene-file ball1.dat would replace the array-file.\n"
                   "Terminating...\n",
       10,
@@ -1777,7 +1742,7 @@ const DiagnosticCase kLinkCases[] = {
      ""},
     {{"scene file a link to the old script",
       kJobArgs,
-      kJob + Files{link("ball2.dat", "job.bat")},
+      kJob + Files{link_file("ball2.dat", "job.bat")},
       kJobSceneRun + "Scene-file ball2.dat would replace the old script.\n"
                      "Terminating...\n",
       10,
@@ -1785,7 +1750,7 @@ const DiagnosticCase kLinkCases[] = {
      ""},
     {{"scene file a link to where the old script would be",
       kJobArgs,
-      kSize + Files{link("ball3.dat", "job.bat")},
+      kSize + Files{link_file("ball3.dat", "job.bat")},
       kJobSceneRun + "Scene-file ball3.dat would replace the old script.\n"
                      "Terminating...\n",
       10,
@@ -1793,7 +1758,7 @@ const DiagnosticCase kLinkCases[] = {
      ""},
     {{"scene file a link to the data file",
       kScriptArgs,
-      kSize + Files{link("ball1.dat", "p.dat")},
+      kSize + Files{link_file("ball1.dat", "p.dat")},
       kSceneRun + "Scene-file ball1.dat would replace the data-file.\n"
                   "Terminating...\n",
       10,
@@ -1802,8 +1767,8 @@ const DiagnosticCase kLinkCases[] = {
     {{"two scene files links to one file",
       kScriptArgs,
       kSize + Files{{"t.dat", "old\n"},
-                    link("ball1.dat", "t.dat"),
-                    link("ball3.dat", "t.dat")},
+                    link_file("ball1.dat", "t.dat"),
+                    link_file("ball3.dat", "t.dat")},
       kSceneRun + "Scenes 1 and 3 would both be written to t.dat.\n"
                   "Terminating...\n",
       10,
@@ -1811,7 +1776,7 @@ const DiagnosticCase kLinkCases[] = {
      ""},
     {{"a scene file a link to an earlier one not there yet",
       kScriptArgs,
-      kSize + Files{link("ball2.dat", "ball1.dat")},
+      kSize + Files{link_file("ball2.dat", "ball1.dat")},
       kSceneRun + "Scenes 1 and 2 would both be written to ball1.dat.\n"
                   "Terminating...\n",
       10,
@@ -1820,22 +1785,22 @@ const DiagnosticCase kLinkCases[] = {
     {{"two links to one file not there yet, in a folder",
       kScriptArgs,
       kSize + Files{{"out/", ""},
-                    link("ball2.dat", "out/new.dat"),
-                    link("ball3.dat", "./out//new.dat")},
+                    link_file("ball2.dat", "out/new.dat"),
+                    link_file("ball3.dat", "./out//new.dat")},
       kSceneRun + "Scenes 2 and 3 would both be written to out/new.dat.\n"
                   "Terminating...\n",
       10,
       {}},
      ""},
     {{"a link loop cannot be opened: earlier scenes complete", kScriptArgs,
-      kSize +
-          Files{link("ball2.dat", "loop.dat"), link("loop.dat", "ball2.dat")},
+      kSize + Files{link_file("ball2.dat", "loop.dat"),
+                    link_file("loop.dat", "ball2.dat")},
       kSceneRun + "Cannot open scene-file.\nTerminating...\n", 10,
       size_scenes({"ball1"})},
      file_error("ball2.dat", ELOOP)},
     {{"a link to a file of no other role is followed",
       kScriptArgs,
-      kSize + Files{{"out/", ""}, link("ball1.dat", "out/one.dat")},
+      kSize + Files{{"out/", ""}, link_file("ball1.dat", "out/one.dat")},
       kSceneRun + "3 datafiles generated.\n",
       0,
       {{"out/one.dat", "size 1.000\n"},

@@ -17,27 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "folder_case.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
 namespace {
-
-// A file of the folder; a name that ends in '/' is a folder.
-struct File {
-  std::string name;
-  std::string contents;
-};
-using Files = std::vector<File>;
-
-struct Case {
-  const char* what;
-  std::vector<std::string> args;
-  Files inputs;        // the folder before the run
-  std::string output;  // all of standard output
-  std::string error;   // all of standard error
-  int status;
-  Files written;  // the files the run creates or replaces, with contents
-};
 
 KorvelResult run_keys(const std::string& folder,
                       const std::vector<std::string>& args) {
@@ -48,24 +32,8 @@ KorvelResult run_keys(const std::string& folder,
   return run_korvel(folder, run);
 }
 
-void check_case(const Case& c) {
-  ScopedTempDir dir;
-  Folder expected;
-  for (const File& file : c.inputs) {
-    if (file.name.back() == '/') {
-      std::filesystem::create_directories(file.name);
-    } else {
-      write_file(file.name, file.contents);
-    }
-    expected[file.name] = file.contents;
-  }
-  for (const File& file : c.written) expected[file.name] = file.contents;
-  const KorvelResult got = run_keys(dir.path(), c.args);
-  EXPECT_EQ(c.output, got.output);
-  EXPECT_EQ(c.error, got.error);
-  EXPECT_EQ(c.status, got.status);
-  expect_files(expected, dir.path());
-}
+// Every case runs korvel-keys.
+const Harness kHarness = {KORVEL_KEYS_BINARY, "/nonexistent", {}};
 
 const std::string kKeys = "frames 3\nx 1:0 3:1\ny 1:-2\n";
 const std::string kArray =
@@ -92,7 +60,7 @@ const std::string kUsage =
     "      --version        print the version and exit\n";
 const std::string kTryHelp = "Try 'korvel-keys --help' for more information.\n";
 
-const Case kRuns[] = {
+const FolderCase kRuns[] = {
     {"the array file beside the key file, .key replaced by .arr",
      {"k.key"},
      {{"k.key", kKeys}},
@@ -397,9 +365,9 @@ const Case kRuns[] = {
 };
 
 TEST(KeysEndToEndTest, Runs) {
-  for (const Case& c : kRuns) {
+  for (const FolderCase& c : kRuns) {
     SCOPED_TRACE(c.what);
-    check_case(c);
+    check_case(c, kHarness);
   }
 }
 

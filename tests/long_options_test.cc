@@ -7,37 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "expected_texts.h"
+#include "folder_case.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
 namespace {
-
-// A file of the folder; a name that ends in '/' is a folder.
-struct File {
-  std::string name;
-  std::string contents;
-};
-using Files = std::vector<File>;
-
-Files operator+(Files a, const Files& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-struct Case {
-  const char* what;
-  std::vector<std::string> args;
-  Files inputs;        // the folder before the run, beside kInputs
-  std::string output;  // all of standard output
-  std::string error;   // all of standard error
-  int status;
-  Files written;  // the files the run creates or replaces, with contents
-};
 
 // A data file with one variable in three forms, array files of 3 and 12
 // scenes in which scene n has the value n, and one whose groups that match
@@ -96,33 +74,10 @@ std::string mixed_replaces_warning(const std::string& arg,
          "': only the last " + letter + " option or --" + name + " counts\n";
 }
 
-// Runs case `c` in a fresh folder holding kInputs and c.inputs, and checks
-// it.
-void check_case(const Case& c) {
-  SCOPED_TRACE(c.what);
-  ScopedTempDir dir;
-  Folder expected;
-  for (const File& file : kInputs + c.inputs) {
-    const std::string path = dir.path() + "/" + file.name;
-    if (file.name.back() == '/') {
-      std::filesystem::create_directories(path);
-    } else {
-      write_file(path, file.contents);
-    }
-    expected[file.name] = file.contents;
-  }
-  for (const File& file : c.written) expected[file.name] = file.contents;
-  KorvelRun run;
-  run.args = c.args;
-  run.capture_error = true;
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(c.output, got.output);
-  EXPECT_EQ(c.error, got.error);
-  EXPECT_EQ(c.status, got.status);
-  expect_files(expected, dir.path());
-}
+// Every case runs korvel in a folder holding kInputs and its own files.
+const Harness kHarness = {KORVEL_BINARY, "/nonexistent", kInputs};
 
-const Case kOptionCases[] = {
+const FolderCase kOptionCases[] = {
     {"--data names the data file as given and the scenes after it",
      {"--data=p.pov", "--array=p.arr", "--count=3"},
      {},
@@ -276,7 +231,7 @@ const Case kOptionCases[] = {
 };
 
 TEST(LongOptionsTest, EachAloneAndAmongLetters) {
-  for (const Case& c : kOptionCases) check_case(c);
+  for (const FolderCase& c : kOptionCases) check_case(c, kHarness);
 }
 
 const std::string kP3 =
@@ -295,7 +250,7 @@ const std::string kCStart =
     "Data-name:c.pov\nArrayfile:p.arr\nNumber of scenes requested:1\n";
 const std::string kCScene = "{1.000} /*1.000*/ //1.000\n1.000\n";
 
-const Case kCommentCases[] = {
+const FolderCase kCommentCases[] = {
     {"--comments=povray is the P option",
      {"--data=c.pov", "--array=p.arr", "--count=1", "--comments=povray"},
      kComments,
@@ -340,10 +295,10 @@ const Case kCommentCases[] = {
 };
 
 TEST(LongOptionsTest, CommentRules) {
-  for (const Case& c : kCommentCases) check_case(c);
+  for (const FolderCase& c : kCommentCases) check_case(c, kHarness);
 }
 
-const Case kTemplateCases[] = {
+const FolderCase kTemplateCases[] = {
     {"a width of four and another extension",
      p3_and({"--output=f%04d.txt"}),
      {},
@@ -425,7 +380,7 @@ const Case kTemplateCases[] = {
 };
 
 TEST(LongOptionsTest, SceneNamesFromATemplate) {
-  for (const Case& c : kTemplateCases) check_case(c);
+  for (const FolderCase& c : kTemplateCases) check_case(c, kHarness);
 }
 
 TEST(LongOptionsTest, TemplatesWithoutOneNumberFieldEndTheRunAtOnce) {
@@ -437,11 +392,12 @@ TEST(LongOptionsTest, TemplatesWithoutOneNumberFieldEndTheRunAtOnce) {
                 "Data-name:p.dat\n" + kTemplateError,
                 "",
                 1,
-                {}});
+                {}},
+               kHarness);
   }
 }
 
-const Case kFrameCases[] = {
+const FolderCase kFrameCases[] = {
     {"one scene",
      p3_and({"--frames=2"}),
      {},
@@ -523,7 +479,7 @@ const Case kFrameCases[] = {
 };
 
 TEST(LongOptionsTest, FrameSubsets) {
-  for (const Case& c : kFrameCases) check_case(c);
+  for (const FolderCase& c : kFrameCases) check_case(c, kHarness);
 }
 
 TEST(LongOptionsTest, FrameListsThatCannotBeReadEndTheRunAtOnce) {
@@ -535,11 +491,12 @@ TEST(LongOptionsTest, FrameListsThatCannotBeReadEndTheRunAtOnce) {
                 "Data-name:p.dat\n" + kFramesError,
                 "",
                 1,
-                {}});
+                {}},
+               kHarness);
   }
 }
 
-const Case kScriptCases[] = {
+const FolderCase kScriptCases[] = {
     {"a POV-Ray animation into a folder, with its script",
      {"--data=p.pov", "--array=p.arr", "--count=3", "--output=frames/p%03d.pov",
       "--script=render.sh"},
@@ -591,10 +548,10 @@ const Case kScriptCases[] = {
 };
 
 TEST(LongOptionsTest, ScriptNamedAsGiven) {
-  for (const Case& c : kScriptCases) check_case(c);
+  for (const FolderCase& c : kScriptCases) check_case(c, kHarness);
 }
 
-const Case kCountAllCases[] = {
+const FolderCase kCountAllCases[] = {
     {"the fewest rows of the groups that match a name",
      {"--data=two.pov", "--array=groups.arr", "--count=all"},
      {},
@@ -645,7 +602,7 @@ const Case kCountAllCases[] = {
 };
 
 TEST(LongOptionsTest, CountFromTheArrayFile) {
-  for (const Case& c : kCountAllCases) check_case(c);
+  for (const FolderCase& c : kCountAllCases) check_case(c, kHarness);
 }
 
 // A data file of a texture, an image and a number, an array file of
@@ -666,7 +623,7 @@ const std::string kTextStart =
     "Data-name:t.pov\nArrayfile:t.arr\nNumber of scenes requested:3\n" +
     scans(3, 3) + "\n";
 
-const Case kTextCases[] = {
+const FolderCase kTextCases[] = {
     {"texts written into the scenes as they stand, beside numbers",
      {"--data=t.pov", "--array=t.arr", "--count=3", "--text"},
      kTextInputs,
@@ -719,7 +676,7 @@ const Case kTextCases[] = {
 };
 
 TEST(LongOptionsTest, TextValues) {
-  for (const Case& c : kTextCases) check_case(c);
+  for (const FolderCase& c : kTextCases) check_case(c, kHarness);
 }
 
 // The README's worked example in both forms: the long options write the

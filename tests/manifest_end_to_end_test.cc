@@ -15,65 +15,14 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "folder_case.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
 namespace {
 
-// A file of the folder; a name that ends in '/' is a folder; a link holds
-// the path it leads to as its contents.
-struct File {
-  std::string name;
-  std::string contents;
-  bool link = false;
-};
-using Files = std::vector<File>;
-
-Files operator+(Files a, const Files& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-struct Case {
-  const char* what;
-  std::vector<std::string> args;
-  Files inputs;        // the folder before the run
-  std::string output;  // all of standard output
-  std::string error;   // all of standard error
-  int status;
-  Files written;  // the files the run creates or replaces, with contents
-  std::string stdin_bytes = "";
-};
-
-void check_case(const Case& c) {
-  ScopedTempDir dir;
-  std::map<std::string, std::string> expected;
-  for (const File& file : c.inputs) {
-    if (file.link) {
-      std::filesystem::create_symlink(file.contents, file.name);
-      expected[file.name] = "(link to " + file.contents + ")";
-    } else if (file.name.back() == '/') {
-      std::filesystem::create_directories(file.name);
-      expected[file.name] = "";
-    } else {
-      write_file(file.name, file.contents);
-      expected[file.name] = file.contents;
-    }
-  }
-  for (const File& file : c.written) expected[file.name] = file.contents;
-  KorvelRun run;
-  run.args = c.args;
-  run.stdin_bytes = c.stdin_bytes;
-  run.capture_error = true;
-  run.path = KORVEL_SOURCE_DIR "/tests/e2e";  // the stand-in `em`
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(c.output, got.output);
-  EXPECT_EQ(c.error, got.error);
-  EXPECT_EQ(c.status, got.status);
-  expect_files(expected, dir.path());
-}
-
-File link(const char* name, const char* target) { return {name, target, true}; }
+// Every case runs korvel with only the stand-in `em` on PATH.
+const Harness kHarness = {KORVEL_BINARY, KORVEL_SOURCE_DIR "/tests/e2e", {}};
 
 // Three variables, the first referenced twice (once in another case), and
 // three scenes.
@@ -108,7 +57,7 @@ std::string start(const std::string& more) {
 const std::string kManifestMessage = "Manifest:m.tsv\n";
 const std::string kGenerated = "3 datafiles generated.\n";
 
-const Case kRuns[] = {
+const FolderCase kRuns[] = {
     {"a plain run: one column per variable however often it is used",
      kArgs + std::vector<std::string>{"--manifest=m.tsv"}, kInputs,
      start(kManifestMessage) + kGenerated, "", 0,
@@ -202,9 +151,9 @@ const Case kRuns[] = {
 };
 
 TEST(ManifestEndToEndTest, Runs) {
-  for (const Case& c : kRuns) {
+  for (const FolderCase& c : kRuns) {
     SCOPED_TRACE(c.what);
-    check_case(c);
+    check_case(c, kHarness);
   }
 }
 
@@ -215,7 +164,7 @@ std::string job_start(const std::string& name) {
 }
 
 // Refused manifest names: each before any scene file is written.
-const Case kRefusals[] = {
+const FolderCase kRefusals[] = {
     {"the data file",
      kArgs + std::vector<std::string>{"--manifest=b.dat"},
      kInputs,
@@ -266,7 +215,7 @@ const Case kRefusals[] = {
      {}},
     {"a link to a scene file not there yet",
      kArgs + std::vector<std::string>{"--manifest=m.tsv"},
-     kInputs + Files{link("m.tsv", "b2.dat")},
+     kInputs + Files{link_file("m.tsv", "b2.dat")},
      start(kManifestMessage) +
          "Manifest m.tsv would replace a scene-file.\nTerminating...\n",
      "",
@@ -296,9 +245,9 @@ const Case kRefusals[] = {
 };
 
 TEST(ManifestEndToEndTest, NoManifestReplacesAnInputOrAnotherOutput) {
-  for (const Case& c : kRefusals) {
+  for (const FolderCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
-    check_case(c);
+    check_case(c, kHarness);
   }
 }
 

@@ -581,25 +581,6 @@ TEST(OutputFileTest, ComparedWhileWrittenAFileThatHoldsThePiecesIsKept) {
   }
 }
 
-// Folders named `part` below `folder`, until the path is longer than
-// `length`; returns the path below `folder`. Made one step at a time, as no
-// name that long can be given whole.
-std::string make_deep_folders(int folder, const std::string& part,
-                              std::size_t length) {
-  std::string path;
-  int at = folder == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY)
-                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  while (path.size() <= length) {
-    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
-    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
-    ::close(at);
-    at = next;
-    path += (path.empty() ? "" : "/") + part;
-  }
-  ::close(at);
-  return path;
-}
-
 TEST(OutputFileTest, ComparesThroughLinksWhosePathIsLongerThanPathMax) {
   ScopedTempDir dir;
   // a -> 3,000 bytes of folders, holding b -> 3,000 bytes more.

@@ -192,24 +192,6 @@ TEST(RerunTest, UnchangedOutputsNeedNoWritableFolder) {
             changed(before, output_stamps(dir.path())));
 }
 
-// Folders named `part` below the folder open as `folder`, until the path
-// is longer than `length`; returns the path. Made one step at a time, as
-// no name that long can be given whole.
-std::string make_deep_folders(int folder, const std::string& part,
-                              std::size_t length) {
-  std::string path;
-  int at = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  while (path.size() <= length) {
-    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
-    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
-    ::close(at);
-    at = next;
-    path += (path.empty() ? "" : "/") + part;
-  }
-  ::close(at);
-  return path;
-}
-
 // A scene file whose path, its links resolved, is longer than a path may
 // be when given whole, is compared as any other and left as it is.
 TEST(RerunTest, AnUnchangedSceneFileFarDownLinksIsLeftAsItIs) {

@@ -1,5 +1,8 @@
 #include "test_util.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,6 +71,22 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
     }
   }
   return contents;
+}
+
+std::string make_deep_folders(int folder, const std::string& part,
+                              std::size_t length) {
+  std::string path;
+  int at = folder == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY)
+                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  while (path.size() <= length) {
+    EXPECT_EQ(0, ::mkdirat(at, part.c_str(), 0755));
+    const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY);
+    ::close(at);
+    at = next;
+    path += (path.empty() ? "" : "/") + part;
+  }
+  ::close(at);
+  return path;
 }
 
 std::string example(const std::string& name) {

@@ -3,6 +3,7 @@
 #ifndef KORVEL_TEST_UTIL_H_
 #define KORVEL_TEST_UTIL_H_
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -47,6 +48,12 @@ void write_file(const std::string& name, const std::string& contents);
 // folders are listed with a trailing '/' and no contents, a symbolic link
 // as "(link to TARGET)", never followed.
 std::map<std::string, std::string> folder_contents(const std::string& folder);
+
+// Folders named `part` below `folder` (an open folder, or AT_FDCWD), until
+// the path is longer than `length`; returns the path below `folder`. Made
+// one step at a time, as no name that long can be given whole.
+std::string make_deep_folders(int folder, const std::string& part,
+                              std::size_t length);
 
 // The bytes of examples/`name` in the source tree.
 std::string example(const std::string& name);

@@ -34,20 +34,22 @@ struct Case {
   long file_size_limit = 0;      // RLIMIT_FSIZE in bytes; 0 for none
 };
 
-// The folder that holds the stand-in `em`.
-const std::string kEmFolder = KORVEL_SOURCE_DIR "/tests/e2e";
+// The folder of the stand-in `em`, then the folders of the test's own PATH.
+std::string em_first_path() {
+  const char* path = std::getenv("PATH");
+  return KORVEL_SOURCE_DIR "/tests/e2e:" +
+         std::string(path ? path : "/usr/bin:/bin");
+}
+
+// Every case runs korvel with the stand-in `em` first on PATH.
+const Harness kHarness = {KORVEL_BINARY, em_first_path(), {}};
 
 // Runs case `c` and checks its standard output, status and files; returns
 // what the run printed, standard error included.
 KorvelResult check_case(const Case& c) {
-  KorvelRun run;
-  run.args = c.args;
-  run.stdin_bytes = c.stdin_bytes;
+  KorvelRun run = harness_run(kHarness, c.args, c.stdin_bytes);
   run.stdin_closed = c.stdin_closed;
   run.file_size_limit = c.file_size_limit;
-  run.capture_error = true;
-  const char* path = std::getenv("PATH");
-  run.path = kEmFolder + ":" + (path ? path : "/usr/bin:/bin");
   const KorvelResult got = run_in_folder(c.inputs, run, c.written);
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.status, got.status) << got.error;

@@ -39,16 +39,23 @@ KorvelResult run_in_folder(const Files& inputs, const KorvelRun& run,
   return got;
 }
 
-void check_case(const FolderCase& c, const Harness& harness) {
-  SCOPED_TRACE(c.what);
+KorvelRun harness_run(const Harness& harness,
+                      const std::vector<std::string>& args,
+                      const std::string& stdin_bytes) {
   KorvelRun run;
   run.program = harness.program;
   run.path = harness.path;
-  run.args = c.args;
-  run.stdin_bytes = c.stdin_bytes;
+  run.args = args;
+  run.stdin_bytes = stdin_bytes;
   run.capture_error = true;
+  return run;
+}
+
+void check_case(const FolderCase& c, const Harness& harness) {
+  SCOPED_TRACE(c.what);
   const KorvelResult got =
-      run_in_folder(harness.inputs + c.inputs, run, c.written);
+      run_in_folder(harness.inputs + c.inputs,
+                    harness_run(harness, c.args, c.stdin_bytes), c.written);
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.error, got.error);
   EXPECT_EQ(c.status, got.status);

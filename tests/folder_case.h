@@ -39,6 +39,12 @@ struct Harness {
   Files inputs;
 };
 
+// A run of `args` as `harness` says, with `stdin_bytes` as standard input
+// and standard error captured.
+KorvelRun harness_run(const Harness& harness,
+                      const std::vector<std::string>& args,
+                      const std::string& stdin_bytes = "");
+
 // One case: standard output, standard error and the status are compared
 // exactly, and the files of the folder as run_in_folder says.
 struct FolderCase {

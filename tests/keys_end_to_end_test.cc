@@ -23,17 +23,13 @@
 
 namespace {
 
-KorvelResult run_keys(const std::string& folder,
-                      const std::vector<std::string>& args) {
-  KorvelRun run;
-  run.program = KORVEL_KEYS_BINARY;
-  run.args = args;
-  run.capture_error = true;
-  return run_korvel(folder, run);
-}
-
 // Every case runs korvel-keys.
 const Harness kHarness = {KORVEL_KEYS_BINARY, "/nonexistent", {}};
+
+KorvelResult run_keys(const std::string& folder,
+                      const std::vector<std::string>& args) {
+  return run_korvel(folder, harness_run(kHarness, args));
+}
 
 const std::string kKeys = "frames 3\nx 1:0 3:1\ny 1:-2\n";
 const std::string kArray =

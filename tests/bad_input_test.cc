@@ -19,14 +19,6 @@
 #include "korvel_process.h"
 #include "test_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEL_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using namespace std::string_literals;
@@ -125,7 +117,9 @@ std::vector<std::string> args(const std::string& scenes,
 }
 
 // The messages of the two scans, then the array reader's empty line.
-std::string scans_read(int found, int real) { return scans(found, real) + "\n"; }
+std::string scans_read(int found, int real) {
+  return scans(found, real) + "\n";
+}
 
 // Random bytes of every value but those of `left_out`, the same every run.
 std::string garbage(std::size_t size, const std::string& left_out) {
@@ -197,8 +191,9 @@ TEST(BadInputTest, NulAndFfBytes) {
       {"in the names of unread variables",
        args("2"),
        {{"d.dat", data}, {"d.arr", "a\0c, 2\n1\n2\n"s}},
-       opening("2") + scans_read(2, 2) + "2 variables still unread:\n\t a\0b\n"s +
-           "\t c\xFF" + "d\nUnexpected end of file\n",
+       opening("2") + scans_read(2, 2) +
+           "2 variables still unread:\n\t a\0b\n"s + "\t c\xFF" +
+           "d\nUnexpected end of file\n",
        10,
        {}},
       {"NUL in a value",

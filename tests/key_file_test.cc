@@ -16,14 +16,6 @@
 #include "korvel_process.h"
 #include "test_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEL_ASAN 1
-#endif
-#endif
-
 namespace {
 
 const char* curve_word(Curve curve) {

@@ -13,6 +13,16 @@
 #include "run_end.h"
 #include "variables.h"
 
+// KORVEL_ASAN is defined in a build with AddressSanitizer, where an
+// address-space limit does not hold.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_ASAN 1
+#endif
+#endif
+
 // How a phase ended: its status (-1 if it returned normally) and all that
 // it printed, the text of its RunEnd included.
 struct Outcome {

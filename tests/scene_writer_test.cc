@@ -73,15 +73,17 @@ std::vector<AssemblyCase> assembly_cases() {
 }
 
 TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
-  VariableTable variables = variable_table({"a", "b"});
   ValueTable values;
   values.columns = {kColumn,
                     std::vector<float>(kColumn.rbegin(), kColumn.rend())};
   for (const AssemblyCase& c : assembly_cases()) {
+    std::ostringstream out;
+    const VariableTable variables =
+        collect_variables(SceneSyntax(), c.data, out);
     for (int decimals : {3, 0, 9}) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
                    " decimals");
-      SceneAssembler assembler(SceneSyntax(), c.data, variables, decimals);
+      SceneAssembler assembler(c.data, variables, decimals);
       for (std::int64_t scene = 1; scene <= 6; ++scene) {
         EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
                   assembler.assemble(values, scene))
@@ -100,10 +102,11 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ctx.syntax.marks = {"{", "}"};
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";
-  VariableTable variables = variable_table({"angle", "X"});
+  std::ostringstream err;
+  VariableTable variables = collect_variables(ctx.syntax, data.bytes, err);
+  err.str("");
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
-  std::ostringstream err;
   RunFiles files;
   EXPECT_EQ(2, write_scenes(ctx, data, variables, values, files, err));
   EXPECT_EQ("", err.str());

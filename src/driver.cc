@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "array_reader.h"
 #include "command_line.h"
@@ -33,7 +34,8 @@ InputFile load_data_file(const RunContext& ctx, std::ostream& err) {
 
 }  // namespace
 
-int run_driver(const std::vector<std::string>& args, Console& console) {
+int run_driver(const std::vector<std::string>& args, Console& console,
+               RunTables* left) {
   std::ostream& out = console.out;
   std::ostream& err = console.err;
   Status status = Status::ok;
@@ -57,7 +59,12 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
     long long written = write_scenes(ctx, data, variables, values, files, err);
     data = InputFile();  // not needed by the ScriptGenerator
-    values = ValueTable();
+    if (left) {
+      left->variables = std::move(variables);
+      left->values = std::move(values);
+    } else {
+      values = ValueTable();
+    }
     out << format("%lld datafiles generated.\n", written);
     if (ctx.script_wanted) run_script_generator(ctx, console, files);
   } catch (const RunEnd& end) {

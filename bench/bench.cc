@@ -1,9 +1,11 @@
-// korvel_bench: generates the workloads W1..W5 and W2P into a folder, runs
+// korvel_bench: generates the workloads W1..W7 and W2P into a folder, runs
 // Korvel and the floor on each by turns (A B A B ...) after one warm-up run
 // of each, and prints their median wall times, the median of the pairwise
-// ratios and Korvel's peak memory. Checks one scene file of each workload,
-// and W5's new script, against texts made by a plain substitution. Korvel
-// and the floor write in folders of their own, so that neither replaces
+// ratios and Korvel's peak memory. Each fresh row is timed against the
+// floor of a safe replace (temporary file and rename) and again against
+// the floor of a new file (O_TMPFILE and a link). Checks one scene file of each
+// workload, and W5's new script, against texts made by a plain substitution.
+// Korvel and the floor write in folders of their own, so that neither replaces
 // the other's files.
 //
 //   korvel_bench --korvel PATH --floor PATH [--runs N] [--only LABEL]
@@ -71,9 +73,9 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 // it besides.
 struct Prepared {
   Workload w;
-  std::string folder;            // absolute; Korvel runs here
-  std::set<std::string> inputs;  // file names that are not output
-  std::string floor_folder;      // absolute; the floor runs here
+  std::string folder;                  // absolute; Korvel runs here
+  std::set<std::string> inputs;        // file names that are not output
+  std::string floor_folder;            // absolute; the floor runs here
   std::set<std::string> floor_inputs;  // the data file
   std::string manifest;                // absolute name of the floor's manifest
   std::size_t largest_output = 0;
@@ -351,7 +353,8 @@ struct Row {
   bool keep;   // no side removes the files of its run before
   double low;  // the ratio's target range
   double high;
-  bool memory;  // a's peak memory is checked against its bound
+  bool memory;         // a's peak memory is checked against its bound
+  double seconds = 0;  // when above 0, a's median time must not exceed it
 };
 
 struct Result {
@@ -481,7 +484,7 @@ int main(int argc, char** argv) {
   std::printf("Generating the workloads in %s\n", root.c_str());
   std::fflush(stdout);
   std::vector<Prepared> all;
-  all.reserve(8);
+  all.reserve(11);
   all.push_back(prepare(typical_workload(1000, false), root));
   all.push_back(prepare(big_workload(4), root));
   all.push_back(prepare(many_variables_workload(), root));
@@ -490,6 +493,9 @@ int main(int argc, char** argv) {
   all.push_back(prepare(typical_workload(2000, false), root));
   all.push_back(prepare(big_workload(2), root));
   all.push_back(prepare(big_workload(4, true), root));
+  all.push_back(prepare(many_names_workload(1000000), root));
+  all.push_back(prepare(many_names_workload(100000), root));
+  all.push_back(prepare(many_scenes_workload(), root));
 
   // One run of Korvel on each workload: its files give the floor's
   // manifest and are checked against the reference.
@@ -514,12 +520,22 @@ int main(int argc, char** argv) {
                 &p.floor_inputs,
                 {floor, p.w.data_name, p.manifest}};
   };
+  auto tmpfile_floor_side = [&](const Prepared& p) {
+    return Side{&p,
+                p.floor_folder,
+                &p.floor_inputs,
+                {floor, "--tmpfile", p.w.data_name, p.manifest}};
+  };
   // fresh: both sides write new files. keep: both replace the files of
   // their run before, Korvel with new content each time (the two versions
   // of the inputs by turns). same: Korvel runs again over files that hold
   // what it writes, against the floor's keep.
+  // tmpfile: Korvel's fresh run against the floor of new files made
+  // unnamed and linked (0: no target).
   std::vector<Row> rows;
-  const double limits[5] = {1.15, 1.10, 1.5, 1.3, 1.15};
+  const double limits[5] = {0.95, 1.10, 1.5, 1.0, 0.95};
+  const double keep_limits[5] = {1.15, 1.10, 1.5, 1.3, 1.15};
+  const double tmpfile_limits[5] = {0, 0, 0, 1.3, 0};
   const double same_limits[5] = {0.3, 0.5, 0, 0.3, 0};  // 0: no same row
   // W2P, W2 read with /P, right after W2 and with W2's targets.
   for (int k : {0, 1, 7, 2, 3, 4}) {
@@ -527,8 +543,11 @@ int main(int argc, char** argv) {
     const int targets = k == 7 ? 1 : k;
     rows.push_back({p.w.label, korvel_side(p), floor_side(p), false, 0,
                     limits[targets], true});
+    rows.push_back({p.w.label + " tmpfile", korvel_side(p),
+                    tmpfile_floor_side(p), false, 0, tmpfile_limits[targets],
+                    true});
     rows.push_back({p.w.label + " keep", korvel_side(p, true), floor_side(p),
-                    true, 0, limits[targets], true});
+                    true, 0, keep_limits[targets], true});
     if (same_limits[targets] > 0) {
       rows.push_back({p.w.label + " same", korvel_side(p), floor_side(p), true,
                       0, same_limits[targets], true});
@@ -538,6 +557,16 @@ int main(int argc, char** argv) {
                   korvel_side(all[0]), false, 1.7, 2.3, false});
   rows.push_back({"W2 4 MB/2 MB data", korvel_side(all[1]), korvel_side(all[6]),
                   false, 1.7, 2.3, false});
+  // W6: a million variables in at most a second, and ten times the
+  // variables in at most eleven times the time of W6/10.
+  rows.push_back(
+      {"W6", korvel_side(all[8]), floor_side(all[8]), false, 0, 0, true, 1.0});
+  rows.push_back({"W6 10^6/10^5 vars", korvel_side(all[8]), korvel_side(all[9]),
+                  false, 0, 11, false});
+  rows.push_back(
+      {"W7", korvel_side(all[10]), floor_side(all[10]), false, 0, 1.3, true});
+  rows.push_back({"W7 tmpfile", korvel_side(all[10]),
+                  tmpfile_floor_side(all[10]), false, 0, 0, true});
 
   std::printf(
       "%ld cores; %d to %d timed runs of each side after a warm-up, by "
@@ -553,12 +582,17 @@ int main(int argc, char** argv) {
     // A scaling row is judged on its fastest runs: runs of the same
     // program, whose slow ones are the machine's doing.
     const double judged = row.memory ? r.ratio : r.best_ratio;
-    bool ratio_ok = judged >= row.low && judged <= row.high;
+    bool ratio_ok = row.high == 0 || (judged >= row.low && judged <= row.high);
+    if (row.seconds > 0 && r.a_median > row.seconds) ratio_ok = false;
     double bound = memory_bound_mb(*row.a.p);
     double peak_mb = static_cast<double>(r.peak_kilobytes) / 1024;
     bool memory_ok = !row.memory || peak_mb <= bound;
     char target[32];
-    if (row.low > 0) {
+    if (row.seconds > 0) {
+      std::snprintf(target, sizeof target, "<= %.0f s", row.seconds);
+    } else if (row.high == 0) {
+      std::snprintf(target, sizeof target, "-");
+    } else if (row.low > 0) {
       std::snprintf(target, sizeof target, "%.2f-%.2f", row.low, row.high);
     } else {
       std::snprintf(target, sizeof target, "<= %.2f", row.high);
@@ -570,7 +604,7 @@ int main(int argc, char** argv) {
     if (row.memory) {
       std::printf(" %9.1f %9.1f", peak_mb, bound);
     } else {
-      std::printf(" %9s %9s", "", "");
+      std::printf(" %9.1f %9s", peak_mb, "");
     }
     std::printf("%s\n", ratio_ok && memory_ok ? "" : "  MISSED");
     std::fflush(stdout);
@@ -586,10 +620,12 @@ int main(int argc, char** argv) {
       "best: the ratio of the fastest runs. keep: both sides replace the "
       "files of the run before, Korvel's with new content each time. same: "
       "Korvel runs again over files that already hold what it writes, "
-      "against the floor's keep. The last two rows time Korvel on the "
-      "doubled workload against Korvel on the workload, and are judged on "
-      "best.\n");
-  for (int k : {0, 1, 7, 2, 3, 4}) {
+      "against the floor's keep. tmpfile: Korvel's fresh run against a "
+      "floor that makes each new file unnamed (O_TMPFILE) and links it. "
+      "The rows of two sizes time Korvel on the larger workload against "
+      "Korvel on the smaller, and are judged on best; W6 is also held to a "
+      "second.\n");
+  for (int k : {0, 1, 7, 2, 3, 4, 8, 9, 10}) {
     const Workload& w = all[static_cast<std::size_t>(k)].w;
     std::printf("%s: %s\n", w.label.c_str(), w.description.c_str());
   }

@@ -2,14 +2,18 @@
 // then, for each line "SIZE NAME" of the manifest, writes SIZE bytes to
 // NAME the way a safe replace must and no more: a new temporary file beside
 // the target, one write, close, rename over the target. No substitution.
+// With --tmpfile, each file is made as a new file can be at best: unnamed
+// in its folder (O_TMPFILE), one write, a link to its name, close.
 //
-//   korvel_floor DATA_FILE MANIFEST
+//   korvel_floor [--tmpfile] DATA_FILE MANIFEST
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,11 +64,39 @@ std::vector<Target> read_manifest(const char* name) {
   std::exit(1);
 }
 
+// Writes `size` bytes to the new file `name` unnamed, then links it.
+void write_unnamed(const std::string& name, const std::string& bytes,
+                   std::size_t size) {
+  std::size_t slash = name.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) fail(folder);
+  if (::write(fd, bytes.data(), size) != static_cast<ssize_t>(size)) {
+    fail(name);
+  }
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) !=
+        0) {
+      fail(name);
+    }
+  }
+  if (::close(fd) != 0) fail(name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool tmpfile = argc == 4 && std::strcmp(argv[1], "--tmpfile") == 0;
+  if (tmpfile) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: korvel_floor DATA_FILE MANIFEST\n");
+    std::fprintf(stderr,
+                 "usage: korvel_floor [--tmpfile] DATA_FILE MANIFEST\n");
     return 2;
   }
   const std::string data = read_file(argv[1]);
@@ -79,6 +111,10 @@ int main(int argc, char** argv) {
   static const char letters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (const Target& t : targets) {
+    if (tmpfile) {
+      write_unnamed(t.name, bytes, t.size);
+      continue;
+    }
     std::size_t slash = t.name.rfind('/');
     std::string temporary =
         (slash == std::string::npos ? "" : t.name.substr(0, slash + 1)) +

@@ -110,7 +110,9 @@ void BM_SceneAssembly(benchmark::State& state) {
       values.columns[v].push_back(std::stof(texts[v * 16 + s]));
     }
   }
-  SceneAssembler assembler(SceneSyntax(), data, variables);
+  std::ostringstream out;
+  variables = collect_variables(SceneSyntax(), data, out);
+  SceneAssembler assembler(data, variables);
   std::int64_t scene = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {

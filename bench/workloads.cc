@@ -291,3 +291,54 @@ Workload long_array_workload() {
   make_array(w, random, -1000, 1000, false);
   return w;
 }
+
+Workload many_names_workload(std::size_t count) {
+  Workload w;
+  w.label = count == 1000000 ? "W6" : "W6/10";
+  w.description = std::to_string(count) +
+                  " variables, each referenced once, 10 to a line, 2 scenes";
+  w.folder = count == 1000000 ? "w6" : "w6_10";
+  w.data_name = w.folder + ".dat";
+  w.array_name = w.folder + ".arr";
+  w.output_name = "names";
+  w.scene_count = 2;
+  for (std::size_t v = 0; v < count; ++v) {
+    std::string name = std::to_string(v + 10000000);
+    name[0] = 'n';
+    w.variables.push_back(name);
+  }
+  w.args = {"/D" + w.folder, "/A" + w.folder, "/C2", "/O" + w.output_name};
+  Random random(6);
+  std::string& d = w.data;
+  d = "names\n";
+  for (std::size_t v = 0; v < count; ++v) {
+    d += '#';
+    d += w.variables[v];
+    d += v % 10 == 9 ? "#\n" : "# ";
+  }
+  make_array(w, random, -100, 100, false);
+  return w;
+}
+
+Workload many_scenes_workload() {
+  Workload w;
+  w.label = "W7";
+  w.description = "10 variables over 100,000 scenes, a 150-byte scene";
+  w.folder = "w7";
+  w.data_name = "w7.dat";
+  w.array_name = "w7.arr";
+  w.output_name = "s";
+  w.scene_count = 100000;
+  for (std::size_t v = 0; v < 10; ++v) {
+    w.variables.push_back(two_letter_name(v));
+  }
+  w.args = {"/Dw7", "/Aw7", "/C100000", "/O" + w.output_name};
+  Random random(7);
+  std::string& d = w.data;
+  d = "sphere\n";
+  for (std::size_t v = 0; v < 10; ++v) {
+    d += "<#" + w.variables[v] + "#, #" + w.variables[9 - v] + "#>\n";
+  }
+  make_array(w, random, -1000, 1000, false);
+  return w;
+}

@@ -52,4 +52,10 @@ Workload many_variables_workload();
 // W4: 200 variables over 20,000 scenes, a 1 KB scene that uses all of them.
 Workload long_array_workload();
 
+// W6: `count` variables (10^6 for the row, 10^5 for its scaling row),
+// each referenced once, 10 to a line; 2 scenes.
+Workload many_names_workload(std::size_t count);
+// W7: 10 variables over 100,000 scenes, a 150-byte scene using each twice.
+Workload many_scenes_workload();
+
 #endif  // KORVEL_BENCH_WORKLOADS_H_

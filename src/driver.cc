@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "array_reader.h"
 #include "command_line.h"
@@ -34,7 +35,8 @@ InputFile load_data_file(const RunContext& ctx, std::ostream& err) {
 
 }  // namespace
 
-int run_driver(const std::vector<std::string>& args, Console& console) {
+int run_driver(const std::vector<std::string>& args, Console& console,
+               RunTables* left) {
   std::ostream& out = console.out;
   std::ostream& err = console.err;
   Status status = Status::ok;
@@ -60,7 +62,12 @@ int run_driver(const std::vector<std::string>& args, Console& console) {
     data = InputFile();  // not needed by the ScriptGenerator
     out << format("%lld datafiles generated.\n", written);
     write_manifest(ctx, variables, values, files, err);
-    values = ValueTable();
+    if (left) {
+      left->variables = std::move(variables);
+      left->values = std::move(values);
+    } else {
+      values = ValueTable();
+    }
     if (ctx.script_wanted) run_script_generator(ctx, console, files);
   } catch (const RunEnd& end) {
     if (end.from_data) {

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -25,11 +26,14 @@ int main(int argc, char** argv) {
   // Each message is out as soon as it is printed, so that on a terminal
   // each diagnostic on standard error follows the messages before it.
   Console console{out, std::cerr, in};
-  const int status =
-      run_driver(std::vector<std::string>(argv + 1, argv + argc), console);
+  // The run's tables are left to the process's end: std::exit does not
+  // destroy main's locals, and they stay reachable from here until then.
+  RunTables left;
+  const int status = run_driver(std::vector<std::string>(argv + 1, argv + argc),
+                                console, &left);
   if (output.error() != 0) {
     std::cerr << format("korvel: standard output: %s\n",
                         std::strerror(output.error()));
   }
-  return status;
+  std::exit(status);
 }

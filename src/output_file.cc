@@ -81,13 +81,17 @@ bool OutputFile::holds(std::string_view bytes) {
 }
 
 bool OutputFile::prepare() {
-  return temporary_.created() || temporary_.create(walked_.folder.get()) ||
-         fail(temporary_.error());
+  return temporary_.created() || create_temporary() || fail(temporary_.error());
+}
+
+bool OutputFile::create_temporary() {
+  // Only a file that replaces nothing can be written without a name.
+  return temporary_.create(walked_.folder.get(),
+                           unnamed_allowed_ && !walked_.exists);
 }
 
 bool OutputFile::write(std::string_view piece) {
-  if (!temporary_.created() && create_error_ == 0 &&
-      !temporary_.create(walked_.folder.get())) {
+  if (!temporary_.created() && create_error_ == 0 && !create_temporary()) {
     create_error_ = temporary_.error();
   }
   if (compare_on_write_ && found_fd() >= 0) same_.compare(piece);

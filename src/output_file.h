@@ -7,7 +7,8 @@
 // already holds exactly the bytes the output would get, read to its end, is
 // left as it is, so that its time stamps tell what changed; any other is
 // replaced safely (safe_replace.h): a temporary file in the same folder,
-// renamed there when complete.
+// renamed there when complete. A new file is written unnamed where the
+// file system allows it, and linked to its name when complete.
 #ifndef KORVEL_OUTPUT_FILE_H_
 #define KORVEL_OUTPUT_FILE_H_
 
@@ -66,6 +67,11 @@ class OutputFile {
   // on any error; the file at the name is then as it was. Can end the run
   // through the check.
   bool commit();
+  // With false, a new file too is written under a temporary name, as
+  // where the file system refuses unnamed files. Tests use it.
+  void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
+  // Whether the output is being written as an unnamed file. Tests use it.
+  bool unnamed() const { return temporary_.unnamed(); }
   // Whether commit() left the file found as it was.
   bool kept() const { return kept_; }
   // The errno of the step that last returned false.
@@ -80,6 +86,8 @@ class OutputFile {
   // Renames the closed temporary file to the name, checking again what
   // stands there when it is not the file found at open().
   bool land();
+  // Makes the temporary file, unnamed where it replaces nothing.
+  bool create_temporary();
   bool fail(int error);
 
   WalkedName walked_;
@@ -94,6 +102,7 @@ class OutputFile {
   TemporaryFile temporary_;
   bool kept_ = false;
   int error_ = 0;
+  bool unnamed_allowed_ = true;
 };
 
 // Where the outputs of a run went, each under a number (a scene's), so that

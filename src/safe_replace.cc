@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -66,22 +68,11 @@ extern "C" void remove_temporary_files(int sig) {
   ::raise(sig);
 }
 
-}  // namespace
-
-void TemporaryFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (name_.empty()) return;
-  StopSignalsBlocked blocked;
-  ::unlinkat(folder_, name_.c_str(), 0);
-  if (slot_ >= 0) slot_used[slot_] = 0;
-  slot_ = -1;
-  name_.clear();
-}
-
-bool TemporaryFile::create(int folder) {
-  discard();
-  folder_ = folder;
+// Calls `make` with new random names ".korvel-XXXXXX" until it returns
+// true or fails (false) with an errno other than EEXIST; false then, with
+// errno set.
+template <typename Make>
+bool with_random_name(Make make) {
   static std::minstd_rand random(std::random_device{}());
   static const char letters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -90,22 +81,65 @@ bool TemporaryFile::create(int folder) {
     for (std::size_t k = name.size() - 6; k < name.size(); ++k) {
       name[k] = letters[random() % (sizeof letters - 1)];
     }
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Gives the open unnamed file `fd` the name `name` in `folder`. Without
+// the right to link by the descriptor itself, the link is made through
+// /proc. Fails with EEXIST when anything stands at the name.
+int link_descriptor(int fd, int folder, const char* name) {
+  if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return -1;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+void TemporaryFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  unnamed_ = false;
+  if (name_.empty()) return;
+  StopSignalsBlocked blocked;
+  ::unlinkat(folder_, name_.c_str(), 0);
+  if (slot_ >= 0) slot_used[slot_] = 0;
+  slot_ = -1;
+  name_.clear();
+}
+
+bool TemporaryFile::create(int folder, bool unnamed) {
+  discard();
+  folder_ = folder;
+  if (unnamed) {
+    // Opened as a plain create would, so it gets 0666 less umask too.
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return true;
+    }
+  }
+  return create_named();
+}
+
+bool TemporaryFile::create_named() {
+  const bool made = with_random_name([&](const std::string& name) {
     // Created as a plain create would, so a new file gets 0666 less umask.
     StopSignalsBlocked blocked;
     fd_ = ::openat(folder_, name.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      name_ = name;
-      slot_ = take_slot(folder_, name);
-      return true;
-    }
-    if (errno != EEXIST) {
-      error_ = errno;
-      return false;
-    }
-  }
-  error_ = EEXIST;
-  return false;
+    if (fd_ < 0) return false;
+    name_ = name;
+    slot_ = take_slot(folder_, name);
+    return true;
+  });
+  if (!made) error_ = errno;
+  return made;
 }
 
 bool TemporaryFile::write(std::string_view bytes) {
@@ -131,13 +165,46 @@ bool TemporaryFile::close(const struct stat* replaced) {
     }
     if (::fchmod(fd_, mode) != 0) return error_ = errno, false;
   }
+  if (unnamed_) return true;  // closed once linked
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return error_ = errno, false;
   return true;
 }
 
+bool TemporaryFile::link_unnamed(const std::string& name) {
+  if (link_descriptor(fd_, folder_, name.c_str()) != 0) {
+    return error_ = errno, false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  unnamed_ = false;
+  if (::close(fd) != 0) {
+    error_ = errno;
+    ::unlinkat(folder_, name.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
 bool TemporaryFile::rename_to(const std::string& name, bool no_replace) {
+  if (unnamed_ && no_replace) return link_unnamed(name);
+  if (unnamed_) {
+    // Only a rename replaces what stands at a name: the file gets a
+    // temporary name first.
+    const bool named = with_random_name([&](const std::string& temporary) {
+      StopSignalsBlocked blocked;
+      if (link_descriptor(fd_, folder_, temporary.c_str()) != 0) return false;
+      name_ = temporary;
+      slot_ = take_slot(folder_, temporary);
+      return true;
+    });
+    if (!named) return error_ = errno, false;
+    const int fd = fd_;
+    fd_ = -1;
+    unnamed_ = false;
+    if (::close(fd) != 0) return error_ = errno, false;
+  }
   StopSignalsBlocked blocked;
   int done = no_replace
                  ? ::renameat2(folder_, name_.c_str(), folder_, name.c_str(),

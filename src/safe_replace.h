@@ -2,9 +2,13 @@
 // folder of the file they replace (".korvel-XXXXXX"), which is renamed
 // over it only when complete, so that no output is ever seen half written
 // and a failure of the run leaves an existing file as it was. A stop
-// signal removes the temporary file before the process ends. Nothing is
-// synced to disk: after a power loss a file holds what the file system
-// kept of it.
+// signal removes the temporary file before the process ends. A file that
+// does not exist yet is written, where the file system allows it, as an
+// unnamed file in its folder (O_TMPFILE) that gets its name by a link once
+// complete: a run stopped at any point, even by SIGKILL, then leaves
+// nothing behind, and the kernel's work of a create and a rename becomes
+// that of one link. Nothing is synced to disk: after a power loss a file
+// holds what the file system kept of it.
 #ifndef KORVEL_SAFE_REPLACE_H_
 #define KORVEL_SAFE_REPLACE_H_
 
@@ -24,19 +28,25 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   // Creates the temporary file in the folder open as `folder` (AT_FDCWD:
-  // the current one), which must stay open while this lives. False on
-  // failure, with error().
-  bool create(int folder);
-  bool created() const { return !name_.empty(); }
+  // the current one), which must stay open while this lives. With
+  // `unnamed`, for a file that will replace nothing, it is first tried as
+  // an unnamed file, and a named one is made where the file system refuses
+  // that. False on failure, with error().
+  bool create(int folder, bool unnamed = false);
+  bool created() const { return unnamed_ || !name_.empty(); }
+  // Whether the file has no name yet (O_TMPFILE). Tests use it.
+  bool unnamed() const { return unnamed_; }
   // Writes all of `bytes`. False on any write error.
   bool write(std::string_view bytes);
-  // Closes the file. With `replaced`, it first takes that file's mode and,
-  // where the user may set them (as root, always), its owner and group;
-  // where it cannot, it loses its setuid and setgid bits.
+  // Closes the file (an unnamed one once it is linked). With `replaced`,
+  // it first takes that file's mode and, where the user may set them (as
+  // root, always), its owner and group; where it cannot, it loses its
+  // setuid and setgid bits.
   bool close(const struct stat* replaced);
-  // Renames the closed file to `name` in its folder. With `no_replace` it
-  // fails with EEXIST when anything stands at `name`, and stays for
-  // another try.
+  // Renames the closed file to `name` in its folder, or links an unnamed
+  // one there. With `no_replace` it fails with EEXIST when anything stands
+  // at `name`, and stays for another try; without, an unnamed file first
+  // gets a temporary name to be renamed from.
   bool rename_to(const std::string& name, bool no_replace);
   // Removes the file, when there is one.
   void discard();
@@ -44,8 +54,14 @@ class TemporaryFile {
   int error() const { return error_; }
 
  private:
+  // Creates the file under a new random name.
+  bool create_named();
+  // Links the unnamed file to `name` in its folder and closes it.
+  bool link_unnamed(const std::string& name);
+
   int fd_ = -1;
   int folder_ = -1;
+  bool unnamed_ = false;
   std::string name_;
   int slot_ = -1;  // where the signal cleanup knows the file
   int error_ = 0;

@@ -84,20 +84,18 @@ char* ValueTexts::put(std::size_t v, char* out) const {
   return out + whole;
 }
 
-SceneAssembler::SceneAssembler(const SceneSyntax& syntax, std::string_view data,
+SceneAssembler::SceneAssembler(std::string_view data,
                                const VariableTable& variables, int decimals)
     : data_(data),
+      pieces_(variables.references()),
       references_(variables.var_count(), 0),
       texts_(variables.var_count(), decimals) {
   std::size_t literal = 0;
-  for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
-    std::size_t variable =
-        variables.find_variable(reference_name(data, open, close)).value();
-    pieces_.push_back({literal, open - literal, variable});
-    literal_bytes_ += open - literal;
-    ++references_[variable];
-    literal = close + 1;
-  });
+  for (const Reference& piece : pieces_) {
+    literal_bytes_ += piece.open - literal;
+    ++references_[piece.variable];
+    literal = piece.close + 1;
+  }
   tail_ = literal;
   literal_bytes_ += data.size() - tail_;
 }
@@ -111,9 +109,12 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
   }
   scene_.resize(size + ValueTexts::slot_size);
   char* out = scene_.data();
-  for (const Piece& piece : pieces_) {
-    std::memcpy(out, data_.data() + piece.begin, piece.length);
-    out = texts_.put(piece.variable, out + piece.length);
+  std::size_t literal = 0;
+  for (const Reference& piece : pieces_) {
+    const std::size_t length = piece.open - literal;
+    std::memcpy(out, data_.data() + literal, length);
+    out = texts_.put(piece.variable, out + length);
+    literal = piece.close + 1;
   }
   std::memcpy(out, data_.data() + tail_, data_.size() - tail_);
   return std::string_view(scene_.data(), size);
@@ -264,7 +265,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        RunFiles& files, std::ostream& err) {
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
-  SceneAssembler assembler(ctx.syntax, data.bytes, variables, ctx.decimals);
+  SceneAssembler assembler(data.bytes, variables, ctx.decimals);
   for (std::size_t at = 0; at < scenes.size(); ++at) {
     const std::int64_t scene = scenes[at];
     const std::string_view text = assembler.assemble(values, scene);

@@ -64,30 +64,22 @@ class ValueTexts {
   std::string long_texts_;
 };
 
-// The data read once into literal runs and references, from which the text
-// of each scene is put together.
+// The data as literal runs between the references that the collection
+// recorded, from which the text of each scene is put together.
 class SceneAssembler {
  public:
-  // Reads the references of `data` (which must outlive the assembler) by
-  // `syntax`; every name must be in `variables`. Values are written with
+  // Takes the references recorded in `variables` (by collect_variables on
+  // `data`); both must outlive the assembler. Values are written with
   // `decimals` decimals (0 to 9).
-  SceneAssembler(const SceneSyntax& syntax, std::string_view data,
-                 const VariableTable& variables,
+  SceneAssembler(std::string_view data, const VariableTable& variables,
                  int decimals = default_decimals);
 
   // Returns the text of scene `scene` (from 1), valid until the next call.
   std::string_view assemble(const ValueTable& values, std::int64_t scene);
 
  private:
-  // The data bytes [begin, begin + length), then the value text of
-  // `variable`.
-  struct Piece {
-    std::size_t begin;
-    std::size_t length;
-    std::size_t variable;
-  };
   std::string_view data_;
-  std::vector<Piece> pieces_;
+  const std::vector<Reference>& pieces_;  // each after the literal run before
   std::size_t tail_ =
       0;  // where the literal run after the last reference begins
   std::size_t literal_bytes_ = 0;

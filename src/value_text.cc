@@ -133,14 +133,76 @@ std::size_t write_text(float value, char* out) {
   return static_cast<std::size_t>(end - begin);
 }
 
+// The texts of 0 to 999 for the table path: `whole` holds up to three
+// digits and, in its last byte, their count; `fraction` a point and three
+// digits. 8 KB, so both stay in the first-level cache.
+struct SmallTexts {
+  char whole[1000][4];
+  char fraction[1000][4];
+};
+
+constexpr SmallTexts make_small_texts() {
+  SmallTexts texts{};
+  for (int n = 0; n < 1000; ++n) {
+    const char digits[3] = {static_cast<char>('0' + n / 100),
+                            static_cast<char>('0' + n / 10 % 10),
+                            static_cast<char>('0' + n % 10)};
+    const int length = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+    for (int k = 0; k < length; ++k) {
+      texts.whole[n][k] = digits[3 - length + k];
+    }
+    texts.whole[n][3] = static_cast<char>(length);
+    texts.fraction[n][0] = '.';
+    for (int k = 0; k < 3; ++k) texts.fraction[n][k + 1] = digits[k];
+  }
+  return texts;
+}
+
+constexpr SmallTexts small_texts = make_small_texts();
+
+// The value text with three decimals by table for the common range, a
+// magnitude below 999.9995: its units of 0.001, made exactly as
+// write_text<3> makes them, come to below 10^6, and their whole part and
+// decimals are each copied from small_texts with one 4-byte move. Any
+// other value goes to write_text<3>.
+std::size_t write_text_3_by_table(float value, char* out) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exponent_bits = static_cast<int>((bits >> 23) & 0xFF);
+  // Below 2^10 (exponent_bits < 137): the shift is at least 14.
+  if (exponent_bits >= 137) return write_text<3>(value, out);
+  const std::uint32_t fraction_bits = bits & 0x7FFFFF;
+  const std::uint64_t mantissa =
+      exponent_bits ? (fraction_bits | 0x800000u) : fraction_bits;
+  const int shift = 150 - (exponent_bits ? exponent_bits : 1);
+  const std::uint64_t in_units =
+      shift < 64
+          ? (mantissa * 1000 + (std::uint64_t{1} << (shift - 1))) >> shift
+          : 0;
+  if (in_units >= 1000000) return write_text<3>(value, out);
+  char* const begin = out;
+  *out = '-';
+  out += (bits >> 31) != 0 && mantissa != 0;
+  const char* whole = small_texts.whole[in_units / 1000];
+  std::memcpy(out, whole, 4);
+  out += whole[3];
+  std::memcpy(out, small_texts.fraction[in_units % 1000], 4);
+  return static_cast<std::size_t>(out + 4 - begin);
+}
+
 }  // namespace
 
 std::size_t write_value_text(float value, int decimals, char* out) {
   static constexpr std::size_t (*writers[max_decimals + 1])(float, char*) = {
-      write_text<0>, write_text<1>, write_text<2>, write_text<3>,
+      write_text<0>, write_text<1>, write_text<2>, write_text_3_by_table,
       write_text<4>, write_text<5>, write_text<6>, write_text<7>,
       write_text<8>, write_text<9>};
   return writers[decimals](value, out);
+}
+
+std::size_t write_value_text_general(float value, int decimals, char* out) {
+  if (decimals == 3) return write_text<3>(value, out);
+  return write_value_text(value, decimals, out);
 }
 
 void append_value_text(float value, int decimals, std::string& text) {

@@ -23,6 +23,11 @@ inline constexpr std::size_t max_value_text = 56;
 // the nearest unit of the last one, a tie away from zero.
 std::size_t write_value_text(float value, int decimals, char* out);
 
+// The same without the table path that three decimals take for a
+// magnitude below 999.9995 (its gain is in the README's Performance
+// section). Tests compare the two.
+std::size_t write_value_text_general(float value, int decimals, char* out);
+
 // The same with three decimals.
 inline std::size_t write_value_text(float value, char* out) {
   return write_value_text(value, default_decimals, out);

@@ -1,16 +1,17 @@
 // variables: the variables that the data file refers to. The quick scan
 // counts the REPLACE MARKs; the collection stores each distinct name in the
-// VariableTable, in order of first appearance, where the array reader and
-// the scene writer look names up.
+// VariableTable, in order of first appearance, where the array reader
+// looks names up, and records each reference's place and variable, which
+// the scene writer puts together without reading the data again.
 #ifndef KORVEL_VARIABLES_H_
 #define KORVEL_VARIABLES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "scene_syntax.h"
@@ -21,8 +22,19 @@
 inline constexpr std::size_t max_name_length = 19;
 inline constexpr std::size_t max_header_name_length = 20;
 
+// A reference of the data: its marks stand at `open` and `close`, and it
+// names variable `variable`.
+struct Reference {
+  std::size_t open;
+  std::size_t close;
+  std::size_t variable;
+};
+
 // The distinct variable names, each cut to max_name_length bytes, with an
-// index on the name with A-Z folded to a-z (no other byte is folded).
+// index on the name with A-Z folded to a-z (no other byte is folded), and
+// the data's references in order. The
+// index is one flat table, open addressed and kept at most half full (8
+// to 16 bytes a name besides its string).
 class VariableTable {
  public:
   std::size_t var_count() const { return names_.size(); }
@@ -33,10 +45,27 @@ class VariableTable {
   std::optional<std::size_t> find_variable(std::string_view name) const;
   // Adds `name` if no equal name is stored; returns false if one is.
   bool add_variable(std::string_view name);
+  // Returns the index of the stored name equal to `name`, added first when
+  // there is none.
+  std::size_t variable_of(std::string_view name);
+  // The references recorded by collect_variables, in the data's order.
+  const std::vector<Reference>& references() const { return references_; }
+  // Records a reference to variable `variable`.
+  void add_reference(const Reference& reference) {
+    references_.push_back(reference);
+  }
 
  private:
+  // The slot where `name`, whose hash is `hash`, stands or would stand.
+  std::size_t slot_of(std::string_view name, std::uint64_t hash) const;
+  // Doubles the index.
+  void grow();
+
   std::vector<std::string> names_;
-  std::unordered_map<std::string, std::size_t> index_;  // folded name
+  // Per slot: 0 when free, otherwise the name's index + 1 in the low 32
+  // bits and the high bits of its hash above.
+  std::vector<std::uint64_t> slots_;
+  std::vector<Reference> references_;
 };
 
 // The name of the reference whose marks stand at `open` and `close`, cut
@@ -51,7 +80,8 @@ void quick_scan(const SceneSyntax& syntax, std::string_view data,
                 std::ostream& out);
 
 // Returns the distinct names of the references, in order of first
-// appearance, and prints "%d real variables found...".
+// appearance, with every reference recorded, and prints "%d real
+// variables found...".
 VariableTable collect_variables(const SceneSyntax& syntax,
                                 std::string_view data, std::ostream& out);
 

@@ -151,8 +151,8 @@ std::pair<int, int> count_scene_files(const std::string& folder) {
 }
 
 // A run of 100 scene files of 2 MB each is killed once scene file `after`
-// has appeared. Every scene file then present must be complete; the one
-// being written may only be left as a temporary file.
+// has appeared. Every scene file then present must be complete, and the
+// one being written, a new file written unnamed, leaves nothing.
 TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
   const int scenes = kScenes;
   const std::string& filler = kBigFiller;
@@ -180,7 +180,7 @@ TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
     const auto [complete, temporary] = count_scene_files(dir.path());
     EXPECT_GE(complete, after);
     EXPECT_LT(complete, scenes) << "the run ended before it was killed";
-    EXPECT_LE(temporary, 1);
+    EXPECT_EQ(0, temporary);
   }
 }
 
@@ -201,9 +201,10 @@ std::string long_run_messages(int scenes) {
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// SIGINT, SIGTERM or SIGHUP while a scene file is being written: the
+// SIGINT, SIGTERM or SIGHUP while a scene file is being replaced: the
 // temporary file goes, the run ends by the same signal, and every message
-// printed so far has reached standard output (a pipe here).
+// printed so far has reached standard output (a pipe here). Every scene
+// file is then either as it was or complete.
 TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
   const std::string array = counting_array(kScenes);
   for (int sig : kStopSignals) {
@@ -211,6 +212,9 @@ TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
     ScopedTempDir dir;
     write_file("d.dat", "<#v#>" + kBigFiller);
     write_file("d.arr", array);
+    for (int n = 1; n <= kScenes; ++n) {
+      write_file("ball" + std::to_string(n) + ".dat", "old");
+    }
     KorvelRun run;
     run.args = {"/Dd", "/Ad", "/C" + std::to_string(kScenes), "/Oball"};
     KorvelProcess process(dir.path(), run);
@@ -225,9 +229,17 @@ TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
     const KorvelResult got = process.finish();
     EXPECT_EQ(1000 + sig, got.status);
     EXPECT_EQ(long_run_messages(kScenes), got.output);
-    const auto [complete, temporary] = count_scene_files(dir.path());
-    EXPECT_LT(complete, kScenes) << "the run ended before the signal";
-    EXPECT_EQ(0, temporary);
+    int replaced = 0;
+    for (const auto& [name, contents] : folder_contents(dir.path())) {
+      if (name == "d.dat" || name == "d.arr") continue;
+      EXPECT_NE(0u, name.rfind(".korvel-", 0)) << "temporary file " << name;
+      const std::string number = name.substr(4, name.size() - 8);
+      if (contents == "old") continue;
+      EXPECT_TRUE(contents == "<" + number + ".000>" + kBigFiller)
+          << name << " is not complete (" << contents.size() << " bytes)";
+      ++replaced;
+    }
+    EXPECT_LT(replaced, kScenes) << "the run ended before the signal";
   }
 }
 

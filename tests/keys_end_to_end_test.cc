@@ -638,6 +638,7 @@ TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
   ScopedTempDir dir;
   // Nine million rows: long enough to be stopped while it writes.
   write_file("k.key", "sweep\na 1 to 3000 step 1\nb 1 to 3000 step 1\n");
+  write_file("k.arr", "old");  // replaced through a temporary file
   KorvelRun run;
   run.program = KORVEL_KEYS_BINARY;
   run.args = {"k.key"};
@@ -654,7 +655,9 @@ TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
   ASSERT_TRUE(seen);
   ASSERT_EQ(0, ::kill(process.pid(), SIGTERM));
   EXPECT_EQ(1000 + SIGTERM, process.finish().status);
-  EXPECT_EQ(1u, folder_contents(".").size());  // the key file alone
+  const std::map<std::string, std::string> want = {
+      {"k.arr", "old"}, {"k.key", folder_contents(".")["k.key"]}};
+  EXPECT_EQ(want, folder_contents("."));
 }
 
 // Run by a user who may not write the folder, a run whose array file

@@ -635,30 +635,97 @@ TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
        [] { ::symlink("other.dat", "out.dat"); }, false},
       {"nothing", false, [] {}, false},
   };
-  for (const RaceCase& c : cases) {
+  // A new file is linked from an unnamed one, or renamed from a temporary
+  // name where the file system refuses unnamed files.
+  for (bool unnamed : {true, false})
+    for (const RaceCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(unnamed ? "unnamed" : "named");
+      ScopedTempDir dir;
+      write_file("in.dat", "input");
+      write_file("other.dat", "other");
+      if (c.there_at_open) write_file("out.dat", "old");
+      struct stat input;
+      ASSERT_EQ(0, ::stat("in.dat", &input));
+      const FileIdentity in = {input.st_dev, input.st_ino, {}};
+      {
+        OutputFile file;
+        file.allow_unnamed(unnamed);
+        ASSERT_TRUE(file.open("out.dat", [&](const OutputTarget& target) {
+          if (target.file == in) end_run(Status::failed, "refused\n");
+        }));
+        ASSERT_TRUE(file.write("new"));
+        EXPECT_EQ(unnamed && !c.there_at_open, file.unnamed());
+        c.make();
+        Outcome got =
+            capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
+        EXPECT_EQ(c.refused ? "refused\n" : "", got.output);
+      }  // a refused output's temporary file goes with it
+      // The rename replaces a link itself, never the file it leads to.
+      const std::map<std::string, std::string> want = {
+          {"in.dat", "input"}, {"other.dat", "other"}, {"out.dat", c.left}};
+      EXPECT_EQ(want, folder_contents("."));
+    }
+}
+
+// How a new file and a replaced one are written: whether the output may
+// be unnamed, whether a file stands at the name, and what the folder holds
+// while the bytes are written.
+struct WayCase {
+  const char* what;
+  bool unnamed_allowed;
+  bool exists;
+  bool unnamed;                  // written without a name
+  std::size_t entries_on_write;  // in the folder before commit()
+};
+
+const WayCase kWays[] = {
+    {"new file", true, false, true, 0},
+    {"new file, unnamed files refused", false, false, false, 1},
+    {"existing file", true, true, false, 2},
+    {"existing file, unnamed files refused", false, true, false, 2},
+};
+
+TEST(OutputFileTest, NewFilesAreWrittenUnnamedAndExistingOnesReplaced) {
+  for (const WayCase& c : kWays) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    write_file("in.dat", "input");
-    write_file("other.dat", "other");
-    if (c.there_at_open) write_file("out.dat", "old");
-    struct stat input;
-    ASSERT_EQ(0, ::stat("in.dat", &input));
-    const FileIdentity in = {input.st_dev, input.st_ino, {}};
-    {
-      OutputFile file;
-      ASSERT_TRUE(file.open("out.dat", [&](const OutputTarget& target) {
-        if (target.file == in) end_run(Status::failed, "refused\n");
-      }));
-      ASSERT_TRUE(file.write("new"));
-      c.make();
-      Outcome got = capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
-      EXPECT_EQ(c.refused ? "refused\n" : "", got.output);
-    }  // a refused output's temporary file goes with it
-    // The rename replaces a link itself, never the file it leads to.
-    const std::map<std::string, std::string> want = {
-        {"in.dat", "input"}, {"other.dat", "other"}, {"out.dat", c.left}};
+    if (c.exists) write_file("scene.dat", "old");
+    const mode_t old_mask = ::umask(027);
+    OutputFile file;
+    file.allow_unnamed(c.unnamed_allowed);
+    ASSERT_TRUE(file.open("scene.dat", no_check));
+    ASSERT_TRUE(file.write("new"));
+    EXPECT_EQ(c.unnamed, file.unnamed());
+    EXPECT_EQ(c.entries_on_write, folder_contents(".").size());
+    const bool committed = file.commit();
+    ::umask(old_mask);
+    ASSERT_TRUE(committed);
+    const std::map<std::string, std::string> want = {{"scene.dat", "new"}};
     EXPECT_EQ(want, folder_contents("."));
+    struct stat st;
+    ASSERT_EQ(0, ::stat("scene.dat", &st));
+    EXPECT_EQ(c.exists ? 0644u : 0640u, st.st_mode & 07777);
+    EXPECT_EQ(1u, st.st_nlink);
   }
+}
+
+TEST(OutputFileTest, ANewFileStoppedByKillLeavesNothing) {
+  ScopedTempDir dir;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    OutputFile file;
+    if (file.open("scene.dat", no_check) && file.write("half") &&
+        file.unnamed()) {
+      ::raise(SIGKILL);
+    }
+    std::_Exit(1);
+  }
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(folder_contents(".").empty());
 }
 
 }  // namespace

@@ -78,15 +78,17 @@ std::vector<AssemblyCase> assembly_cases() {
 }
 
 TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
-  VariableTable variables = variable_table({"a", "b"});
   ValueTable values;
   values.columns = {kColumn,
                     std::vector<float>(kColumn.rbegin(), kColumn.rend())};
   for (const AssemblyCase& c : assembly_cases()) {
+    std::ostringstream out;
+    const VariableTable variables =
+        collect_variables(SceneSyntax(), c.data, out);
     for (int decimals : {3, 0, 9}) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
                    " decimals");
-      SceneAssembler assembler(SceneSyntax(), c.data, variables, decimals);
+      SceneAssembler assembler(c.data, variables, decimals);
       for (std::int64_t scene = 1; scene <= 6; ++scene) {
         EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
                   assembler.assemble(values, scene))
@@ -99,7 +101,6 @@ TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
 // Texts around the lengths where the writer changes how it keeps them (a
 // slot, a long text, a length beyond a byte), beside numbers in one column.
 TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
-  VariableTable variables = variable_table({"a", "b"});
   ValueTable values;
   std::vector<float> texts;
   for (std::size_t length : {0, 1, 16, 17, 254, 255, 256, 70000}) {
@@ -110,7 +111,10 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
   values.columns = {texts, std::vector<float>(texts.rbegin(), texts.rend())};
   for (const AssemblyCase& c : assembly_cases()) {
     SCOPED_TRACE(c.what);
-    SceneAssembler assembler(SceneSyntax(), c.data, variables);
+    std::ostringstream out;
+    const VariableTable variables =
+        collect_variables(SceneSyntax(), c.data, out);
+    SceneAssembler assembler(c.data, variables);
     for (std::int64_t scene = 1;
          scene <= static_cast<std::int64_t>(texts.size()); ++scene) {
       EXPECT_EQ(substituted(c.data, variables, values, scene, 3),
@@ -129,10 +133,11 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   ctx.syntax.marks = {"{", "}"};
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";
-  VariableTable variables = variable_table({"angle", "X"});
+  std::ostringstream err;
+  VariableTable variables = collect_variables(ctx.syntax, data.bytes, err);
+  err.str("");
   ValueTable values;
   values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
-  std::ostringstream err;
   RunFiles files;
   EXPECT_EQ(2, write_scenes(ctx, data, variables, values, files, err));
   EXPECT_EQ("", err.str());

@@ -26,7 +26,7 @@ struct RunContext {
   int decimals = default_decimals;  // of every value text (F), 0 to 9
   bool texts = false;  // --text: a value in double quotes is a text
   bool script_wanted = false;
-  std::string manifest_name;  // the --manifest FILE; empty without one
+  std::string manifest_name;      // the --manifest FILE; empty without one
   bool long_option_used = false;  // a long option was read (not ignored)
 };
 

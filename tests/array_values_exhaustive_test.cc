@@ -49,7 +49,9 @@ TEST(ShortValuesTest, EveryShortValueAsFromChars) {
       std::from_chars(text, end, plain);
       if (read != static_cast<std::size_t>(end - text) ||
           std::memcmp(&fast, &plain, sizeof fast) != 0) {
-        if (++differ <= 5) ADD_FAILURE() << std::string(text, static_cast<std::size_t>(end - text));
+        if (++differ <= 5)
+          ADD_FAILURE() << std::string(text,
+                                       static_cast<std::size_t>(end - text));
       }
     }
   }

@@ -1,4 +1,6 @@
 // Whole runs in-process, on the small example in examples/.
+#include "driver.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "driver.h"
 #include "expected_texts.h"
 #include "test_util.h"
 
@@ -23,9 +24,9 @@ TEST(RunDriverTest, TheTypicalRunWritesEveryFile) {
   StringByteReader in("");
   std::ostringstream err;
   Console console{out, err, in};
-  EXPECT_EQ(0, run_driver({"/Dball", "/Aball", "/C3", "/Oball", "/IDKB",
-                           "/Sball"},
-                          console));
+  EXPECT_EQ(0,
+            run_driver({"/Dball", "/Aball", "/C3", "/Oball", "/IDKB", "/Sball"},
+                       console));
   EXPECT_EQ(example("ball.out"), out.str());
   std::map<std::string, std::string> want = {
       {"ball.dat", example("ball.dat")},
@@ -53,11 +54,9 @@ TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
   out.str("");
   write_file("b.dat", "{#x#}");
   EXPECT_EQ(0, run_driver({"/Db", "/Aa"}, console));
-  EXPECT_EQ(
-      "Data-name:b.dat\nArrayfile:a.arr\n" +
-      scans(1, 1) +
-      "\n0 datafiles generated.\n",
-      out.str());
+  EXPECT_EQ("Data-name:b.dat\nArrayfile:a.arr\n" + scans(1, 1) +
+                "\n0 datafiles generated.\n",
+            out.str());
 }
 
 TEST(RunDriverTest, UsageTextWithoutArguments) {
@@ -78,7 +77,8 @@ TEST(RunDriverTest, DefaultArrayNameOnlyAfterTheDataFileLoads) {
   EXPECT_EQ(0, run_driver({"x"}, console));
   EXPECT_EQ(
       "Using default array-name:array.arr\n"
-      "No variables or one REPLACE MARK found from data-file...Terminating...\n",
+      "No variables or one REPLACE MARK found from "
+      "data-file...Terminating...\n",
       out.str());
 }
 
@@ -92,8 +92,9 @@ TEST(RunDriverTest, ADataFileThatCannotBeReadEndsTheRunWithStatus10) {
     std::ostringstream err;
     Console console{out, err, in};
     EXPECT_EQ(10, run_driver({std::string("/D") + name}, console));
-    EXPECT_EQ(std::string("Data-name:") + name + ".dat\nCannot open data-file (" +
-                  name + ".dat).\nTerminating...\n",
+    EXPECT_EQ(std::string("Data-name:") + name +
+                  ".dat\nCannot open data-file (" + name +
+                  ".dat).\nTerminating...\n",
               out.str());
   }
 }

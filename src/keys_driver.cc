@@ -30,10 +30,14 @@ namespace {
                            : file_error_line(name, error, "korvel-keys"));
 }
 
+// The line for a failure to write standard output, EIO when the stream
+// left no errno.
+std::string standard_output_line(int error) {
+  return file_error_line("standard output", error ? error : EIO, "korvel-keys");
+}
+
 [[noreturn]] void standard_output_fault(int error) {
-  end_run(Status::keys_file_failed,
-          std::string("korvel-keys: standard output: ") +
-              std::strerror(error ? error : EIO) + "\n");
+  end_run(Status::keys_file_failed, standard_output_line(error));
 }
 
 // Ends the run with status 1 when `output` (the array file or the
@@ -260,10 +264,7 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     // --help and --version: their text must reach standard output.
     errno = 0;
     if (!(out << end.text << std::flush)) {
-      const int error = errno;
-      err << "korvel-keys: standard output: "
-          << std::strerror(error ? error : EIO) << "\n"
-          << std::flush;
+      err << standard_output_line(errno) << std::flush;
       return static_cast<int>(Status::keys_file_failed);
     }
     return 0;

@@ -48,6 +48,13 @@ class VariableTable {
   // Returns the index of the stored name equal to `name`, added first when
   // there is none.
   std::size_t variable_of(std::string_view name);
+  // Same as above, for a name whose hash_of is `hash`.
+  std::size_t variable_of(std::string_view name, std::uint64_t hash);
+  // The hash of `name` that the index files it under.
+  static std::uint64_t hash_of(std::string_view name);
+  // Starts fetching into the cache the index slot where a name of hash
+  // `hash` is first looked for.
+  void prefetch(std::uint64_t hash) const;
   // The references recorded by collect_variables, in the data's order.
   const std::vector<Reference>& references() const { return references_; }
   // Records a reference to variable `variable`.

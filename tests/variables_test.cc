@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,47 @@ TEST(VariablesTest, ScansStoreEachDistinctNameOnce) {
   }
 }
 
+std::string numbered(char letter, int k) {
+  std::string name(1, letter);
+  name += std::to_string(k);
+  return name;
+}
+
+TEST(VariablesTest, EveryReferenceIsRecordedWithItsVariable) {
+  // 200 references to 37 names, some in capitals, so that first and later
+  // references to a name fall in one batch of look-ups and across them.
+  std::string data;
+  std::vector<Reference> want;
+  std::map<std::string, std::size_t> first_seen;
+  std::vector<std::string> want_names;
+  for (int k = 0; k < 200; ++k) {
+    const int n = k * 13 % 37;
+    const std::string name = numbered(k % 3 == 0 ? 'N' : 'n', n);
+    auto [at, added] = first_seen.emplace(numbered('n', n), 0);
+    if (added) {
+      at->second = want_names.size();
+      want_names.push_back(name);
+    }
+    data += "x ";
+    want.push_back({data.size(), data.size() + name.size() + 1, at->second});
+    data += "#" + name + "#";
+  }
+  std::ostringstream out;
+  const VariableTable variables = collect_variables(SceneSyntax(), data, out);
+  std::vector<std::string> names;
+  for (std::size_t v = 0; v < variables.var_count(); ++v) {
+    names.push_back(variables.name(v));
+  }
+  EXPECT_EQ(want_names, names);
+  ASSERT_EQ(want.size(), variables.references().size());
+  for (std::size_t r = 0; r < want.size(); ++r) {
+    const Reference& got = variables.references()[r];
+    EXPECT_EQ(want[r].open, got.open) << r;
+    EXPECT_EQ(want[r].close, got.close) << r;
+    EXPECT_EQ(want[r].variable, got.variable) << r;
+  }
+}
+
 struct StopCase {
   const char* what;
   SceneSyntax syntax;
@@ -245,12 +288,6 @@ TEST(FindVariableTest, FoldsOnlyAToZInEveryByte) {
       EXPECT_EQ(static_cast<std::size_t>(l.found), *hit);
     }
   }
-}
-
-std::string numbered(char letter, int k) {
-  std::string name(1, letter);
-  name += std::to_string(k);
-  return name;
 }
 
 TEST(FindVariableTest, ManyNamesAllFound) {

@@ -5,12 +5,14 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <unordered_map>
 
 #include "manifest.h"
 #include "run_end.h"
 #include "scene_name.h"
 #include "script_generator.h"
+#include "step_ahead.h"
 #include "value_text.h"
 
 ValueTexts::ValueTexts(std::size_t var_count, int decimals)
@@ -101,14 +103,15 @@ SceneAssembler::SceneAssembler(std::string_view data,
 }
 
 std::string_view SceneAssembler::assemble(const ValueTable& values,
-                                          std::int64_t scene) {
+                                          std::int64_t scene,
+                                          std::string& out_text) {
   texts_.make(values, scene);
   std::size_t size = literal_bytes_;
   for (std::size_t v = 0; v < references_.size(); ++v) {
     size += references_[v] * texts_.length(v);
   }
-  scene_.resize(size + ValueTexts::slot_size);
-  char* out = scene_.data();
+  out_text.resize(size + ValueTexts::slot_size);
+  char* out = out_text.data();
   std::size_t literal = 0;
   for (const Reference& piece : pieces_) {
     const std::size_t length = piece.open - literal;
@@ -117,7 +120,7 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
     literal = piece.close + 1;
   }
   std::memcpy(out, data_.data() + tail_, data_.size() - tail_);
-  return std::string_view(scene_.data(), size);
+  return std::string_view(out_text.data(), size);
 }
 
 namespace {
@@ -260,15 +263,44 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
   }
 }
 
+namespace {
+
+// Whether write_scenes makes scenes ahead (AssembleAhead).
+bool assemble_ahead(AssembleAhead ahead, const SceneAssembler& assembler,
+                    std::size_t scene_count) {
+  if (ahead != AssembleAhead::when_large || scene_count < 2) {
+    return ahead == AssembleAhead::always;
+  }
+  return assembler.reference_count() >= assemble_ahead_references &&
+         std::thread::hardware_concurrency() > 1;
+}
+
+}  // namespace
+
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       RunFiles& files, std::ostream& err) {
+                       RunFiles& files, std::ostream& err,
+                       AssembleAhead ahead) {
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
   SceneAssembler assembler(data.bytes, variables, ctx.decimals);
+  // Made ahead, scene i is made in buffers[i % 2], so that the scene after
+  // the one being written can be made at the same time.
+  const bool threaded = assemble_ahead(ahead, assembler, scenes.size());
+  const std::size_t buffer_count = threaded ? 2 : 1;
+  std::string buffers[2];
+  std::string_view made[2];
+  StepAhead assembly(
+      scenes.size(),
+      [&](std::size_t at) {
+        const std::size_t b = at % buffer_count;
+        made[b] = assembler.assemble(values, scenes[at], buffers[b]);
+      },
+      threaded);
   for (std::size_t at = 0; at < scenes.size(); ++at) {
     const std::int64_t scene = scenes[at];
-    const std::string_view text = assembler.assemble(values, scene);
+    assembly.wait(at);
+    const std::string_view text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
     OutputFile file;
     const bool open = file.open(name, [&](const OutputTarget& target) {

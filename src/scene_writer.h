@@ -74,8 +74,18 @@ class SceneAssembler {
   SceneAssembler(std::string_view data, const VariableTable& variables,
                  int decimals = default_decimals);
 
-  // Returns the text of scene `scene` (from 1), valid until the next call.
-  std::string_view assemble(const ValueTable& values, std::int64_t scene);
+  // Returns the text of scene `scene` (from 1), made in `out` and valid
+  // while `out` is left alone. The scenes of one assembler are made one at
+  // a time.
+  std::string_view assemble(const ValueTable& values, std::int64_t scene,
+                            std::string& out);
+  // Same as above, in a buffer of the assembler's own: valid until the next
+  // call.
+  std::string_view assemble(const ValueTable& values, std::int64_t scene) {
+    return assemble(values, scene, scene_);
+  }
+  // The number of references of a scene.
+  std::size_t reference_count() const { return pieces_.size(); }
 
  private:
   std::string_view data_;
@@ -114,16 +124,28 @@ void check_scene_target(const std::string& name, std::int64_t scene,
 void check_manifest_target(const std::string& name, const OutputTarget& target,
                            const RunFiles& files);
 
+// Whether write_scenes makes the text of the next scene on a second thread
+// (step_ahead.h) while it writes the current one: a speed trick, which pays
+// only where putting the value texts into a scene takes longer than handing
+// it over (its gain is in the README's Performance section; a scene of few
+// references, mostly copied, is written no faster). when_large: for scenes
+// of at least assemble_ahead_references references, more than one scene,
+// and more than one core. The files written are the same either way.
+enum class AssembleAhead { never, when_large, always };
+inline constexpr std::size_t assemble_ahead_references = 4096;
+
 // Writes the scene files of the SceneList in order, each unless it already
 // holds its text, through an OutputFile checked by check_scene_target, and
 // records in files.scenes where each went. Returns the number of scenes,
 // written or left as they were (0 for a scene_count below 1). Ends the run
 // as check_frames does for a frame out of range. Ends the run with status
 // 10 when a scene file cannot be opened or written, which prints the scene
-// file's name and the reason on `err` first.
+// file's name and the reason on `err` first. Memory: the texts of two
+// scenes, by `ahead` (above) made one ahead of the write.
 long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
-                       RunFiles& files, std::ostream& err);
+                       RunFiles& files, std::ostream& err,
+                       AssembleAhead ahead = AssembleAhead::when_large);
 
 // Returns the manifest of the run's SceneList (manifest.h): the variables'
 // names, then per scene its number, its file's name and each value's text

@@ -148,6 +148,83 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   EXPECT_EQ(want, folder_contents("."));
 }
 
+// Five scenes of two variables, one a text, through `ahead`; a folder at
+// s<blocked>.dat when `blocked` is not 0. Returns the end's status and
+// output, standard error, and every file of the folder.
+struct AheadRun {
+  Outcome outcome;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+AheadRun write_five_scenes(AssembleAhead ahead, int blocked) {
+  ScopedTempDir dir;
+  if (blocked != 0) {
+    EXPECT_EQ(0,
+              ::mkdir(("s" + std::to_string(blocked) + ".dat").c_str(), 0755));
+  }
+  RunContext ctx;
+  ctx.scene_count = 5;
+  ctx.naming.output_name = "s";
+  ctx.syntax.comment_rule = CommentRule::marks;
+  ctx.syntax.marks = {"{", "}"};
+  InputFile data;
+  data.bytes = "size #r# { #r# } label #t# and #r##t##r#\n";
+  std::ostringstream err;
+  VariableTable variables = collect_variables(ctx.syntax, data.bytes, err);
+  const ValueTable values = read_array_text(
+      "r/t, 5\n1 \"a\"\n2.5 \"a\"\n-3 \"bc\"\n1e9 \"\"\n0.0005 \"d\"\n",
+      "a.arr", 5, variables, err, err, true);
+  err.str("");
+  RunFiles files;
+  AheadRun run;
+  run.outcome = capture([&](std::ostream& out) {
+    out << write_scenes(ctx, data, variables, values, files, err, ahead);
+  });
+  run.err = err.str();
+  run.files = folder_contents(".");
+  return run;
+}
+
+TEST(WriteScenesTest, ScenesMadeAheadAreTheScenesMadeInTurn) {
+  const std::map<std::string, std::string> want = {
+      {"s1.dat", "size 1.000 { #r# } label a and 1.000a1.000\n"},
+      {"s2.dat", "size 2.500 { #r# } label a and 2.500a2.500\n"},
+      {"s3.dat", "size -3.000 { #r# } label bc and -3.000bc-3.000\n"},
+      {"s4.dat",
+       "size 1000000000.000 { #r# } label  and "
+       "1000000000.0001000000000.000\n"},
+      {"s5.dat", "size 0.001 { #r# } label d and 0.001d0.001\n"},
+  };
+  for (AssembleAhead ahead : {AssembleAhead::never, AssembleAhead::always}) {
+    SCOPED_TRACE(ahead == AssembleAhead::always ? "ahead" : "in turn");
+    const AheadRun run = write_five_scenes(ahead, 0);
+    EXPECT_EQ(-1, run.outcome.status);  // the run goes on
+    EXPECT_EQ("5", run.outcome.output);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(want, run.files);
+  }
+}
+
+TEST(WriteScenesTest, AFailureAtASceneMadeAheadLeavesTheScenesBeforeIt) {
+  const AheadRun in_turn = write_five_scenes(AssembleAhead::never, 3);
+  const AheadRun ahead = write_five_scenes(AssembleAhead::always, 3);
+  EXPECT_EQ(10, in_turn.outcome.status);
+  EXPECT_EQ("Cannot open scene-file.\nTerminating...\n",
+            in_turn.outcome.output);
+  EXPECT_EQ((std::vector<std::string>{"s1.dat", "s2.dat", "s3.dat/"}), [&] {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : in_turn.files) {
+      names.push_back(name);
+    }
+    return names;
+  }());
+  EXPECT_EQ(in_turn.outcome.status, ahead.outcome.status);
+  EXPECT_EQ(in_turn.outcome.output, ahead.outcome.output);
+  EXPECT_EQ(in_turn.err, ahead.err);
+  EXPECT_EQ(in_turn.files, ahead.files);
+}
+
 TEST(CheckSceneFilesTest, HardLinksAreOneFile) {
   ScopedTempDir dir;
   write_file("s1.dat", "old");

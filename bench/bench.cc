@@ -415,7 +415,8 @@ void restore_inputs(const Row& row) {
 // the largest output, 4 bytes a value kept, 300 bytes a variable, 48 a
 // reference (here every '#' pair, comments included), 100 a scene and the
 // longest header (here every name with one byte more); with the S option
-// 50 bytes more a scene, three times the old script and 2 MB.
+// 50 bytes more a scene, three times the old script and 2 MB; with 4096
+// references or more, the largest output and 2 MB more.
 double memory_bound_mb(const Prepared& p) {
   const Workload& w = p.w;
   const double mb = 1024.0 * 1024;
@@ -434,6 +435,10 @@ double memory_bound_mb(const Prepared& p) {
   if (!w.script_name.empty()) {
     bytes +=
         50.0 * scenes + 3.0 * static_cast<double>(w.script.size()) + 2 * mb;
+  }
+  // The scene put together on the second thread.
+  if (references >= 4096) {
+    bytes += static_cast<double>(p.largest_output) + 2 * mb;
   }
   return bytes / mb;
 }

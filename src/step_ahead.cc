@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
 #include <utility>
 
 StepAhead::StepAhead(std::size_t count, std::function<void(std::size_t)> step,
@@ -16,9 +17,8 @@ StepAhead::StepAhead(std::size_t count, std::function<void(std::size_t)> step,
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
     thread_ = std::thread([this] { run_steps(); });
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw;
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit on threads): the steps run in wait().
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

@@ -17,9 +17,9 @@
 class StepAhead {
  public:
   // Runs step(0) to step(count - 1), on a thread of its own when
-  // `threaded`, which blocks every signal so that signals reach the
-  // caller's thread; else each in wait(). Step i + 1 starts only once
-  // wait(i) has been called, so it may reuse what step i - 1 made.
+  // `threaded` and one can be made, which blocks every signal so that
+  // signals reach the caller's thread; else each in wait(). Step i + 1 starts
+  // only once wait(i) has been called, so it may reuse what step i - 1 made.
   StepAhead(std::size_t count, std::function<void(std::size_t)> step,
             bool threaded);
   // Lets the step under way end, runs no more, and joins the thread.

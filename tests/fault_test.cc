@@ -193,54 +193,104 @@ bool temporary_file_in(const std::string& folder) {
   return false;
 }
 
-// The messages of the long run up to its scene files.
-std::string long_run_messages(int scenes) {
+// The messages of the long run up to its scene files, its data holding
+// `references` references to one variable.
+std::string long_run_messages(int scenes, int references = 1) {
   return "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:" +
-         std::to_string(scenes) + "\nOutput-name:ball\n" + scans(1, 1) + "\n";
+         std::to_string(scenes) + "\nOutput-name:ball\n" +
+         scans(references, 1) + "\n";
+}
+
+std::string repeated(const std::string& text, int count) {
+  std::string all;
+  for (int k = 0; k < count; ++k) all += text;
+  return all;
 }
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// One run of StopSignalWhileASceneFileIsWritten.
+void stop_while_written(const std::string& array, int references, int sig) {
+  ScopedTempDir dir;
+  write_file("d.dat", repeated("<#v#>", references) + kBigFiller);
+  write_file("d.arr", array);
+  for (int n = 1; n <= kScenes; ++n) {
+    write_file("ball" + std::to_string(n) + ".dat", "old");
+  }
+  KorvelRun run;
+  run.args = {"/Dd", "/Ad", "/C" + std::to_string(kScenes), "/Oball"};
+  KorvelProcess process(dir.path(), run);
+  ASSERT_GT(process.pid(), 0);
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!temporary_file_in(dir.path()) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  ::kill(process.pid(), sig);
+  const KorvelResult got = process.finish();
+  EXPECT_EQ(1000 + sig, got.status);
+  EXPECT_EQ(long_run_messages(kScenes, references), got.output);
+  int replaced = 0;
+  for (const auto& [name, contents] : folder_contents(dir.path())) {
+    if (name == "d.dat" || name == "d.arr") continue;
+    EXPECT_NE(0u, name.rfind(".korvel-", 0)) << "temporary file " << name;
+    const std::string number = name.substr(4, name.size() - 8);
+    if (contents == "old") continue;
+    EXPECT_TRUE(contents ==
+                repeated("<" + number + ".000>", references) + kBigFiller)
+        << name << " is not complete (" << contents.size() << " bytes)";
+    ++replaced;
+  }
+  EXPECT_LT(replaced, kScenes) << "the run ended before the signal";
+}
+
 // SIGINT, SIGTERM or SIGHUP while a scene file is being replaced: the
 // temporary file goes, the run ends by the same signal, and every message
 // printed so far has reached standard output (a pipe here). Every scene
-// file is then either as it was or complete.
+// file is then either as it was or complete. So too when the next scene is
+// being put together on a second thread (5000 references).
 TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
   const std::string array = counting_array(kScenes);
-  for (int sig : kStopSignals) {
-    SCOPED_TRACE(::strsignal(sig));
-    ScopedTempDir dir;
-    write_file("d.dat", "<#v#>" + kBigFiller);
-    write_file("d.arr", array);
-    for (int n = 1; n <= kScenes; ++n) {
-      write_file("ball" + std::to_string(n) + ".dat", "old");
+  for (int references : {1, 5000}) {
+    for (int sig : kStopSignals) {
+      SCOPED_TRACE(std::to_string(references) + " references, " +
+                   ::strsignal(sig));
+      stop_while_written(array, references, sig);
     }
-    KorvelRun run;
-    run.args = {"/Dd", "/Ad", "/C" + std::to_string(kScenes), "/Oball"};
-    KorvelProcess process(dir.path(), run);
-    ASSERT_GT(process.pid(), 0);
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!temporary_file_in(dir.path()) &&
-           std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::yield();
-    }
-    ::kill(process.pid(), sig);
-    const KorvelResult got = process.finish();
-    EXPECT_EQ(1000 + sig, got.status);
-    EXPECT_EQ(long_run_messages(kScenes), got.output);
-    int replaced = 0;
-    for (const auto& [name, contents] : folder_contents(dir.path())) {
-      if (name == "d.dat" || name == "d.arr") continue;
-      EXPECT_NE(0u, name.rfind(".korvel-", 0)) << "temporary file " << name;
-      const std::string number = name.substr(4, name.size() - 8);
-      if (contents == "old") continue;
-      EXPECT_TRUE(contents == "<" + number + ".000>" + kBigFiller)
-          << name << " is not complete (" << contents.size() << " bytes)";
-      ++replaced;
-    }
-    EXPECT_LT(replaced, kScenes) << "the run ended before the signal";
   }
+}
+
+// A run whose scenes would be put together on a second thread, where no
+// thread can be had (its stack, as large as the stack limit, does not fit
+// the address space): the same files, messages and status.
+TEST(FaultTest, NoSecondThreadToBeHadWritesTheSameFiles) {
+#ifdef KORVEL_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+  std::map<std::string, std::string> files[2];
+  KorvelResult results[2];
+  for (int limited : {0, 1}) {
+    SCOPED_TRACE(limited ? "no thread" : "a thread");
+    ScopedTempDir dir;
+    write_file("d.dat", repeated("<#v#>", 5000));
+    write_file("d.arr", counting_array(3));
+    KorvelRun run;
+    run.args = {"/Dd", "/Ad", "/C3", "/Oball"};
+    if (limited) {
+      run.address_limit = 1L << 30;
+      run.stack_limit = 2L << 30;
+    }
+    KorvelProcess process(dir.path(), run);
+    results[limited] = process.finish();
+    files[limited] = folder_contents(dir.path());
+  }
+  EXPECT_EQ(0, results[1].status);
+  EXPECT_EQ(results[0].status, results[1].status);
+  EXPECT_EQ(results[0].output, results[1].output);
+  EXPECT_EQ(5u, files[1].size());
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(repeated("<3.000>", 5000), files[1]["ball3.dat"]);
 }
 
 // The same while the run waits for an array file that is a FIFO, which

@@ -39,6 +39,7 @@ struct KorvelRun {
   std::string path = "/nonexistent";  // PATH: by default no `em` on it
   long file_size_limit = 0;    // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   long address_limit = 0;      // RLIMIT_AS in bytes
+  long stack_limit = 0;        // RLIMIT_STACK in bytes
   bool capture_error = false;  // standard error into `error`
   uid_t user = 0;  // when not 0, the run drops to this uid (and gid) first
   Stdout stdout_to = Stdout::captured;
@@ -116,6 +117,7 @@ class KorvelProcess {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       if (run.file_size_limit > 0) limit(RLIMIT_FSIZE, run.file_size_limit);
       if (run.address_limit > 0) limit(RLIMIT_AS, run.address_limit);
+      if (run.stack_limit > 0) limit(RLIMIT_STACK, run.stack_limit);
       ::alarm(120);  // a run that hangs fails instead of blocking the suite
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);

@@ -33,19 +33,31 @@ struct BadValue {
 // value it takes.
 std::size_t read_short_value(const char* text, float& value);
 
+// The bytes that must be readable at the text of read_signed_short_value.
+inline constexpr std::size_t short_value_room = 33;
+
+// Reads a value of the short plain form with its optional sign at `text`,
+// of which short_value_room bytes must be readable. Returns the bytes read,
+// or 0, having read nothing, for a value of any other form.
+inline std::size_t read_signed_short_value(const char* text, float& value) {
+  const bool negative = text[0] == '-';
+  const std::size_t sign = text[0] == '+' || negative;
+  const std::size_t length = read_short_value(text + sign, value);
+  if (length == 0) return 0;
+  if (negative) value = -value;
+  return sign + length;
+}
+
 // The fast path of read_value: skips the white space in the buffer, then
 // reads a value of the short plain form with its sign that ends inside the
 // buffer. Returns false, having read no more, for a value of any other form.
 inline bool read_short(Input& in, float& value) {
   in.skip_spaces_ahead();
   const std::string_view ahead = in.ahead();
-  if (ahead.size() < 33) return false;
-  const bool negative = ahead[0] == '-';
-  const std::size_t sign = ahead[0] == '+' || negative;
-  const std::size_t length = read_short_value(ahead.data() + sign, value);
+  if (ahead.size() < short_value_room) return false;
+  const std::size_t length = read_signed_short_value(ahead.data(), value);
   if (length == 0) return false;
-  if (negative) value = -value;
-  in.skip_ahead(sign + length);
+  in.skip_ahead(length);
   return true;
 }
 

@@ -20,44 +20,22 @@ ValueTexts::ValueTexts(std::size_t var_count, int decimals)
       long_begins_(var_count, 0),
       long_lengths_(var_count, 0) {}
 
-void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
-  const std::size_t count = lengths_.size();
-  const std::size_t first = static_cast<std::size_t>(scene - 1);
-  std::size_t scenes = scenes_per_batch;
-  for (std::size_t v = 0; v < count; ++v) {
-    const std::size_t size = values.columns[v].size();
-    scenes = std::min(scenes, size > first ? size - first : 1);
-  }
-  batch_.resize(scenes * count);
-  for (std::size_t v = 0; v < count; ++v) {
-    const float* column = values.columns[v].data() + first;
-    for (std::size_t k = 0; k < scenes; ++k) batch_[k * count + v] = column[k];
-  }
-  batch_first_ = scene;
-  batch_count_ = static_cast<std::int64_t>(scenes);
-}
-
 void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
-  if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
-    load_batch(values, scene);
-  }
-  const float* const row =
-      batch_.data() +
-      static_cast<std::size_t>(scene - batch_first_) * lengths_.size();
   std::size_t long_at = 0;
   for (std::size_t v = 0; v < lengths_.size(); ++v) {
+    const float value = values.value(v, scene);
     // A text written into its slot may run over into the next ones, which
     // are written after it; max_value_text bytes after the last slot take
     // the longest.
     char* const text = slots_.data() + v * slot_size;
     std::string_view bytes;
-    if (ValueTable::is_text(row[v])) {
-      bytes = values.text(row[v]);
+    if (ValueTable::is_text(value)) {
+      bytes = values.text(value);
       if (bytes.size() <= slot_size) {
         std::memcpy(text, bytes.data(), bytes.size());
       }
     } else {
-      bytes = std::string_view(text, write_value_text(row[v], decimals_, text));
+      bytes = std::string_view(text, write_value_text(value, decimals_, text));
     }
     const std::size_t length = bytes.size();
     if (length > slot_size) {

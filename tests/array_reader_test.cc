@@ -374,7 +374,7 @@ void expect_good(const GoodArrayCase& c, const VariableTable& variables) {
   Read got = read_text(c.array_text, c.scene_count, variables);
   EXPECT_EQ(-1, got.outcome.status);
   EXPECT_EQ("\n", got.outcome.output);
-  EXPECT_EQ(c.columns, got.values.columns);
+  EXPECT_EQ(c.columns, value_columns(got.values));
 }
 
 void expect_bad(const BadArrayCase& c, const VariableTable& variables) {
@@ -473,7 +473,7 @@ using Cells = std::vector<std::vector<std::string>>;
 
 Cells cells(const ValueTable& values) {
   Cells got;
-  for (const std::vector<float>& column : values.columns) {
+  for (const std::vector<float>& column : value_columns(values)) {
     got.emplace_back();
     for (float value : column) {
       std::string cell = ValueTable::is_text(value) ? "t:" : "n:";
@@ -536,7 +536,7 @@ TEST(ArrayTextsTest, NumbersReadAsWithoutText) {
     SCOPED_TRACE(c.what);
     Read got = read_text(c.array_text, c.scene_count, variables, true);
     EXPECT_EQ(-1, got.outcome.status);
-    EXPECT_EQ(c.columns, got.values.columns);
+    EXPECT_EQ(c.columns, value_columns(got.values));
   }
   for (const BadArrayCase& c : kBadArrays) {
     SCOPED_TRACE(c.what);
@@ -655,9 +655,10 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("\n", got.output);
-  ASSERT_EQ(2u, values.columns.size());
-  EXPECT_EQ(std::vector<float>(rows, 12.3456f), values.columns[0]);
-  EXPECT_EQ(std::vector<float>(rows, -750.0f), values.columns[1]);
+  const Columns columns = value_columns(values);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ(std::vector<float>(rows, 12.3456f), columns[0]);
+  EXPECT_EQ(std::vector<float>(rows, -750.0f), columns[1]);
 }
 
 TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {

@@ -23,13 +23,16 @@
 #include "variables.h"
 
 // The value texts of one scene, one per variable, each made once however
-// often the scene uses it: a number's decimal text, or a text's bytes. A
-// speed trick, measured with bench/run (the figures are in the README's
-// Performance section): a text lives in a slot of slot_size bytes
-// and is copied out with one fixed-size move, a longer one kept apart.
+// often the scene uses it: a number's decimal text, or a text's bytes. Two
+// speed tricks, each measured with bench/run (the figures are in the
+// README's Performance section): a text lives in a slot of slot_size bytes
+// and is copied out with one fixed-size move, a longer one kept apart; and
+// the values are fetched for scenes_per_batch scenes at a time, block by
+// block, each block's rows for those scenes read in one sweep.
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;
+  static constexpr std::int64_t scenes_per_batch = 16;
 
   // Texts of `var_count` variables with `decimals` decimals (0 to 9).
   ValueTexts(std::size_t var_count, int decimals);
@@ -43,6 +46,18 @@ class ValueTexts {
   char* put(std::size_t v, char* out) const;
 
  private:
+  // Copies the values of up to scenes_per_batch scenes from `scene` on
+  // into batch_, scene by scene.
+  void load_batch(const ValueTable& values, std::int64_t scene);
+
+  std::vector<float> batch_;  // batch_count_ rows of one value per variable
+  std::int64_t batch_first_ = 0;
+  std::int64_t batch_count_ = 0;
+  // The variable of each column of the blocks, block after block, skip for
+  // a column whose variable was placed in a later block; made at the first
+  // batch.
+  static constexpr std::uint32_t skip = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> variable_at_;
   int decimals_;
   // A length from long_length on, which only a text value reaches, is in
   // long_lengths_.

@@ -211,7 +211,6 @@ class ArrayReader {
   // the file does not bear out reserves no more memory than the file's
   // size.
   void start_block(std::int32_t row_count) {
-    slot_.assign(column_count_, skip);
     scratch_.assign(matches_.size(), 0);
     if (matches_.empty()) return;
     std::size_t room = static_cast<std::size_t>(
@@ -222,7 +221,6 @@ class ArrayReader {
     const std::size_t block = values_.add_block(matches_.size(), room);
     for (std::size_t k = 0; k < matches_.size(); ++k) {
       values_.place(matches_[k].variable, block, k);
-      slot_[matches_[k].column] = static_cast<std::uint32_t>(k);
     }
   }
 
@@ -310,6 +308,7 @@ class ArrayReader {
   void read_row(std::int32_t r) {
     const bool kept = r < scene_count_ && !matches_.empty();
     float* const row = kept ? values_.add_row() : scratch_.data();
+    next_match_ = 0;
     for (std::size_t j = 0; j < column_count_; ++j) {
       if (!texts_) j = read_short_values(row, j);
       if (j == column_count_) return;
@@ -319,14 +318,17 @@ class ArrayReader {
 
   // Reads the values of the current row from column j on into `row` while
   // each is of the short plain form and the buffer holds short_value_room
-  // bytes from it, counting the values of each line as read_one_value
-  // does. Returns the column of the first value not read.
+  // bytes from it, counting the values of each line and moving on through
+  // the matches as read_one_value does. Returns the column of the first
+  // value not read.
   std::size_t read_short_values(float* row, std::size_t j) {
     const std::string_view ahead = in_.ahead();
     const char* from = ahead.data();  // of the bytes not yet skipped
     const char* p = from;
     const char* const end = from + ahead.size();
-    const std::uint32_t* const slot = slot_.data();
+    const Match* const matches = matches_.data();
+    const std::size_t match_count = matches_.size();
+    std::size_t m = next_match_;
     const std::size_t columns = column_count_;
     std::size_t on_line = 0;
     for (; j < columns; ++j) {
@@ -346,8 +348,9 @@ class ArrayReader {
       if (length == 0) break;
       p += length;
       ++on_line;
-      if (slot[j] != skip) row[slot[j]] = value;
+      if (m < match_count && matches[m].column == j) row[m++] = value;
     }
+    next_match_ = m;
     in_.skip_ahead(static_cast<std::size_t>(p - from));
     if (on_line > 0) diagnostics_.rows().values_on(in_.line(), on_line);
     return j;
@@ -368,8 +371,11 @@ class ArrayReader {
       value = *number;
     }
     diagnostics_.rows().value_on(in_.line());
-    const std::uint32_t k = slot_[j];
-    if (!kept || k == skip) return;
+    if (next_match_ == matches_.size() || matches_[next_match_].column != j) {
+      return;
+    }
+    const std::size_t k = next_match_++;
+    if (!kept) return;
     if (is_text) value = text_value(row, k, r);
     row[k] = value;
   }
@@ -377,7 +383,7 @@ class ArrayReader {
   // The slot value of text_ in column k of row r, a kept row: the previous
   // row's when that holds the same text, as a text column mostly repeats
   // its texts, or else a new text's.
-  float text_value(const float* row, std::uint32_t k, std::int32_t r) {
+  float text_value(const float* row, std::size_t k, std::int32_t r) {
     if (r > 0) {
       const float previous = (row - matches_.size())[k];
       if (ValueTable::is_text(previous) && values_.text(previous) == text_) {
@@ -500,11 +506,10 @@ class ArrayReader {
   std::optional<std::size_t> first_match_;
   std::vector<Match> matches_;
   std::vector<std::size_t> match_of_;
-  // Where each column's value goes in a row of the group's block, skip for
-  // a column that no kept variable takes; and a row for the values of rows
-  // that are not kept.
-  static constexpr std::uint32_t skip = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> slot_;
+  // The match of the next matched column of the row being read, its
+  // place in matches_ being its column in a row of the group's block; and
+  // a row for the values of rows that are not kept.
+  std::size_t next_match_ = 0;
   std::vector<float> scratch_;
   // Where the comment that skip_gap() last entered began, and whether the
   // end of the file came inside it.

@@ -1,9 +1,6 @@
 #include "array_value.h"
 
-#include <bit>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 

@@ -25,8 +25,10 @@
 // block for each group that matched a variable, holding the group's kept
 // rows one after another, a row being the values of its matched columns
 // side by side in column order; and for each variable its place, the block
-// and the column in the block's rows. A block grows only as the array file
-// supplies its rows, so nothing is sized by scene_count ahead of the rows.
+// and the column in the block's rows. A variable matched again takes the
+// later group's column, and a block whose every column a later group took
+// lets its rows go. A block grows only as the array file supplies its rows,
+// so nothing is sized by scene_count ahead of the rows.
 // value(v, s) is variable v's value for scene s (from 1).
 // A slot holds a number, or a text as a quiet NaN (which no number read is)
 // whose sign and payload give the text's place in one arena of text bytes:
@@ -35,9 +37,11 @@ struct ValueTable {
   struct Block {
     std::vector<float> rows;  // width values a row
     std::size_t width = 0;
+    std::size_t live = 0;  // columns that are still a variable's place
   };
+  static constexpr std::uint32_t no_block = 0xFFFFFFFFu;
   struct Place {
-    std::uint32_t block = 0;
+    std::uint32_t block = no_block;
     std::uint32_t column = 0;
   };
   std::vector<Block> blocks;
@@ -68,9 +72,15 @@ struct ValueTable {
     blocks.back().rows.reserve(room * width);
     return blocks.size() - 1;
   }
-  // Gives variable v the column `column` of block `block`.
+  // Gives variable v the column `column` of block `block`. A block none of
+  // whose columns is a variable's place any more lets its rows go.
   void place(std::size_t v, std::size_t block, std::size_t column) {
     if (places.size() <= v) places.resize(v + 1);
+    const std::uint32_t before = places[v].block;
+    if (before != no_block && --blocks[before].live == 0) {
+      std::vector<float>().swap(blocks[before].rows);
+    }
+    ++blocks[block].live;
     places[v] = {static_cast<std::uint32_t>(block),
                  static_cast<std::uint32_t>(column)};
   }

@@ -801,6 +801,22 @@ TEST(ArrayReaderTest, FastAndPlainPathsMeetAtEveryBufferEnd) {
   }
 }
 
+TEST(ArrayReaderTest, AGroupWhoseVariablesALaterOneTookLetsItsRowsGo) {
+  VariableTable variables = variable_table({"radius", "height", "z"});
+  Read got = read_text(
+      "radius/height,3 1 2 3 4 5 6\nheight/radius,3 7 8 9 10 11 12\n"
+      "radius,3 13 14 15\nz/height,3 19 16 20 17 21 18 never read",
+      3, variables);
+  EXPECT_EQ(-1, got.outcome.status);
+  EXPECT_EQ((Columns{{13, 14, 15}, {16, 17, 18}, {19, 20, 21}}),
+            value_columns(got.values));
+  ASSERT_EQ(4u, got.values.blocks.size());
+  EXPECT_EQ(0u, got.values.blocks[0].rows.capacity());
+  EXPECT_EQ(0u, got.values.blocks[1].rows.capacity());
+  EXPECT_EQ(3u, got.values.blocks[2].rows.size());
+  EXPECT_EQ(6u, got.values.blocks[3].rows.size());
+}
+
 TEST(ArrayReaderTest, FilesThatCannotBeRead) {
   ScopedTempDir dir;
   std::filesystem::create_directory("folder.arr");

@@ -84,7 +84,7 @@ void BM_ArrayValues(benchmark::State& state) {
     std::ostringstream out;
     ValueTable table = read_array_text(text, "array.arr", ctx.scene_count,
                                        variables, out, out);
-    benchmark::DoNotOptimize(table.columns.data());
+    benchmark::DoNotOptimize(table.blocks.data());
   }
   state.SetItemsProcessed(state.iterations() * columns * rows);
   state.SetBytesProcessed(state.iterations() * text.size());
@@ -104,10 +104,12 @@ void BM_SceneAssembly(benchmark::State& state) {
   }
   ValueTable values;
   std::vector<std::string> texts = value_texts(count * 16);
-  values.columns.resize(count);
-  for (std::size_t v = 0; v < count; ++v) {
-    for (std::size_t s = 0; s < 16; ++s) {
-      values.columns[v].push_back(std::stof(texts[v * 16 + s]));
+  const std::size_t block = values.add_block(count, 16);
+  for (std::size_t v = 0; v < count; ++v) values.place(v, block, v);
+  for (std::size_t s = 0; s < 16; ++s) {
+    float* row = values.add_row();
+    for (std::size_t v = 0; v < count; ++v) {
+      row[v] = std::stof(texts[v * 16 + s]);
     }
   }
   std::ostringstream out;

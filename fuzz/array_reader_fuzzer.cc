@@ -53,13 +53,14 @@ bool same_bits(const ValueTable& table_a, const ValueTable& table_b) {
       table_a.text_ends != table_b.text_ends) {
     return false;
   }
-  const std::vector<std::vector<float>>& a = table_a.columns;
-  const std::vector<std::vector<float>>& b = table_b.columns;
-  if (a.size() != b.size()) return false;
-  for (std::size_t v = 0; v < a.size(); ++v) {
-    if (a[v].size() != b[v].size() ||
-        std::memcmp(a[v].data(), b[v].data(), a[v].size() * sizeof(float))) {
-      return false;
+  if (table_a.places.size() != table_b.places.size()) return false;
+  for (std::size_t v = 0; v < table_a.places.size(); ++v) {
+    const std::size_t rows = table_a.row_count(v);
+    if (rows != table_b.row_count(v)) return false;
+    for (std::size_t s = 1; s <= rows; ++s) {
+      const float a = table_a.value(v, static_cast<std::int64_t>(s));
+      const float b = table_b.value(v, static_cast<std::int64_t>(s));
+      if (std::memcmp(&a, &b, sizeof a) != 0) return false;
     }
   }
   return true;
@@ -147,11 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   }
   if (from_text.status == -1) {
     const ValueTable& values = from_text.values;
-    if (values.columns.size() != variables.var_count()) std::abort();
+    if (values.places.size() != variables.var_count()) std::abort();
     if (!ctx.texts && !values.text_ends.empty()) std::abort();
-    for (const std::vector<float>& column : values.columns) {
-      if (column.size() < 3) std::abort();
-      for (float value : column) {
+    for (std::size_t v = 0; v < values.places.size(); ++v) {
+      if (values.row_count(v) < 3) std::abort();
+      for (std::size_t s = 1; s <= values.row_count(v); ++s) {
+        const float value = values.value(v, static_cast<std::int64_t>(s));
         if (!ValueTable::is_text(value)) continue;
         const std::size_t k = ValueTable::text_index(value);
         if (k >= values.text_ends.size() ||

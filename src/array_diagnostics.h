@@ -23,14 +23,16 @@ class RowLines {
   // Begins the rows of a group of `columns` names.
   void start(std::size_t columns) { *this = RowLines(columns); }
   // Counts a value read on `line`.
-  void value_on(long long line) {
+  void value_on(long long line) { values_on(line, 1); }
+  // Counts `count` values (at least 1) read on `line`.
+  void values_on(long long line, std::size_t count) {
     if (line == line_) {
-      ++on_line_;
+      on_line_ += count;
       return;
     }
     close_line();
     line_ = line;
-    on_line_ = 1;
+    on_line_ = count;
   }
   // The likely cause of a reading that stopped on line `stop_line`, and
   // its line; "" where rows do not stand one per line (no more lines of

@@ -88,7 +88,7 @@ class ArrayReader {
         seen_(variables.var_count(), false),
         unseen_count_(variables.var_count()),
         match_of_(variables.var_count(), 0) {
-    values_.columns.resize(variables.var_count());
+    values_.places.resize(variables.var_count());
   }
 
   ValueTable read() {
@@ -153,7 +153,7 @@ class ArrayReader {
            variables_.name(*first) +
            "  doesn't have requested number of values\n");
     }
-    reserve_columns(row_count);
+    start_block(row_count);
     diagnostics_.rows().start(column_count_);
     for (std::int32_t r = 0; r < row_count; ++r) {
       if (!skip_gap()) {
@@ -203,22 +203,24 @@ class ArrayReader {
     return *count;
   }
 
-  // Gives each matched column room for the values it will take from this
-  // group, so that it grows once: as many rows as the group has and the
-  // scenes need, but no more than the rest of the input can hold at two
-  // bytes a value (64 when the input's size is unknown), so that a row
-  // count that the file does not bear out reserves no more memory than the
-  // file's size.
-  void reserve_columns(std::int32_t row_count) {
+  // Adds the block of this group's matched columns and places their
+  // variables in it, a variable matched before taking this group's column.
+  // The block has room for as many rows as the group has and the scenes
+  // need, but no more than the rest of the input can hold at two bytes a
+  // value (64 when the input's size is unknown), so that a row count that
+  // the file does not bear out reserves no more memory than the file's
+  // size.
+  void start_block(std::int32_t row_count) {
+    scratch_.assign(matches_.size(), 0);
+    if (matches_.empty()) return;
     std::size_t room = static_cast<std::size_t>(
         std::max(0, std::min(row_count, scene_count_)));
     const std::size_t left = in_.bytes_left();
     const std::size_t can_hold = left > 0 ? left / (2 * column_count_) + 1 : 64;
     room = std::min(room, can_hold);
-    for (const Match& m : matches_) {
-      if (values_.columns[m.variable].capacity() < room) {
-        values_.columns[m.variable].reserve(room);
-      }
+    const std::size_t block = values_.add_block(matches_.size(), room);
+    for (std::size_t k = 0; k < matches_.size(); ++k) {
+      values_.place(matches_[k].variable, block, k);
     }
   }
 
@@ -301,43 +303,89 @@ class ArrayReader {
     if (v) blank_names_.emplace(*v, BlankName{std::string(name), at});
   }
 
+  // Reads row r: by the fast path while it can, each value that it cannot
+  // read by the plain path, then the fast path again.
   void read_row(std::int32_t r) {
-    const Match* next = matches_.data();
-    const Match* const end = next + matches_.size();
+    const bool kept = r < scene_count_ && !matches_.empty();
+    float* const row = kept ? values_.add_row() : scratch_.data();
+    next_match_ = 0;
     for (std::size_t j = 0; j < column_count_; ++j) {
-      float value;
-      bool is_text = false;
-      if (texts_) {
-        const ValueKind kind = read_value_or_text(in_, value, text_, bad_);
-        if (kind == ValueKind::none) bad_value(r, j);
-        is_text = kind == ValueKind::text;
-      } else {
-        const std::optional<float> number = read_value(in_, bad_);
-        if (!number) bad_value(r, j);
-        value = *number;
-      }
-      diagnostics_.rows().value_on(in_.line());
-      if (next != end && next->column == j) {
-        if (r < scene_count_) {
-          std::vector<float>& column = values_.columns[next->variable];
-          if (is_text) value = text_value(column, r);
-          if (static_cast<std::size_t>(r) < column.size()) {
-            column[static_cast<std::size_t>(r)] = value;
-          } else {
-            column.push_back(value);
-          }
-        }
-        ++next;
-      }
+      if (!texts_) j = read_short_values(row, j);
+      if (j == column_count_) return;
+      read_one_value(row, kept, r, j);
     }
   }
 
-  // The slot value of text_ in row r of `column`: the previous row's when
-  // that holds the same text, as a text column mostly repeats its texts,
-  // or else a new text's.
-  float text_value(const std::vector<float>& column, std::int32_t r) {
+  // Reads the values of the current row from column j on into `row` while
+  // each is of the short plain form and the buffer holds short_value_room
+  // bytes from it, counting the values of each line and moving on through
+  // the matches as read_one_value does. Returns the column of the first
+  // value not read.
+  std::size_t read_short_values(float* row, std::size_t j) {
+    const std::string_view ahead = in_.ahead();
+    const char* from = ahead.data();  // of the bytes not yet skipped
+    const char* p = from;
+    const char* const end = from + ahead.size();
+    const Match* const matches = matches_.data();
+    const std::size_t match_count = matches_.size();
+    std::size_t m = next_match_;
+    const std::size_t columns = column_count_;
+    std::size_t on_line = 0;
+    for (; j < columns; ++j) {
+      while (p != end && is_space(static_cast<unsigned char>(*p))) {
+        if (*p == '\n') {
+          if (on_line > 0) diagnostics_.rows().values_on(in_.line(), on_line);
+          on_line = 0;
+          in_.skip_ahead(static_cast<std::size_t>(p - from));
+          in_.advance();
+          from = p + 1;
+        }
+        ++p;
+      }
+      if (static_cast<std::size_t>(end - p) < short_value_room) break;
+      float value;
+      const std::size_t length = read_signed_short_value(p, value);
+      if (length == 0) break;
+      p += length;
+      ++on_line;
+      if (m < match_count && matches[m].column == j) row[m++] = value;
+    }
+    next_match_ = m;
+    in_.skip_ahead(static_cast<std::size_t>(p - from));
+    if (on_line > 0) diagnostics_.rows().values_on(in_.line(), on_line);
+    return j;
+  }
+
+  // Reads the value of row r, column j, by the plain path, into `row` if
+  // the row is kept.
+  void read_one_value(float* row, bool kept, std::int32_t r, std::size_t j) {
+    float value;
+    bool is_text = false;
+    if (texts_) {
+      const ValueKind kind = read_value_or_text(in_, value, text_, bad_);
+      if (kind == ValueKind::none) bad_value(r, j);
+      is_text = kind == ValueKind::text;
+    } else {
+      const std::optional<float> number = read_value(in_, bad_);
+      if (!number) bad_value(r, j);
+      value = *number;
+    }
+    diagnostics_.rows().value_on(in_.line());
+    if (next_match_ == matches_.size() || matches_[next_match_].column != j) {
+      return;
+    }
+    const std::size_t k = next_match_++;
+    if (!kept) return;
+    if (is_text) value = text_value(row, k, r);
+    row[k] = value;
+  }
+
+  // The slot value of text_ in column k of row r, a kept row: the previous
+  // row's when that holds the same text, as a text column mostly repeats
+  // its texts, or else a new text's.
+  float text_value(const float* row, std::size_t k, std::int32_t r) {
     if (r > 0) {
-      const float previous = column[static_cast<std::size_t>(r - 1)];
+      const float previous = (row - matches_.size())[k];
       if (ValueTable::is_text(previous) && values_.text(previous) == text_) {
         return previous;
       }
@@ -458,6 +506,11 @@ class ArrayReader {
   std::optional<std::size_t> first_match_;
   std::vector<Match> matches_;
   std::vector<std::size_t> match_of_;
+  // The match of the next matched column of the row being read, its
+  // place in matches_ being its column in a row of the group's block; and
+  // a row for the values of rows that are not kept.
+  std::size_t next_match_ = 0;
+  std::vector<float> scratch_;
   // Where the comment that skip_gap() last entered began, and whether the
   // end of the file came inside it.
   SourcePosition comment_ = {0, 0};

@@ -24,16 +24,40 @@ ValueTexts::ValueTexts(std::size_t var_count, int decimals)
 
 void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
   const std::size_t count = lengths_.size();
+  if (variable_at_.empty()) {
+    std::vector<std::size_t> block_at(values.blocks.size() + 1, 0);
+    for (std::size_t b = 0; b < values.blocks.size(); ++b) {
+      block_at[b + 1] = block_at[b] + values.blocks[b].width;
+    }
+    variable_at_.assign(block_at.back(), skip);
+    for (std::size_t v = 0; v < count; ++v) {
+      const ValueTable::Place place = values.places[v];
+      variable_at_[block_at[place.block] + place.column] =
+          static_cast<std::uint32_t>(v);
+    }
+  }
   const std::size_t first = static_cast<std::size_t>(scene - 1);
   std::size_t scenes = scenes_per_batch;
   for (std::size_t v = 0; v < count; ++v) {
-    const std::size_t size = values.columns[v].size();
+    const std::size_t size = values.row_count(v);
     scenes = std::min(scenes, size > first ? size - first : 1);
   }
   batch_.resize(scenes * count);
-  for (std::size_t v = 0; v < count; ++v) {
-    const float* column = values.columns[v].data() + first;
-    for (std::size_t k = 0; k < scenes; ++k) batch_[k * count + v] = column[k];
+  const std::uint32_t* variable = variable_at_.data();
+  for (const ValueTable::Block& block : values.blocks) {
+    // A block with fewer rows holds no variable's values any more.
+    if (block.rows.size() < (first + scenes) * block.width) {
+      variable += block.width;
+      continue;
+    }
+    const float* row = block.rows.data() + first * block.width;
+    for (std::size_t k = 0; k < scenes; ++k, row += block.width) {
+      float* const out = batch_.data() + k * count;
+      for (std::size_t c = 0; c < block.width; ++c) {
+        if (variable[c] != skip) out[variable[c]] = row[c];
+      }
+    }
+    variable += block.width;
   }
   batch_first_ = scene;
   batch_count_ = static_cast<std::int64_t>(scenes);
@@ -48,18 +72,19 @@ void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
       static_cast<std::size_t>(scene - batch_first_) * lengths_.size();
   std::size_t long_at = 0;
   for (std::size_t v = 0; v < lengths_.size(); ++v) {
+    const float value = row[v];
     // A text written into its slot may run over into the next ones, which
     // are written after it; max_value_text bytes after the last slot take
     // the longest.
     char* const text = slots_.data() + v * slot_size;
     std::string_view bytes;
-    if (ValueTable::is_text(row[v])) {
-      bytes = values.text(row[v]);
+    if (ValueTable::is_text(value)) {
+      bytes = values.text(value);
       if (bytes.size() <= slot_size) {
         std::memcpy(text, bytes.data(), bytes.size());
       }
     } else {
-      bytes = std::string_view(text, write_value_text(row[v], decimals_, text));
+      bytes = std::string_view(text, write_value_text(value, decimals_, text));
     }
     const std::size_t length = bytes.size();
     if (length > slot_size) {

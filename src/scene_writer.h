@@ -27,8 +27,8 @@
 // speed tricks, each measured with bench/run (the figures are in the
 // README's Performance section): a text lives in a slot of slot_size bytes
 // and is copied out with one fixed-size move, a longer one kept apart; and
-// the values are fetched for scenes_per_batch scenes at a time, a cache line
-// of each column at once.
+// the values are fetched for scenes_per_batch scenes at a time, block by
+// block, each block's rows for those scenes read in one sweep.
 class ValueTexts {
  public:
   static constexpr std::size_t slot_size = 16;
@@ -53,6 +53,11 @@ class ValueTexts {
   std::vector<float> batch_;  // batch_count_ rows of one value per variable
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
+  // The variable of each column of the blocks, block after block, skip for
+  // a column whose variable was placed in a later block; made at the first
+  // batch.
+  static constexpr std::uint32_t skip = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> variable_at_;
   int decimals_;
   // A length from long_length on, which only a text value reaches, is in
   // long_lengths_.

@@ -374,7 +374,7 @@ void expect_good(const GoodArrayCase& c, const VariableTable& variables) {
   Read got = read_text(c.array_text, c.scene_count, variables);
   EXPECT_EQ(-1, got.outcome.status);
   EXPECT_EQ("\n", got.outcome.output);
-  EXPECT_EQ(c.columns, got.values.columns);
+  EXPECT_EQ(c.columns, value_columns(got.values));
 }
 
 void expect_bad(const BadArrayCase& c, const VariableTable& variables) {
@@ -473,7 +473,7 @@ using Cells = std::vector<std::vector<std::string>>;
 
 Cells cells(const ValueTable& values) {
   Cells got;
-  for (const std::vector<float>& column : values.columns) {
+  for (const std::vector<float>& column : value_columns(values)) {
     got.emplace_back();
     for (float value : column) {
       std::string cell = ValueTable::is_text(value) ? "t:" : "n:";
@@ -536,7 +536,7 @@ TEST(ArrayTextsTest, NumbersReadAsWithoutText) {
     SCOPED_TRACE(c.what);
     Read got = read_text(c.array_text, c.scene_count, variables, true);
     EXPECT_EQ(-1, got.outcome.status);
-    EXPECT_EQ(c.columns, got.values.columns);
+    EXPECT_EQ(c.columns, value_columns(got.values));
   }
   for (const BadArrayCase& c : kBadArrays) {
     SCOPED_TRACE(c.what);
@@ -655,9 +655,10 @@ TEST(ArrayReaderTest, ReadsAFileLargerThanItsBuffer) {
   });
   EXPECT_EQ(-1, got.status);
   EXPECT_EQ("\n", got.output);
-  ASSERT_EQ(2u, values.columns.size());
-  EXPECT_EQ(std::vector<float>(rows, 12.3456f), values.columns[0]);
-  EXPECT_EQ(std::vector<float>(rows, -750.0f), values.columns[1]);
+  const Columns columns = value_columns(values);
+  ASSERT_EQ(2u, columns.size());
+  EXPECT_EQ(std::vector<float>(rows, 12.3456f), columns[0]);
+  EXPECT_EQ(std::vector<float>(rows, -750.0f), columns[1]);
 }
 
 TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {
@@ -691,6 +692,129 @@ TEST(ArrayReaderTest, PositionsCountLinesAcrossBuffers) {
   });
   EXPECT_EQ(from_file.output, from_text.output);
   EXPECT_EQ(want, text_err.str());
+}
+
+// Arrays where the fast path of the row reader meets the plain one: a long
+// value, a line end, a buffer's end or a bad value within a row.
+struct MeetingCase {
+  const char* what;
+  std::string_view array_text;
+  Columns columns;          // radius, then height, where the reading ends well
+  std::string_view output;  // on standard output
+  std::string_view error;   // all printed on standard error
+};
+
+const MeetingCase kMeetings[] = {
+    {"short values one row per line",
+     "radius/height,3\n1.5 -2\n+3.25 4\n5 6.125\n",
+     {{1.5, 3.25, 5}, {-2, 4, 6.125}},
+     "\n",
+     ""},
+    {"long values among short ones in a row",
+     "radius/height,3\n1 123456789.5\n2.5e1 -4\n0.000000001 6 \n",
+     {{1, 25, 1e-9f}, {123456789.5f, -4, 6}},
+     "\n",
+     ""},
+    {"CR LF line ends",
+     "radius/height,3\r\n1 2\r\n3 4\r\n5 6\r\n",
+     {{1, 3, 5}, {2, 4, 6}},
+     "\n",
+     ""},
+    {"rows spanning lines",
+     "radius/height,3\n1\n2 3\n\n4\n5\n6\n",
+     {{1, 3, 5}, {2, 4, 6}},
+     "\n",
+     ""},
+    {"a group of unmatched names, then one column named twice",
+     "x/y,2 1 2 3 4\nheight/radius/height,3 1 2 3\n4 5 6\n7 8 9\n",
+     {{2, 5, 8}, {3, 6, 9}},
+     "\n",
+     ""},
+    {"a variable matched in a later group takes its values",
+     "radius,4 1 2 3 4\nheight/radius,3 5 6\n7 8\n9 10\n",
+     {{6, 8, 10}, {5, 7, 9}},
+     "\n",
+     ""},
+    {"a hint about a line with a value missing",
+     "radius/height,4\n1 2\n3\n4 5\n6 7\nx\n",
+     {},
+     "\nheight[3]\nCouldn't read value!\n",
+     "korvel: r.arr:6:1: 'x' where a value should start (frame 4, 'height')\n"
+     "korvel: r.arr:3:1: likely cause: a value missing on this line, which "
+     "holds 1 value for the header's 2 names\n"},
+    {"a value too large after short ones",
+     "radius/height,3\n1 2\n3 1e39\n",
+     {},
+     "\nheight[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: '1e39' is too large for a value (frame 2, "
+     "'height')\n"},
+    {"a text without --text in a row of numbers",
+     "radius/height,3\n1 2\n3 \"a\"\n",
+     {},
+     "\nheight[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: '\"a\"' where a value should start (frame 2, "
+     "'height')\n"
+     "korvel: r.arr:3:3: text values need --text\n"},
+};
+
+// Each case in memory, where one buffer holds it all, and from files whose
+// first buffer ends after each of its bytes, which must read alike.
+TEST(ArrayReaderTest, FastAndPlainPathsMeetAtEveryBufferEnd) {
+  ScopedTempDir dir;
+  VariableTable variables = variable_table({"radius", "height"});
+  for (const MeetingCase& c : kMeetings) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string(c.array_text) + std::string(40, ' ');
+    Read got = read_text(text, 3, variables);
+    EXPECT_EQ(c.error.empty() ? -1 : 10, got.outcome.status);
+    EXPECT_EQ(c.output, got.outcome.output);
+    EXPECT_EQ(c.error, got.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(c.columns, value_columns(got.values));
+    }
+    for (std::size_t at = 1; at <= c.array_text.size(); ++at) {
+      SCOPED_TRACE(at);
+      const std::string whole =
+          "#" + std::string(array_chunk_size - at - 3, '-') + "#\n" + text;
+      write_file("meet.arr", whole);
+      RunContext ctx;
+      ctx.array_name = "meet.arr";
+      ctx.scene_count = 3;
+      Read from_file{};
+      std::ostringstream err;
+      RunFiles files;
+      from_file.outcome = capture([&](std::ostream& out) {
+        from_file.values = read_array_file(ctx, variables, out, err, files);
+      });
+      Read from_text = read_text(whole, 3, variables);
+      EXPECT_EQ(from_text.outcome.status, from_file.outcome.status);
+      EXPECT_EQ(from_text.outcome.output, from_file.outcome.output);
+      std::string file_error = err.str();
+      for (std::size_t k = 0;
+           (k = file_error.find("meet.arr", k)) != std::string::npos;) {
+        file_error.replace(k, 8, "r.arr");
+      }
+      EXPECT_EQ(from_text.error, file_error);
+      EXPECT_EQ(value_columns(from_text.values),
+                value_columns(from_file.values));
+    }
+  }
+}
+
+TEST(ArrayReaderTest, AGroupWhoseVariablesALaterOneTookLetsItsRowsGo) {
+  VariableTable variables = variable_table({"radius", "height", "z"});
+  Read got = read_text(
+      "radius/height,3 1 2 3 4 5 6\nheight/radius,3 7 8 9 10 11 12\n"
+      "radius,3 13 14 15\nz/height,3 19 16 20 17 21 18 never read",
+      3, variables);
+  EXPECT_EQ(-1, got.outcome.status);
+  EXPECT_EQ((Columns{{13, 14, 15}, {16, 17, 18}, {19, 20, 21}}),
+            value_columns(got.values));
+  ASSERT_EQ(4u, got.values.blocks.size());
+  EXPECT_EQ(0u, got.values.blocks[0].rows.capacity());
+  EXPECT_EQ(0u, got.values.blocks[1].rows.capacity());
+  EXPECT_EQ(3u, got.values.blocks[2].rows.size());
+  EXPECT_EQ(6u, got.values.blocks[3].rows.size());
 }
 
 TEST(ArrayReaderTest, FilesThatCannotBeRead) {

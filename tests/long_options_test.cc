@@ -19,7 +19,8 @@ namespace {
 
 // A data file with one variable in three forms, array files of 3 and 12
 // scenes in which scene n has the value n, and one whose groups that match
-// a name have 4 and 3 rows (and one that matches none, 1).
+// a name have 4 and 3 rows (and one that matches none, 1), and one whose
+// second group names s again, with fewer rows.
 const Files kInputs = {
     {"p.pov", "size #s#\n"},
     {"p.dat", "old #s#\n"},
@@ -28,6 +29,7 @@ const Files kInputs = {
     {"twelve.arr", "s, 12\n1 2 3 4 5 6 7 8 9 10 11 12\n"},
     {"two.pov", "#s# #t#\n"},
     {"groups.arr", "s, 4\n1\n2\n3\n4\nnothing, 1\n0\nt, 3\n7\n8\n9\n"},
+    {"again.arr", "s, 5\n1\n2\n3\n4\n5\nt/s, 3\n6 7\n8 9\n10 11\n"},
     {"render.sh", "povray +I#.pov +O#.png\n"},
 };
 
@@ -563,6 +565,26 @@ const FolderCase kCountAllCases[] = {
      {{"two1.pov", "1.000 7.000\n"},
       {"two2.pov", "2.000 8.000\n"},
       {"two3.pov", "3.000 9.000\n"}}},
+    {"a variable named again takes the later group's values",
+     {"--data=two.pov", "--array=again.arr", "--count=all"},
+     {},
+     "Data-name:two.pov\nArrayfile:again.arr\n"
+     "Number of scenes requested:all\n" +
+         scans(2, 2) + "\n3 datafiles generated.\n",
+     "",
+     0,
+     {{"two1.pov", "7.000 6.000\n"},
+      {"two2.pov", "9.000 8.000\n"},
+      {"two3.pov", "11.000 10.000\n"}}},
+    {"and so without --count=all",
+     {"--data=two.pov", "--array=again.arr", "/C2"},
+     {},
+     "Data-name:two.pov\nArrayfile:again.arr\n"
+     "Number of scenes requested:2\n" +
+         scans(2, 2) + "\n2 datafiles generated.\n",
+     "",
+     0,
+     {{"two1.pov", "7.000 6.000\n"}, {"two2.pov", "9.000 8.000\n"}}},
     {"the digits of the rows name the scenes of --data",
      {"--data=p.pov", "--array=twelve.arr", "--count", "all"},
      {},

@@ -78,9 +78,8 @@ std::vector<AssemblyCase> assembly_cases() {
 }
 
 TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
-  ValueTable values;
-  values.columns = {kColumn,
-                    std::vector<float>(kColumn.rbegin(), kColumn.rend())};
+  const ValueTable values = value_table(
+      {kColumn, std::vector<float>(kColumn.rbegin(), kColumn.rend())});
   for (const AssemblyCase& c : assembly_cases()) {
     std::ostringstream out;
     const VariableTable variables =
@@ -108,7 +107,11 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
     texts.push_back(static_cast<float>(length) / 8);
   }
   texts.push_back(values.add_text(std::string("\0\"\\\xff\r\n", 6)));
-  values.columns = {texts, std::vector<float>(texts.rbegin(), texts.rend())};
+  ValueTable table =
+      value_table({texts, std::vector<float>(texts.rbegin(), texts.rend())});
+  table.text_bytes = values.text_bytes;
+  table.text_ends = values.text_ends;
+  values = std::move(table);
   for (const AssemblyCase& c : assembly_cases()) {
     SCOPED_TRACE(c.what);
     std::ostringstream out;
@@ -136,8 +139,7 @@ TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
   std::ostringstream err;
   VariableTable variables = collect_variables(ctx.syntax, data.bytes, err);
   err.str("");
-  ValueTable values;
-  values.columns = {{10.0f, -45.0f}, {1.0f, 2.5f}};
+  const ValueTable values = value_table({{10.0f, -45.0f}, {1.0f, 2.5f}});
   RunFiles files;
   EXPECT_EQ(2, write_scenes(ctx, data, variables, values, files, err));
   EXPECT_EQ("", err.str());

@@ -33,6 +33,28 @@ VariableTable variable_table(std::initializer_list<const char*> names) {
   return variables;
 }
 
+ValueTable value_table(const std::vector<std::vector<float>>& columns) {
+  ValueTable values;
+  const std::size_t block =
+      values.add_block(columns.size(), columns.empty() ? 0 : columns[0].size());
+  for (std::size_t v = 0; v < columns.size(); ++v) values.place(v, block, v);
+  for (std::size_t r = 0; !columns.empty() && r < columns[0].size(); ++r) {
+    float* row = values.add_row();
+    for (std::size_t v = 0; v < columns.size(); ++v) row[v] = columns[v][r];
+  }
+  return values;
+}
+
+std::vector<std::vector<float>> value_columns(const ValueTable& values) {
+  std::vector<std::vector<float>> columns(values.places.size());
+  for (std::size_t v = 0; v < columns.size(); ++v) {
+    for (std::size_t s = 1; s <= values.row_count(v); ++s) {
+      columns[v].push_back(values.value(v, static_cast<std::int64_t>(s)));
+    }
+  }
+  return columns;
+}
+
 ScopedTempDir::ScopedTempDir() {
   std::string pattern = (fs::temp_directory_path() / "korvel-test-XXXXXX");
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -9,7 +9,9 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "array_reader.h"
 #include "run_end.h"
 #include "variables.h"
 
@@ -35,6 +37,12 @@ Outcome capture(const std::function<void(std::ostream&)>& phase);
 
 // A VariableTable holding `names` in this order.
 VariableTable variable_table(std::initializer_list<const char*> names);
+
+// A ValueTable holding `columns`, one per variable, all of one length.
+ValueTable value_table(const std::vector<std::vector<float>>& columns);
+
+// Each variable's kept values of `values`, scene by scene.
+std::vector<std::vector<float>> value_columns(const ValueTable& values);
 
 // Makes a fresh temporary folder and makes it the current folder; on
 // destruction goes back and removes it with everything in it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -238,7 +239,10 @@ class ArrayReader {
       int c;
       for (;;) {
         c = in_.peek();
-        if (c < 0) unexpected_end();
+        if (c < 0) {
+          look_up_pending();
+          unexpected_end();
+        }
         in_.advance();
         if (c == '/' || c == ',') break;
         if (name.size() == max_header_name_length) {
@@ -251,33 +255,53 @@ class ArrayReader {
       }
       names_.add(name);
       read_names_.add(name);
-      std::optional<std::size_t> v = variables_.find_variable(name);
-      if (v) {
-        match(*v);
-      } else {
-        note_blanks(name, name_at);
-      }
+      PendingName& pending = pending_[pending_count_++];
+      pending.name = name;
+      pending.at = name_at;
+      pending.column = column_count_;
+      pending.hash = VariableTable::hash_of(name);
+      variables_.prefetch(pending.hash);
+      if (pending_count_ == pending_.size()) look_up_pending();
       ++column_count_;
       if (c == ',') break;
     }
+    look_up_pending();
     std::sort(
         matches_.begin(), matches_.end(),
         [](const Match& a, const Match& b) { return a.column < b.column; });
   }
 
-  // Column column_count_ names variable v. Of the columns of one group that
+  // Matches the header names read since the last call, in order. A speed
+  // trick (its gain is in the README's Performance section): the names are
+  // looked up a batch at a time, the index slot of each being fetched into
+  // the cache as it is read, as a header of many names finds few slots
+  // there.
+  void look_up_pending() {
+    for (std::size_t k = 0; k < pending_count_; ++k) {
+      const PendingName& p = pending_[k];
+      std::optional<std::size_t> v = variables_.find_variable(p.name, p.hash);
+      if (v) {
+        match(*v, p.column);
+      } else {
+        note_blanks(p.name, p.at);
+      }
+    }
+    pending_count_ = 0;
+  }
+
+  // Column `column` names variable v. Of the columns of one group that
   // name one variable, the last is the one whose values it keeps, as each
   // would overwrite the one before; the others are counted and skipped.
-  void match(std::size_t v) {
+  void match(std::size_t v, std::size_t column) {
     if (!seen_[v]) {
       seen_[v] = true;
       --unseen_count_;
     }
     if (!first_match_) first_match_ = v;
     if (match_of_[v] > 0) {
-      matches_[match_of_[v] - 1].column = column_count_;
+      matches_[match_of_[v] - 1].column = column;
     } else {
-      matches_.push_back({column_count_, v});
+      matches_.push_back({column, v});
       match_of_[v] = matches_.size();
     }
   }
@@ -502,6 +526,15 @@ class ArrayReader {
   HeaderNames names_;
   HeaderNames read_names_;   // every header's names, for the unread listing
   std::string header_name_;  // the header name being read
+  // Header names read and not yet looked up (look_up_pending).
+  struct PendingName {
+    std::string name;
+    SourcePosition at = {0, 0};
+    std::size_t column = 0;
+    std::uint64_t hash = 0;
+  };
+  std::array<PendingName, 16> pending_;
+  std::size_t pending_count_ = 0;
   std::size_t column_count_ = 0;
   std::optional<std::size_t> first_match_;
   std::vector<Match> matches_;

@@ -82,8 +82,13 @@ void VariableTable::grow() {
 
 std::optional<std::size_t> VariableTable::find_variable(
     std::string_view name) const {
+  return find_variable(name, folded_hash(name));
+}
+
+std::optional<std::size_t> VariableTable::find_variable(
+    std::string_view name, std::uint64_t hash) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint64_t slot = slots_[slot_of(name, folded_hash(name))];
+  const std::uint64_t slot = slots_[slot_of(name, hash)];
   if (slot == 0) return std::nullopt;
   return static_cast<std::size_t>((slot & index_bits) - 1);
 }

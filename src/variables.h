@@ -43,6 +43,9 @@ class VariableTable {
   // Returns the index of the stored name equal to `name` (whole names, A-Z
   // folded), or nothing.
   std::optional<std::size_t> find_variable(std::string_view name) const;
+  // Same as above, for a name whose hash_of is `hash`.
+  std::optional<std::size_t> find_variable(std::string_view name,
+                                           std::uint64_t hash) const;
   // Adds `name` if no equal name is stored; returns false if one is.
   bool add_variable(std::string_view name);
   // Returns the index of the stored name equal to `name`, added first when

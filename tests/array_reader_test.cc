@@ -468,6 +468,41 @@ TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
       variables);
 }
 
+// Headers of more names than are looked up at once: every name matched in
+// its column's order, the last of two columns that name one variable
+// keeping the values, and an end of the file inside a header naming only
+// the variables that no name before it matched.
+TEST(ArrayReaderTest, LongHeadersMatchEveryNameInOrder) {
+  VariableTable variables;
+  for (int k = 0; k < 40; ++k) variables.add_variable("v" + std::to_string(k));
+  std::string header;
+  std::string row;
+  for (int k = 39; k >= 0; --k) {
+    header += "V" + std::to_string(k) + "/x" + std::to_string(k) + "/";
+    row += std::to_string(k) + " 0 ";
+  }
+  // v7 named again, last: its values are those of that column.
+  Read got =
+      read_text(header + "v7,2\n" + row + "77\n" + row + "78\n", 2, variables);
+  EXPECT_EQ(-1, got.outcome.status);
+  Columns want;
+  for (int k = 0; k < 40; ++k) {
+    const float value = k == 7 ? 77.0f : static_cast<float>(k);
+    want.push_back({value, k == 7 ? 78.0f : value});
+  }
+  EXPECT_EQ(want, value_columns(got.values));
+
+  std::string unread_names;
+  for (int k = 0; k < 15; ++k)
+    unread_names += "\t v" + std::to_string(k) + "\n";
+  std::string first_names;
+  for (int k = 39; k >= 15; --k) first_names += "v" + std::to_string(k) + "/";
+  expect_bad({"an end of the file inside a long header", first_names,
+              "\n15 variables still unread:\n" + unread_names +
+                  "Unexpected end of file\n"},
+             variables);
+}
+
 // Each cell as "t:" and a text's bytes or "n:" and a number's value text.
 using Cells = std::vector<std::vector<std::string>>;
 

@@ -60,7 +60,10 @@ def value(rng):
 
 
 def make_case(rng):
-    names = list({name(rng) for _ in range(rng.randint(1, 12))})
+    # Now and then a large case: headers longer than the reader looks up at
+    # once, and scenes of enough references to be put together ahead.
+    large = rng.random() < 0.1
+    names = list({name(rng) for _ in range(rng.randint(1, 60 if large else 12))})
     mark = rng.choice(["#"] * 6 + ["@", "$"])
     rule = rng.choice(["", "", "/IDKB", "/IVORT", "/IQRT", "/I{}", "/P"])
     # Text with marks in comments or strings only now and then, so that
@@ -69,7 +72,7 @@ def make_case(rng):
     marked = ["{ c #a# }", "/* #b# */", "// #c#\n", "\"#s#\"", "# "]
     stray = rng.random() < 0.15
     pieces = []
-    for _ in range(rng.randint(1, 40)):
+    for _ in range(rng.randint(4000, 6000) if large else rng.randint(1, 40)):
         pieces.append(rng.choice(plain + marked if stray else plain))
         pieces.append(mark + rng.choice(names) + mark)
     data = "".join(pieces)

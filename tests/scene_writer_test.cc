@@ -127,13 +127,19 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
   }
 }
 
-TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
-  ScopedTempDir dir;
+// A run of `scenes` scenes named s1.dat and on, with { } comments.
+RunContext brace_run(std::int64_t scenes) {
   RunContext ctx;
-  ctx.scene_count = 2;
+  ctx.scene_count = scenes;
   ctx.naming.output_name = "s";
   ctx.syntax.comment_rule = CommentRule::marks;
   ctx.syntax.marks = {"{", "}"};
+  return ctx;
+}
+
+TEST(WriteScenesTest, WritesEachSceneWithItsValues) {
+  ScopedTempDir dir;
+  const RunContext ctx = brace_run(2);
   InputFile data;
   data.bytes = "rotate <0, #angle#, 0> { #x# stays } translate #X#";
   std::ostringstream err;
@@ -165,11 +171,7 @@ AheadRun write_five_scenes(AssembleAhead ahead, int blocked) {
     EXPECT_EQ(0,
               ::mkdir(("s" + std::to_string(blocked) + ".dat").c_str(), 0755));
   }
-  RunContext ctx;
-  ctx.scene_count = 5;
-  ctx.naming.output_name = "s";
-  ctx.syntax.comment_rule = CommentRule::marks;
-  ctx.syntax.marks = {"{", "}"};
+  const RunContext ctx = brace_run(5);
   InputFile data;
   data.bytes = "size #r# { #r# } label #t# and #r##t##r#\n";
   std::ostringstream err;

@@ -176,15 +176,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   }
   if (variables.var_count() == 0) std::abort();
 
+  // One block holding every variable, a row a scene.
   ValueTable values;
-  values.columns.resize(variables.var_count());
+  const std::size_t block = values.add_block(
+      variables.var_count(), static_cast<std::size_t>(scene_count));
   for (std::size_t v = 0; v < variables.var_count(); ++v) {
-    for (std::int64_t scene = 1; scene <= scene_count; ++scene) {
-      values.columns[v].push_back(value_of(v, scene));
+    values.place(v, block, v);
+  }
+  for (std::int64_t scene = 1; scene <= scene_count; ++scene) {
+    float* row = values.add_row();
+    for (std::size_t v = 0; v < variables.var_count(); ++v) {
+      row[v] = value_of(v, scene);
     }
   }
+  // Data of an even size has its scenes put together ahead, on a second
+  // thread.
+  const AssembleAhead ahead =
+      data.bytes.size() % 2 == 0 ? AssembleAhead::always : AssembleAhead::never;
   RunFiles files;
-  if (write_scenes(ctx, data, variables, values, files, out) != scene_count) {
+  if (write_scenes(ctx, data, variables, values, files, out, ahead) !=
+      scene_count) {
     std::abort();
   }
   for (std::int64_t scene = 1; scene <= scene_count; ++scene) {

@@ -117,8 +117,10 @@ void BM_SceneAssembly(benchmark::State& state) {
   SceneAssembler assembler(data, variables);
   std::int64_t scene = 0;
   std::size_t bytes = 0;
+  std::string buffer;
   for (auto _ : state) {
-    const std::string_view text = assembler.assemble(values, scene % 16 + 1);
+    const std::string_view text =
+        assembler.assemble(values, scene % 16 + 1, buffer);
     ++scene;
     bytes += text.size();
     benchmark::DoNotOptimize(text.data());

@@ -84,11 +84,6 @@ class SceneAssembler {
   // a time.
   std::string_view assemble(const ValueTable& values, std::int64_t scene,
                             std::string& out);
-  // Same as above, in a buffer of the assembler's own: valid until the next
-  // call.
-  std::string_view assemble(const ValueTable& values, std::int64_t scene) {
-    return assemble(values, scene, scene_);
-  }
   // The number of references of a scene.
   std::size_t reference_count() const { return pieces_.size(); }
 
@@ -100,7 +95,6 @@ class SceneAssembler {
   std::size_t literal_bytes_ = 0;
   std::vector<std::size_t> references_;  // per variable, how many
   ValueTexts texts_;
-  std::string scene_;
 };
 
 // Checks the file of every scene before anything is written, in scene

@@ -88,9 +88,10 @@ TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
                    " decimals");
       SceneAssembler assembler(c.data, variables, decimals);
+      std::string text;
       for (std::int64_t scene = 1; scene <= 6; ++scene) {
         EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
-                  assembler.assemble(values, scene))
+                  assembler.assemble(values, scene, text))
             << "scene " << scene;
       }
     }
@@ -118,10 +119,11 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
     const VariableTable variables =
         collect_variables(SceneSyntax(), c.data, out);
     SceneAssembler assembler(c.data, variables);
+    std::string text;
     for (std::int64_t scene = 1;
          scene <= static_cast<std::int64_t>(texts.size()); ++scene) {
       EXPECT_EQ(substituted(c.data, variables, values, scene, 3),
-                assembler.assemble(values, scene))
+                assembler.assemble(values, scene, text))
           << "scene " << scene;
     }
   }

@@ -178,24 +178,52 @@ bool walk_name(const std::string& name, WalkedName& w) {
   return walk_in(name, w);
 }
 
-std::optional<OutputTarget> output_target(const WalkedName& w) {
-  if (w.exists && !S_ISREG(w.st.st_mode)) return std::nullopt;
+namespace {
+
+// Looks up the device and inode of the folder `fd` (AT_FDCWD: the current
+// folder).
+bool folder_identity(int fd, std::uint64_t& device, std::uint64_t& inode) {
   struct stat folder;
-  const int fd = w.folder.get();
   if (::fstatat(fd, fd == AT_FDCWD ? "." : "", &folder,
                 fd == AT_FDCWD ? 0 : AT_EMPTY_PATH) != 0) {
+    return false;
+  }
+  device = folder.st_dev;
+  inode = folder.st_ino;
+  return true;
+}
+
+}  // namespace
+
+bool CurrentFolder::identity(std::uint64_t& device, std::uint64_t& inode) {
+  if (!known_ && !folder_identity(AT_FDCWD, device_, inode_)) return false;
+  known_ = true;
+  device = device_;
+  inode = inode_;
+  return true;
+}
+
+std::optional<OutputTarget> output_target(const WalkedName& w,
+                                          CurrentFolder* here) {
+  if (w.exists && !S_ISREG(w.st.st_mode)) return std::nullopt;
+  std::uint64_t device;
+  std::uint64_t inode;
+  const int fd = w.folder.get();
+  if (!(fd == AT_FDCWD && here ? here->identity(device, inode)
+                               : folder_identity(fd, device, inode))) {
     return std::nullopt;
   }
   OutputTarget target;
-  target.location = {folder.st_dev, folder.st_ino, w.name};
+  target.location = {device, inode, w.name};
   target.file =
       w.exists ? FileIdentity{w.st.st_dev, w.st.st_ino, {}} : target.location;
   target.path = w.path;
   return target;
 }
 
-std::optional<OutputTarget> find_output(const std::string& name) {
+std::optional<OutputTarget> find_output(const std::string& name,
+                                        CurrentFolder* here) {
   WalkedName w;
   if (!walk_name(name, w)) return std::nullopt;
-  return output_target(w);
+  return output_target(w, here);
 }

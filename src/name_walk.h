@@ -78,12 +78,34 @@ struct OutputTarget {
   std::string path;       // the name with its links resolved, for messages
 };
 
+// The device and inode of the current folder, looked up once and then
+// kept. A speed trick (its gain is in the README's Performance section):
+// the scene files of a run mostly lie in the current folder, and this
+// spares one status call a file at the check and one at the write. It
+// holds because Korvel never changes its working folder, and the folder a
+// process works in keeps its identity even when it is renamed or removed.
+// A holder lasts one run: a caller that changes the working folder makes a
+// new one.
+class CurrentFolder {
+ public:
+  // False, with errno set, when the current folder cannot be looked at.
+  bool identity(std::uint64_t& device, std::uint64_t& inode);
+
+ private:
+  bool known_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
+
 // Returns where a walked name leads; nothing when it is there but is no
-// regular file or its folder cannot be looked at.
-std::optional<OutputTarget> output_target(const WalkedName& w);
+// regular file or its folder cannot be looked at. The current folder's
+// identity comes from `here` when given.
+std::optional<OutputTarget> output_target(const WalkedName& w,
+                                          CurrentFolder* here = nullptr);
 
 // Returns where writing `name` would write, or nothing when it cannot be
 // opened for writing (walk_name and output_target above).
-std::optional<OutputTarget> find_output(const std::string& name);
+std::optional<OutputTarget> find_output(const std::string& name,
+                                        CurrentFolder* here = nullptr);
 
 #endif  // KORVEL_NAME_WALK_H_

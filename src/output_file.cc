@@ -16,7 +16,8 @@ bool OutputFile::fail(int error) {
   return false;
 }
 
-bool OutputFile::open(const std::string& name, OutputCheck check) {
+bool OutputFile::open(const std::string& name, OutputCheck check,
+                      CurrentFolder* here) {
   temporary_.discard();
   if (found_fd_ >= 0) ::close(found_fd_);
   found_fd_ = -1;
@@ -30,7 +31,7 @@ bool OutputFile::open(const std::string& name, OutputCheck check) {
   if (walked_.exists && !S_ISREG(walked_.st.st_mode)) {
     return fail(S_ISDIR(walked_.st.st_mode) ? EISDIR : ENOTSUP);
   }
-  std::optional<OutputTarget> target = output_target(walked_);
+  std::optional<OutputTarget> target = output_target(walked_, here);
   if (!target) return fail(errno);
   location_ = target->location;
   check_ = std::move(check);

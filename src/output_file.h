@@ -39,8 +39,9 @@ class OutputFile {
   // target found. False, with error(), when the name cannot be opened for
   // writing (see walk_name); EISDIR for a folder, ENOTSUP for another file
   // that is not regular (a FIFO, a device). Can end the run through
-  // `check`.
-  bool open(const std::string& name, OutputCheck check);
+  // `check`. The current folder's identity comes from `here` when given.
+  bool open(const std::string& name, OutputCheck check,
+            CurrentFolder* here = nullptr);
   // Whether the file found holds exactly the `size` bytes that next_piece
   // hands over (an empty piece after the last), read to its end. Its size
   // decides first; nothing more is read after a difference. Any doubt (no
@@ -134,6 +135,8 @@ struct RunFiles {
   std::optional<FileIdentity> old_script;  // when an S option named it
   WrittenOutputs scenes;
   std::optional<FileIdentity> manifest;  // once --manifest's file is written
+  // For the scene files' check and write.
+  CurrentFolder current_folder;
 };
 
 #endif  // KORVEL_OUTPUT_FILE_H_

@@ -272,12 +272,14 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
         names, std::hash<std::string>()(name), scene,
         [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
     if (earlier) two_scenes_one_file(*earlier, scene, name);
-    std::optional<OutputTarget> target = find_output(name);
+    std::optional<OutputTarget> target =
+        find_output(name, &files.current_folder);
     if (!target) continue;
     earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
                             scene, [&](std::int64_t e) {
                               std::optional<OutputTarget> other =
-                                  find_output(scene_file_name(ctx.naming, e));
+                                  find_output(scene_file_name(ctx.naming, e),
+                                              &files.current_folder);
                               return other && other->file == target->file;
                             });
     if (earlier) two_scenes_one_file(*earlier, scene, target->path);
@@ -328,9 +330,12 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     const std::string_view text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
     OutputFile file;
-    const bool open = file.open(name, [&](const OutputTarget& target) {
-      check_scene_target(name, scene, target, files);
-    });
+    const bool open = file.open(
+        name,
+        [&](const OutputTarget& target) {
+          check_scene_target(name, scene, target, files);
+        },
+        &files.current_folder);
     const bool same = open && file.holds(text);
     if (!open || (!same && !file.prepare())) {
       err << file_error_line(name, file.error());

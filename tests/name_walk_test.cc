@@ -77,4 +77,24 @@ TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
   }
 }
 
+// The current folder's identity, taken once, stays right for the rest of
+// a run: it is that of the folder found through a held descriptor, also
+// after the folder is renamed under the run.
+TEST(CurrentFolderTest, KeepsTheIdentityOfTheFolderWorkedIn) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("work", 0755));
+  ASSERT_EQ(0, ::chdir("work"));
+  CurrentFolder here;
+  std::optional<OutputTarget> kept = find_output("a.dat", &here);
+  std::optional<OutputTarget> held = find_output("./a.dat");
+  ASSERT_TRUE(kept && held);
+  EXPECT_EQ(held->location, kept->location);
+  ASSERT_EQ(0, ::rename("../work", "../moved"));
+  const FileIdentity moved = identity_of("../moved");
+  std::optional<OutputTarget> later = find_output("b.dat", &here);
+  ASSERT_TRUE(later);
+  EXPECT_EQ((FileIdentity{moved.device, moved.inode, "b.dat"}),
+            later->location);
+}
+
 }  // namespace

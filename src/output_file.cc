@@ -16,8 +16,7 @@ bool OutputFile::fail(int error) {
   return false;
 }
 
-bool OutputFile::open(const std::string& name, OutputCheck check,
-                      CurrentFolder* here) {
+void OutputFile::reset() {
   temporary_.discard();
   if (found_fd_ >= 0) ::close(found_fd_);
   found_fd_ = -1;
@@ -27,10 +26,28 @@ bool OutputFile::open(const std::string& name, OutputCheck check,
   create_error_ = 0;
   kept_ = false;
   walked_.folder.reset(AT_FDCWD);
+}
+
+bool OutputFile::open(const std::string& name, OutputCheck check,
+                      CurrentFolder* here) {
+  reset();
   if (!walk_name(name, walked_)) return fail(errno);
   if (walked_.exists && !S_ISREG(walked_.st.st_mode)) {
     return fail(S_ISDIR(walked_.st.st_mode) ? EISDIR : ENOTSUP);
   }
+  return take_target(std::move(check), here);
+}
+
+bool OutputFile::open_free(const std::string& name, OutputCheck check,
+                           CurrentFolder& here) {
+  reset();
+  walked_.exists = false;
+  walked_.name = name;
+  walked_.path = name;
+  return take_target(std::move(check), &here);
+}
+
+bool OutputFile::take_target(OutputCheck check, CurrentFolder* here) {
   std::optional<OutputTarget> target = output_target(walked_, here);
   if (!target) return fail(errno);
   location_ = target->location;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "name_walk.h"
 #include "safe_replace.h"
@@ -42,6 +43,16 @@ class OutputFile {
   // `check`. The current folder's identity comes from `here` when given.
   bool open(const std::string& name, OutputCheck check,
             CurrentFolder* here = nullptr);
+  // Opens `name`, a name in the current folder (no '/') at which an
+  // earlier look found nothing standing, as open() would find it now, but
+  // without looking again: a speed trick (its gain is in the README's
+  // Performance section) that spares one status call for each new scene
+  // file. Whatever has come to stand at the name since is found by the
+  // link of commit(), and is then followed and checked before it is
+  // replaced, as commit() does for anything that comes to stand at a name
+  // after open().
+  bool open_free(const std::string& name, OutputCheck check,
+                 CurrentFolder& here);
   // Whether the file found holds exactly the `size` bytes that next_piece
   // hands over (an empty piece after the last), read to its end. Its size
   // decides first; nothing more is read after a difference. Any doubt (no
@@ -84,6 +95,10 @@ class OutputFile {
   // Opens the file found for reading, once, to be compared with `total`
   // bytes when known; -1 when there is none.
   int found_fd(std::uint64_t total = SameBytes::unknown);
+  // Clears what an earlier open() left.
+  void reset();
+  // Takes the target of the walked name and calls the check.
+  bool take_target(OutputCheck check, CurrentFolder* here);
   // Renames the closed temporary file to the name, checking again what
   // stands there when it is not the file found at open().
   bool land();
@@ -137,6 +152,10 @@ struct RunFiles {
   std::optional<FileIdentity> manifest;  // once --manifest's file is written
   // For the scene files' check and write.
   CurrentFolder current_folder;
+  // By place in the run's scene list: whether the scene check found
+  // nothing at the scene file's name, a name in the current folder, so
+  // that the write need not look again (OutputFile::open_free).
+  std::vector<bool> free_scene_names;
 };
 
 #endif  // KORVEL_OUTPUT_FILE_H_

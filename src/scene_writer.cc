@@ -180,6 +180,16 @@ std::optional<std::int64_t> earlier_scene(SceneIndex& index, std::uint64_t hash,
                  path.c_str()));
 }
 
+// Whether nothing stands at `name` and it is a name in the current folder.
+bool free_in_current_folder(const std::string& name, const OutputTarget& target,
+                            CurrentFolder& here) {
+  std::uint64_t device;
+  std::uint64_t inode;
+  return target.path == name && target.file == target.location &&
+         here.identity(device, inode) && target.location.device == device &&
+         target.location.inode == inode;
+}
+
 [[noreturn]] void manifest_on_scene_file(const std::string& name) {
   end_run(Status::failed, format("Manifest %s would replace a scene-file.\n"
                                  "Terminating...\n",
@@ -265,6 +275,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
   SceneIndex names;
   SceneIndex scene_files;
   const SceneList scenes(ctx.frames, ctx.scene_count);
+  files.free_scene_names.assign(scenes.size(), false);
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     const std::int64_t scene = scenes[i];
     const std::string name = scene_file_name(ctx.naming, scene);
@@ -275,6 +286,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
+    files.free_scene_names[i] =
+        free_in_current_folder(name, *target, files.current_folder);
     earlier = earlier_scene(scene_files, FileIdentityHash()(target->file),
                             scene, [&](std::int64_t e) {
                               std::optional<OutputTarget> other =
@@ -330,12 +343,13 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     const std::string_view text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
     OutputFile file;
-    const bool open = file.open(
-        name,
-        [&](const OutputTarget& target) {
-          check_scene_target(name, scene, target, files);
-        },
-        &files.current_folder);
+    const auto check = [&](const OutputTarget& target) {
+      check_scene_target(name, scene, target, files);
+    };
+    const bool open =
+        at < files.free_scene_names.size() && files.free_scene_names[at]
+            ? file.open_free(name, check, files.current_folder)
+            : file.open(name, check, &files.current_folder);
     const bool same = open && file.holds(text);
     if (!open || (!same && !file.prepare())) {
       err << file_error_line(name, file.error());

@@ -636,11 +636,17 @@ TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
       {"nothing", false, [] {}, false},
   };
   // A new file is linked from an unnamed one, or renamed from a temporary
-  // name where the file system refuses unnamed files.
-  for (bool unnamed : {true, false})
+  // name where the file system refuses unnamed files. Opened as free, on an
+  // earlier look, the name is not looked at again, so that what came to
+  // stand there before the open is found by the link too.
+  enum class Way { unnamed, named, free };
+  for (Way way : {Way::unnamed, Way::named, Way::free})
     for (const RaceCase& c : cases) {
+      if (way == Way::free && c.there_at_open) continue;
       SCOPED_TRACE(c.what);
-      SCOPED_TRACE(unnamed ? "unnamed" : "named");
+      SCOPED_TRACE(way == Way::unnamed ? "unnamed"
+                   : way == Way::named ? "named"
+                                       : "free");
       ScopedTempDir dir;
       write_file("in.dat", "input");
       write_file("other.dat", "other");
@@ -650,13 +656,20 @@ TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
       const FileIdentity in = {input.st_dev, input.st_ino, {}};
       {
         OutputFile file;
-        file.allow_unnamed(unnamed);
-        ASSERT_TRUE(file.open("out.dat", [&](const OutputTarget& target) {
+        file.allow_unnamed(way != Way::named);
+        const OutputCheck check = [&](const OutputTarget& target) {
           if (target.file == in) end_run(Status::failed, "refused\n");
-        }));
+        };
+        CurrentFolder here;
+        if (way == Way::free) {
+          c.make();
+          ASSERT_TRUE(file.open_free("out.dat", check, here));
+        } else {
+          ASSERT_TRUE(file.open("out.dat", check));
+        }
         ASSERT_TRUE(file.write("new"));
-        EXPECT_EQ(unnamed && !c.there_at_open, file.unnamed());
-        c.make();
+        EXPECT_EQ(way != Way::named && !c.there_at_open, file.unnamed());
+        if (way != Way::free) c.make();
         Outcome got =
             capture([&](std::ostream&) { EXPECT_TRUE(file.commit()); });
         EXPECT_EQ(c.refused ? "refused\n" : "", got.output);

@@ -570,7 +570,8 @@ ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
 
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err, RunFiles& files) {
+                           std::ostream& err, RunFiles& files,
+                           const std::function<void()>& on_open) {
   out << "\n";
   int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -582,6 +583,7 @@ ValueTable read_array_file(const RunContext& ctx,
     fail("Couldn't open array-file\n");
   });
   files.array = open_file_identity(fd);
+  if (on_open) on_open();
   return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, variables,
                     ctx.array_name, err);
 }

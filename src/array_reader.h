@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <new>
 #include <string>
@@ -122,7 +123,8 @@ struct ValueTable {
 // every row, the row count of no group being checked against a scene
 // count; values.fewest_rows then gives the count), with ctx.texts texts
 // among them where a value begins with '"'; sets files.array to the
-// identity of the file read. Any problem prints its listing and ends the
+// identity of the file read, then calls `on_open`, if given, before
+// anything is read. Any problem prints its listing and ends the
 // run with status 10; before the listing, `err` gets
 // the file's name and the system's reason when it cannot be opened or
 // read, and otherwise "korvel: NAME:LINE:COLUMN: WHAT" (lines and columns
@@ -143,7 +145,8 @@ struct ValueTable {
 // it).
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err, RunFiles& files);
+                           std::ostream& err, RunFiles& files,
+                           const std::function<void()>& on_open = {});
 
 // Same as above on an array text in memory, called `name` in diagnostics
 // (the empty line is printed all the same), with `texts` for --text. Tests

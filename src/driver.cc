@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <atomic>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "run_end.h"
 #include "scene_writer.h"
 #include "script_generator.h"
+#include "step_ahead.h"
 #include "variables.h"
 
 namespace {
@@ -53,10 +55,17 @@ int run_driver(const std::vector<std::string>& args, Console& console,
     set_default_array_name(ctx, out);
     quick_scan(ctx.syntax, data.bytes, out);
     VariableTable variables = collect_variables(ctx.syntax, data.bytes, out);
-    ValueTable values = read_array_file(ctx, variables, out, err, files);
+    const StepAhead::Step check_scenes =
+        [&](std::size_t, const std::atomic<bool>& stopping) {
+          check_frames(ctx.frames, ctx.scene_count);
+          check_scene_files(ctx, files, &stopping);
+        };
+    std::optional<StepAhead> scene_check;  // made once the array file is open
+    ValueTable values = read_array_file(ctx, variables, out, err, files, [&] {
+      scene_check.emplace(1, check_scenes, check_scenes_ahead(ctx));
+    });
     if (ctx.count_all) set_scene_count(ctx, values.fewest_rows);
-    check_frames(ctx.frames, ctx.scene_count);
-    check_scene_files(ctx, files);
+    scene_check->wait(0);
     if (ctx.script_wanted) warn_if_old_script_unreadable(ctx, err);
     long long written = write_scenes(ctx, data, variables, values, files, err);
     data = InputFile();  // not needed by the ScriptGenerator

@@ -266,7 +266,8 @@ void check_manifest_target(const std::string& name, const OutputTarget& target,
   if (files.scenes.find(target.location)) manifest_on_scene_file(name);
 }
 
-void check_scene_files(const RunContext& ctx, RunFiles& files) {
+void check_scene_files(const RunContext& ctx, RunFiles& files,
+                       const std::atomic<bool>* stopping) {
   if (ctx.script_wanted && !ctx.script_name.empty()) {
     std::optional<OutputTarget> target = find_output(old_script_name(ctx));
     if (target) files.old_script = target->file;
@@ -277,6 +278,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
   const SceneList scenes(ctx.frames, ctx.scene_count);
   files.free_scene_names.assign(scenes.size(), false);
   for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (stopping && stopping->load(std::memory_order_relaxed)) return;
     const std::int64_t scene = scenes[i];
     const std::string name = scene_file_name(ctx.naming, scene);
     std::optional<std::int64_t> earlier = earlier_scene(
@@ -301,6 +303,12 @@ void check_scene_files(const RunContext& ctx, RunFiles& files) {
       manifest_on_scene_file(ctx.manifest_name);
     }
   }
+}
+
+bool check_scenes_ahead(const RunContext& ctx) {
+  return !ctx.count_all && !ctx.frames.given &&
+         ctx.scene_count >= check_ahead_scenes &&
+         std::thread::hardware_concurrency() > 1;
 }
 
 namespace {
@@ -332,7 +340,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   std::string_view made[2];
   StepAhead assembly(
       scenes.size(),
-      [&](std::size_t at) {
+      [&](std::size_t at, const std::atomic<bool>&) {
         const std::size_t b = at % buffer_count;
         made[b] = assembler.assemble(values, scenes[at], buffers[b]);
       },

@@ -8,6 +8,7 @@
 #ifndef KORVEL_SCENE_WRITER_H_
 #define KORVEL_SCENE_WRITER_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -105,8 +106,20 @@ class SceneAssembler {
 // an S option names it, and each scene's file then against it too. Each
 // ends the run with status 10 and its message. Sets files.old_script when an S
 // option named it. A name that cannot be opened is left for write_scenes to
-// report. Memory: about 80 bytes a scene.
-void check_scene_files(const RunContext& ctx, RunFiles& files);
+// report. Memory: about 80 bytes a scene. Ends early, the check left
+// unfinished, once `stopping` is given and true.
+void check_scene_files(const RunContext& ctx, RunFiles& files,
+                       const std::atomic<bool>* stopping = nullptr);
+
+// Whether the run checks its scene files while it reads the array file,
+// on a second thread: a speed trick (its gain is in the README's
+// Performance section) for runs of at least check_ahead_scenes scenes
+// known before the array file is read (no --count=all, no --frames), on
+// more than one core. What the check finds is still reported after what
+// the array file gives, so messages and statuses are those of a check in
+// turn.
+bool check_scenes_ahead(const RunContext& ctx);
+inline constexpr std::int32_t check_ahead_scenes = 1024;
 
 // Ends the run with status 10 when the file of scene `scene`, named `name`
 // and found at `target`, would go where an earlier scene's file went or

@@ -6,8 +6,7 @@
 #include <system_error>
 #include <utility>
 
-StepAhead::StepAhead(std::size_t count, std::function<void(std::size_t)> step,
-                     bool threaded)
+StepAhead::StepAhead(std::size_t count, Step step, bool threaded)
     : count_(count), step_(std::move(step)) {
   if (!threaded || count_ == 0) return;
   // The new thread takes the signal mask of the one that makes it.
@@ -42,7 +41,7 @@ void StepAhead::run_steps() {
     }
     std::exception_ptr failure;
     try {
-      step_(i);
+      step_(i, stop_);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -58,7 +57,7 @@ void StepAhead::run_steps() {
 
 void StepAhead::wait(std::size_t i) {
   if (!thread_.joinable()) {
-    step_(i);
+    step_(i, stop_);
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);

@@ -7,6 +7,7 @@
 #ifndef KORVEL_STEP_AHEAD_H_
 #define KORVEL_STEP_AHEAD_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -16,13 +17,17 @@
 
 class StepAhead {
  public:
+  // A step: step(i, stopping) makes step i; a long step may end early once
+  // `stopping` is true, as the caller has then gone and will use nothing
+  // of it.
+  using Step = std::function<void(std::size_t, const std::atomic<bool>&)>;
   // Runs step(0) to step(count - 1), on a thread of its own when
   // `threaded` and one can be made, which blocks every signal so that
   // signals reach the caller's thread; else each in wait(). Step i + 1 starts
   // only once wait(i) has been called, so it may reuse what step i - 1 made.
-  StepAhead(std::size_t count, std::function<void(std::size_t)> step,
-            bool threaded);
-  // Lets the step under way end, runs no more, and joins the thread.
+  StepAhead(std::size_t count, Step step, bool threaded);
+  // Sets `stopping`, lets the step under way end, runs no more, and joins
+  // the thread.
   ~StepAhead();
   StepAhead(const StepAhead&) = delete;
   StepAhead& operator=(const StepAhead&) = delete;
@@ -35,12 +40,12 @@ class StepAhead {
   void run_steps();
 
   const std::size_t count_;
-  const std::function<void(std::size_t)> step_;
+  const Step step_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t allowed_ = 1;  // steps below it may run
   std::size_t done_ = 0;     // steps below it have run
-  bool stop_ = false;
+  std::atomic<bool> stop_ = false;
   std::exception_ptr failure_;  // what step done_ threw
   std::thread thread_;
 };

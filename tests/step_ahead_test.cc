@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,7 +31,8 @@ TEST(StepAheadTest, StepsRunInOrderAtMostOneAheadOfTheWaits) {
     StepLog log;
     {
       StepAhead ahead(
-          6, [&](std::size_t i) { log.ran(i); }, threaded);
+          6, [&](std::size_t i, const std::atomic<bool>&) { log.ran(i); },
+          threaded);
       for (std::size_t i = 0; i < 6; ++i) {
         ahead.wait(i);
         ++log.waits;
@@ -53,7 +55,7 @@ TEST(StepAheadTest, AFailureReachesTheWaitOfItsStepAndNoStepRunsAfterIt) {
     {
       StepAhead ahead(
           6,
-          [&](std::size_t i) {
+          [&](std::size_t i, const std::atomic<bool>&) {
             log.ran(i);
             if (i == 3) throw std::runtime_error("step 3");
           },
@@ -77,13 +79,30 @@ TEST(StepAheadTest, EndingBeforeTheLastStepRunsNoMore) {
   StepLog log;
   {
     StepAhead ahead(
-        100, [&](std::size_t i) { log.ran(i); }, true);
+        100, [&](std::size_t i, const std::atomic<bool>&) { log.ran(i); },
+        true);
     ahead.wait(0);
     ahead.wait(1);
   }
   // Steps 0 and 1 were waited for; step 2 may have begun after wait(1).
   EXPECT_LE(log.steps.size(), 3u);
   EXPECT_GE(log.steps.size(), 2u);
+}
+
+// A step that would run for ever ends once the caller goes.
+TEST(StepAheadTest, AStepUnderWaySeesTheCallerGo) {
+  std::atomic<bool> begun = false;
+  {
+    StepAhead ahead(
+        1,
+        [&](std::size_t, const std::atomic<bool>& stopping) {
+          begun = true;
+          while (!stopping) std::this_thread::yield();
+        },
+        true);
+    while (!begun) std::this_thread::yield();
+  }
+  SUCCEED();  // the destructor returned
 }
 
 }  // namespace

@@ -662,6 +662,28 @@ const Case kSceneCases[] = {
          "Terminating...\n",
      10,
      {}},
+    // From 1024 scenes on, the scene files are checked while the array
+    // file is read; what each finds is told as in turn.
+    {"a scene file far on that would replace the data file: nothing written",
+     {"/Dball1500", "/Acount", "/C2000", "/Oball"},
+     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array(2000)}},
+     "Data-name:ball1500.dat\nArrayfile:count.arr\n"
+     "Number of scenes requested:2000\nOutput-name:ball\n" +
+         scans(1, 1) +
+         "\nScene-file ball1500.dat would replace the data-file.\n"
+         "Terminating...\n",
+     10,
+     {}},
+    {"that scene file with an array file too short: the array file told",
+     {"/Dball1500", "/Acount", "/C2000", "/Oball"},
+     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array(1999)}},
+     "Data-name:ball1500.dat\nArrayfile:count.arr\n"
+     "Number of scenes requested:2000\nOutput-name:ball\n" +
+         scans(1, 1) +
+         "\n1999 < 2000\nVariable  s  doesn't have requested number of "
+         "values\n",
+     10,
+     {}},
     {"the data file under another name",
      {"/Dx/../b1", "/Ob", "/C1"},
      {{"x/", ""}, {"b1.dat", "#v#\n"}, {"array.arr", "v, 1\n1\n"}},

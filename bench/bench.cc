@@ -416,7 +416,8 @@ void restore_inputs(const Row& row) {
 // reference (here every '#' pair, comments included), 100 a scene and the
 // longest header (here every name with one byte more); with the S option
 // 50 bytes more a scene, three times the old script and 2 MB; with 4096
-// references or more, the largest output and 2 MB more.
+// references or more, the largest output and 2 MB more; with 1024 scenes
+// or more, 2 MB more for the scene check made while the array file is read.
 double memory_bound_mb(const Prepared& p) {
   const Workload& w = p.w;
   const double mb = 1024.0 * 1024;
@@ -440,6 +441,8 @@ double memory_bound_mb(const Prepared& p) {
   if (references >= 4096) {
     bytes += static_cast<double>(p.largest_output) + 2 * mb;
   }
+  // The scene check on the second thread (no workload has --frames).
+  if (scenes >= 1024) bytes += 2 * mb;
   return bytes / mb;
 }
 

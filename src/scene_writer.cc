@@ -138,9 +138,19 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
   out_text.resize(size + ValueTexts::slot_size);
   char* out = out_text.data();
   std::size_t literal = 0;
+  // A speed trick (its gain is in the README's Performance section): a
+  // literal run of at most short_literal bytes, as between the references
+  // of a scene dense with them, is copied in one fixed-size move in place
+  // of a call to memcpy. The bytes moved beyond it are overwritten by what
+  // follows, and the text has slot_size bytes of room at its end.
+  constexpr std::size_t short_literal = ValueTexts::slot_size;
   for (const Reference& piece : pieces_) {
     const std::size_t length = piece.open - literal;
-    std::memcpy(out, data_.data() + literal, length);
+    if (length <= short_literal && literal + short_literal <= data_.size()) {
+      std::memcpy(out, data_.data() + literal, short_literal);
+    } else {
+      std::memcpy(out, data_.data() + literal, length);
+    }
     out = texts_.put(piece.variable, out + length);
     literal = piece.close + 1;
   }

@@ -20,6 +20,7 @@
 
 #include "expected_texts.h"
 #include "korvel_process.h"
+#include "scene_writer.h"
 #include "test_util.h"
 
 namespace {
@@ -261,36 +262,47 @@ TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
   }
 }
 
-// A run whose scenes would be put together on a second thread, where no
-// thread can be had (its stack, as large as the stack limit, does not fit
-// the address space): the same files, messages and status.
+// A run that would put its scenes together, or check its scene files, on
+// a second thread, where no thread can be had (its stack, as large as the
+// stack limit, does not fit the address space): the same files, messages
+// and status.
 TEST(FaultTest, NoSecondThreadToBeHadWritesTheSameFiles) {
 #ifdef KORVEL_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
 #endif
-  std::map<std::string, std::string> files[2];
-  KorvelResult results[2];
-  for (int limited : {0, 1}) {
-    SCOPED_TRACE(limited ? "no thread" : "a thread");
-    ScopedTempDir dir;
-    write_file("d.dat", repeated("<#v#>", 5000));
-    write_file("d.arr", counting_array(3));
-    KorvelRun run;
-    run.args = {"/Dd", "/Ad", "/C3", "/Oball"};
-    if (limited) {
-      run.address_limit = 1L << 30;
-      run.stack_limit = 2L << 30;
+  struct Case {
+    const char* what;
+    int references;
+    int scenes;
+  };
+  const Case cases[] = {{"scenes put together ahead", 5000, 3},
+                        {"scene files checked ahead", 1, check_ahead_scenes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files[2];
+    KorvelResult results[2];
+    for (int limited : {0, 1}) {
+      SCOPED_TRACE(limited ? "no thread" : "a thread");
+      ScopedTempDir dir;
+      write_file("d.dat", repeated("<#v#>", c.references));
+      write_file("d.arr", counting_array(c.scenes));
+      KorvelRun run;
+      run.args = {"/Dd", "/Ad", "/C" + std::to_string(c.scenes), "/Oball"};
+      if (limited) {
+        run.address_limit = 1L << 30;
+        run.stack_limit = 2L << 30;
+      }
+      KorvelProcess process(dir.path(), run);
+      results[limited] = process.finish();
+      files[limited] = folder_contents(dir.path());
     }
-    KorvelProcess process(dir.path(), run);
-    results[limited] = process.finish();
-    files[limited] = folder_contents(dir.path());
+    EXPECT_EQ(0, results[1].status);
+    EXPECT_EQ(results[0].status, results[1].status);
+    EXPECT_EQ(results[0].output, results[1].output);
+    EXPECT_EQ(static_cast<std::size_t>(c.scenes) + 2, files[1].size());
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(repeated("<3.000>", c.references), files[1]["ball3.dat"]);
   }
-  EXPECT_EQ(0, results[1].status);
-  EXPECT_EQ(results[0].status, results[1].status);
-  EXPECT_EQ(results[0].output, results[1].output);
-  EXPECT_EQ(5u, files[1].size());
-  EXPECT_EQ(files[0], files[1]);
-  EXPECT_EQ(repeated("<3.000>", 5000), files[1]["ball3.dat"]);
 }
 
 // The same while the run waits for an array file that is a FIFO, which

@@ -106,7 +106,7 @@ class SceneAssembler {
 // an S option names it, and each scene's file then against it too. Each
 // ends the run with status 10 and its message. Sets files.old_script when an S
 // option named it. A name that cannot be opened is left for write_scenes to
-// report. Memory: about 80 bytes a scene. Ends early, the check left
+// report. Memory: about 50 bytes a scene. Ends early, the check left
 // unfinished, once `stopping` is given and true.
 void check_scene_files(const RunContext& ctx, RunFiles& files,
                        const std::atomic<bool>* stopping = nullptr);

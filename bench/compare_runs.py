@@ -61,8 +61,11 @@ def value(rng):
 
 def make_case(rng):
     # Now and then a large case: headers longer than the reader looks up at
-    # once, and scenes of enough references to be put together ahead.
+    # once, and scenes of enough references to be put together ahead; and
+    # now and then one of enough scenes to be checked while the array file
+    # is read.
     large = rng.random() < 0.1
+    many = not large and rng.random() < 0.05
     names = list({name(rng) for _ in range(rng.randint(1, 60 if large else 12))})
     mark = rng.choice(["#"] * 6 + ["@", "$"])
     rule = rng.choice(["", "", "/IDKB", "/IVORT", "/IQRT", "/I{}", "/P"])
@@ -76,7 +79,7 @@ def make_case(rng):
         pieces.append(rng.choice(plain + marked if stray else plain))
         pieces.append(mark + rng.choice(names) + mark)
     data = "".join(pieces)
-    scenes = rng.randint(1, 25)
+    scenes = rng.randint(1024, 1200) if many else rng.randint(1, 25)
     groups = []
     left = names[:]
     rng.shuffle(left)

@@ -160,22 +160,26 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
 
 namespace {
 
-// Scene numbers under a 64-bit hash of a key (a name, an identity), for
-// up to a given count of scenes: one open-addressed table of 24 bytes a
-// scene, in one allocation, so that it goes back to the system whole when
-// the check ends, even on the check's own thread (a table of a node per
-// scene, 56 bytes a scene, stayed in that thread's heap: W7's peak memory
-// 19.8 MB against 16.4 MB). A hash found names candidates only: their keys
-// are made again to compare.
+// Scene numbers under a 64-bit hash of a key (a name, an identity): one
+// open-addressed table of 16 bytes a slot, at most two thirds full, in one
+// allocation, so that it goes back to the system whole when the check
+// ends, even on the check's own thread (a table of a node per scene, 56
+// bytes a scene, stayed in that thread's heap: W7's peak memory 19.9 MB
+// against 16.4 MB). It is made for up to `scenes` scenes, at most a
+// million (a table that grows stays in that heap too), and grows beyond.
+// A hash found names candidates only: their keys are made again to
+// compare.
 class SceneIndex {
  public:
-  explicit SceneIndex(std::size_t scenes) : slots_(scenes + scenes / 2 + 1) {}
+  explicit SceneIndex(std::size_t scenes)
+      : slots_(std::min<std::size_t>(scenes, 1 << 20) * 3 / 2 + 1) {}
 
   // Returns the earliest scene under `hash` for which `same` holds, if
   // any, and adds `scene` (from 1) under it.
   template <typename Same>
   std::optional<std::int64_t> earlier(std::uint64_t hash, std::int64_t scene,
                                       Same same) {
+    if (3 * (count_ + 1) > 2 * slots_.size()) grow();
     std::optional<std::int64_t> found;
     std::size_t at = hash % slots_.size();
     for (; slots_[at].scene != 0; at = (at + 1) % slots_.size()) {
@@ -186,6 +190,7 @@ class SceneIndex {
       }
     }
     slots_[at] = {hash, scene};
+    ++count_;
     return found;
   }
 
@@ -194,7 +199,20 @@ class SceneIndex {
     std::uint64_t hash = 0;
     std::int64_t scene = 0;  // 0: a free slot
   };
+
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.scene == 0) continue;
+      std::size_t at = slot.hash % slots_.size();
+      while (slots_[at].scene != 0) at = (at + 1) % slots_.size();
+      slots_[at] = slot;
+    }
+  }
+
   std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
 
 [[noreturn]] void two_scenes_one_file(std::int64_t earlier, std::int64_t scene,
@@ -302,9 +320,10 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
   const SceneList scenes(ctx.frames, ctx.scene_count);
   SceneIndex names(scenes.size());
   SceneIndex scene_files(scenes.size());
-  files.free_scene_names.assign(scenes.size(), false);
+  files.free_scene_names.clear();
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     if (stopping && stopping->load(std::memory_order_relaxed)) return;
+    files.free_scene_names.push_back(false);
     const std::int64_t scene = scenes[i];
     const std::string name = scene_file_name(ctx.naming, scene);
     std::optional<std::int64_t> earlier = names.earlier(
@@ -314,7 +333,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
-    files.free_scene_names[i] =
+    files.free_scene_names.back() =
         free_in_current_folder(name, *target, files.current_folder);
     earlier = scene_files.earlier(
         FileIdentityHash()(target->file), scene, [&](std::int64_t e) {

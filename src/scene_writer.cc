@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "manifest.h"
@@ -201,8 +202,8 @@ class SceneIndex {
   };
 
   void grow() {
-    std::vector<Slot> old(2 * slots_.size());
-    old.swap(slots_);
+    const std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(2 * slots_.size()));
     for (const Slot& slot : old) {
       if (slot.scene == 0) continue;
       std::size_t at = slot.hash % slots_.size();

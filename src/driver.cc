@@ -53,8 +53,9 @@ int run_driver(const std::vector<std::string>& args, Console& console,
       files.data = data.identity();
     }
     set_default_array_name(ctx, out);
-    quick_scan(ctx.syntax, data.bytes, out);
-    VariableTable variables = collect_variables(ctx.syntax, data.bytes, out);
+    const std::size_t references = quick_scan(ctx.syntax, data.bytes, out);
+    VariableTable variables =
+        collect_variables(ctx.syntax, data.bytes, out, references);
     const StepAhead::Step check_scenes =
         [&](std::size_t, const std::atomic<bool>& stopping) {
           check_frames(ctx.frames, ctx.scene_count);

@@ -121,8 +121,8 @@ std::string_view reference_name(std::string_view data, std::size_t open,
                      length < max_name_length ? length : max_name_length);
 }
 
-void quick_scan(const SceneSyntax& syntax, std::string_view data,
-                std::ostream& out) {
+std::size_t quick_scan(const SceneSyntax& syntax, std::string_view data,
+                       std::ostream& out) {
   long long marks = count_marks(syntax, data);
   if (marks < 2) {
     end_run_in_data(Status::ok,
@@ -131,11 +131,17 @@ void quick_scan(const SceneSyntax& syntax, std::string_view data,
   }
   out << format("%lld Variables found from data-file after quick scan...\n",
                 marks / 2);
+  return static_cast<std::size_t>(marks / 2);
 }
 
 VariableTable collect_variables(const SceneSyntax& syntax,
-                                std::string_view data, std::ostream& out) {
+                                std::string_view data, std::ostream& out,
+                                std::size_t expected) {
   VariableTable variables;
+  // A speed trick (its gain is in the README's Performance section): room
+  // set aside once, as the references' record and the names grown by
+  // doubling cost a copy of each and fresh pages at every step.
+  variables.reserve(expected);
   // A speed trick (its gain is in the README's Performance section): the
   // references are looked up a batch at a time, the index slot of each
   // name being fetched into the cache while the ones before it are found,

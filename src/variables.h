@@ -6,6 +6,7 @@
 #ifndef KORVEL_VARIABLES_H_
 #define KORVEL_VARIABLES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -60,6 +61,13 @@ class VariableTable {
   void prefetch(std::uint64_t hash) const;
   // The references recorded by collect_variables, in the data's order.
   const std::vector<Reference>& references() const { return references_; }
+  // Sets aside room for `references` references and as many names, but for
+  // at most max_reserved_names names, as many references may name few.
+  void reserve(std::size_t references) {
+    references_.reserve(references);
+    names_.reserve(std::min(references, max_reserved_names));
+  }
+  static constexpr std::size_t max_reserved_names = std::size_t{1} << 22;
   // Records a reference to variable `variable`.
   void add_reference(const Reference& reference) {
     references_.push_back(reference);
@@ -83,16 +91,19 @@ class VariableTable {
 std::string_view reference_name(std::string_view data, std::size_t open,
                                 std::size_t close);
 
-// Counts the REPLACE MARKs outside comments and prints the count of
-// variables it implies. Fewer than two marks end the run with status 0
-// ("No variables or one REPLACE MARK..."); an unclosed comment with 5.
-void quick_scan(const SceneSyntax& syntax, std::string_view data,
-                std::ostream& out);
+// Counts the REPLACE MARKs outside comments, prints the count of
+// variables it implies, and returns that count. Fewer than two marks end
+// the run with status 0 ("No variables or one REPLACE MARK..."); an
+// unclosed comment with 5.
+std::size_t quick_scan(const SceneSyntax& syntax, std::string_view data,
+                       std::ostream& out);
 
 // Returns the distinct names of the references, in order of first
 // appearance, with every reference recorded, and prints "%d real
-// variables found...".
+// variables found...". `expected` is how many references the quick scan
+// counted: room for that many references and names is set aside at once.
 VariableTable collect_variables(const SceneSyntax& syntax,
-                                std::string_view data, std::ostream& out);
+                                std::string_view data, std::ostream& out,
+                                std::size_t expected = 0);
 
 #endif  // KORVEL_VARIABLES_H_

@@ -225,14 +225,12 @@ class SceneIndex {
                  path.c_str()));
 }
 
-// Whether nothing stands at `name` and it is a name in the current folder.
-bool free_in_current_folder(const std::string& name, const OutputTarget& target,
-                            CurrentFolder& here) {
-  std::uint64_t device;
-  std::uint64_t inode;
-  return target.path == name && target.file == target.location &&
-         here.identity(device, inode) && target.location.device == device &&
-         target.location.inode == inode;
+// Whether nothing stands at `name` and it is a name in the current folder:
+// its walk entered no folder and followed no link.
+bool free_in_current_folder(const std::string& name,
+                            const OutputTarget& target) {
+  return target.path == name && target.location.name == name &&
+         target.file == target.location;
 }
 
 [[noreturn]] void manifest_on_scene_file(const std::string& name) {
@@ -334,8 +332,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
-    files.free_scene_names.back() =
-        free_in_current_folder(name, *target, files.current_folder);
+    files.free_scene_names.back() = free_in_current_folder(name, *target);
     earlier = scene_files.earlier(
         FileIdentityHash()(target->file), scene, [&](std::int64_t e) {
           std::optional<OutputTarget> other = find_output(

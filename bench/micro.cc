@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "array_reader.h"
-#include "scene_writer.h"
-#include "value_text.h"
-#include "variables.h"
+#include "common/value_text.h"
+#include "korvel/array_reader.h"
+#include "korvel/scene_writer.h"
+#include "korvel/variables.h"
+
+using namespace korvel;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "curves.h"
+#include "keys/curves.h"
+
+using namespace korvel;
 
 namespace {
 

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "array_reader.h"
-#include "run_end.h"
-#include "variables.h"
+#include "korvel/array_reader.h"
+#include "korvel/status.h"
+#include "korvel/variables.h"
+
+using namespace korvel;
 
 namespace {
 

@@ -19,13 +19,15 @@
 #include <vector>
 
 #include "../tests/plain_scene_reader.h"
-#include "data_diagnostics.h"
-#include "run_end.h"
-#include "scene_syntax.h"
-#include "scene_writer.h"
+#include "common/value_text.h"
+#include "korvel/data_diagnostics.h"
+#include "korvel/scene_syntax.h"
+#include "korvel/scene_writer.h"
+#include "korvel/status.h"
+#include "korvel/variables.h"
 #include "scratch_folder.h"
-#include "value_text.h"
-#include "variables.h"
+
+using namespace korvel;
 
 namespace {
 
@@ -59,17 +61,19 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
 // written, a POV-Ray directive found being one.
 void check_data_end(const RunEnd& end, const SceneSyntax& syntax,
                     std::string_view data) {
-  if (!end.from_data) std::abort();
-  if (end.status == Status::bad_reference ||
-      end.status == Status::unclosed_comment) {
-    if (end.notes.size() != 1 || !end.notes[0].variable.empty()) std::abort();
-    const std::size_t at = end.notes[0].offset;
+  const auto* data_end = dynamic_cast<const DataEnd*>(&end);
+  if (data_end == nullptr) std::abort();
+  if (end.status == static_cast<int>(Status::bad_reference) ||
+      end.status == static_cast<int>(Status::unclosed_comment)) {
+    if (data_end->notes.size() != 1 || !data_end->notes[0].variable.empty())
+      std::abort();
+    const std::size_t at = data_end->notes[0].offset;
     if (at >= data.size()) std::abort();
-    if (end.status == Status::bad_reference &&
+    if (end.status == static_cast<int>(Status::bad_reference) &&
         data[at] != syntax.replace_mark) {
       std::abort();
     }
-    if (end.status == Status::unclosed_comment &&
+    if (end.status == static_cast<int>(Status::unclosed_comment) &&
         (syntax.comment_rule == CommentRule::povray
              ? data.compare(at, 2, "/*") != 0
              : data.compare(at, syntax.marks.comment_start.size(),
@@ -168,8 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     quick_scan(ctx.syntax, data.bytes, out);
     variables = collect_variables(ctx.syntax, data.bytes, out);
   } catch (const RunEnd& end) {
-    if (end.status != Status::ok && end.status != Status::unclosed_comment &&
-        end.status != Status::bad_reference) {
+    if (end.status != static_cast<int>(Status::ok) &&
+        end.status != static_cast<int>(Status::unclosed_comment) &&
+        end.status != static_cast<int>(Status::bad_reference)) {
       std::abort();
     }
     return 0;

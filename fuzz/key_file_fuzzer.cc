@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "array_reader.h"
-#include "key_file.h"
-#include "keyframes.h"
-#include "run_end.h"
-#include "variables.h"
+#include "keys/key_file.h"
+#include "keys/key_rows.h"
+#include "keys/status.h"
+#include "korvel/array_reader.h"
+#include "korvel/variables.h"
+
+using namespace korvel;
 
 namespace {
 
@@ -32,7 +34,7 @@ void check(bool holds) {
 // A message "korvel-keys: fuzz.key:LINE:COLUMN: WHAT\n" with LINE at most
 // one past the input's lines.
 void check_fault(const RunEnd& end, std::string_view text) {
-  check(end.status == Status::key_file_fault);
+  check(end.status == static_cast<int>(KeysStatus::key_file_fault));
   const std::string prefix = "korvel-keys: fuzz.key:";
   check(end.text.compare(0, prefix.size(), prefix) == 0);
   check(end.text.size() > prefix.size() && end.text.back() == '\n');
@@ -49,7 +51,8 @@ void check_fault(const RunEnd& end, std::string_view text) {
 
 void check_track(const Track& track, std::int64_t frame_count) {
   if (track.is_frame_number) {
-    check(track.is_text && track.keys.empty() && track.numbers.from_template);
+    check(track.is_text && track.keys.empty() &&
+          track.numbers.number_width >= 0 && track.numbers.number_width <= 9);
     return;
   }
   check(!track.keys.empty());
@@ -115,7 +118,8 @@ void check_round_trip(const KeyRows& rows) {
                      [&](std::string_view piece) { text += piece; });
   } catch (const RunEnd& end) {
     // a spline beyond the float range
-    check(end.status == Status::key_file_fault && text.empty());
+    check(end.status == static_cast<int>(KeysStatus::key_file_fault) &&
+          text.empty());
     return;
   }
   VariableTable variables;

@@ -24,10 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "driver.h"
-#include "run_end.h"
+#include "korvel/command_line.h"
+#include "korvel/driver.h"
+#include "korvel/status.h"
 #include "scratch_folder.h"
+
+using namespace korvel;
 
 namespace {
 

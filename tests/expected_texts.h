@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace korvel {
+
 inline const std::string kUsage =
     "\n                 Korvel, v1.3 1990\n\n"
     "Usage: Korvel (+-/) /Aname /Dname /Ccount /Oname [/Sname /I]\n\n"
@@ -137,5 +139,7 @@ inline std::string scans(int found, int real) {
          std::to_string(real) +
          " real variables found from data-file (duplicates not included)\n";
 }
+
+}  // namespace korvel
 
 #endif  // KORVEL_TESTS_EXPECTED_TEXTS_H_

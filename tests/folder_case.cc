@@ -6,6 +6,8 @@
 
 #include "test_util.h"
 
+namespace korvel {
+
 Files operator+(Files a, const Files& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -60,3 +62,5 @@ void check_case(const FolderCase& c, const Harness& harness) {
   EXPECT_EQ(c.error, got.error);
   EXPECT_EQ(c.status, got.status);
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 
 #include "korvel_process.h"
 
+namespace korvel {
+
 // A file of the folder; a name that ends in '/' is a folder; a link holds
 // the path it leads to as its contents.
 struct File {
@@ -60,5 +62,7 @@ struct FolderCase {
 
 // Runs case `c` as `harness` says and checks it.
 void check_case(const FolderCase& c, const Harness& harness);
+
+}  // namespace korvel
 
 #endif  // KORVEL_TESTS_FOLDER_CASE_H_

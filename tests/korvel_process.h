@@ -26,6 +26,8 @@
 
 extern char** environ;
 
+namespace korvel {
+
 // Where standard output goes: a pipe that the test reads, a pipe whose
 // reader is gone (as in `korvel ... | true`), /dev/full, or none at all
 // (as after `>&-`).
@@ -238,5 +240,7 @@ inline void expect_files(const Folder& want, const std::string& folder) {
     }
   }
 }
+
+}  // namespace korvel
 
 #endif  // KORVEL_TESTS_KORVEL_PROCESS_H_

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "scene_syntax.h"
+#include "korvel/scene_syntax.h"
+
+namespace korvel {
 
 // What a pass reads: the positions of the marks (the quick scan) or of both
 // marks of each reference, and how it ends: -1 at the end of the data, 5
@@ -120,5 +122,7 @@ inline PlainReading plain_read(const SceneSyntax& syntax, std::string_view data,
   if (state == State::block_comment) reading.status = 5;
   return reading;
 }
+
+}  // namespace korvel
 
 #endif  // KORVEL_TESTS_PLAIN_SCENE_READER_H_

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace korvel {
+
 std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   const std::string_view folders = path ? path : "";
@@ -202,3 +204,5 @@ FileStamp file_stamp(const std::string& name) {
   if (::stat(name.c_str(), &st) != 0) return {};
   return {st.st_ino, st.st_mtim};
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace korvel {
+
 // Returns the path of the executable `name` found on PATH, or "".
 std::string find_on_path(const std::string& name);
 
@@ -60,5 +62,7 @@ struct FileStamp {
 
 // The stamp of `name` (all zero when there is no such file).
 FileStamp file_stamp(const std::string& name);
+
+}  // namespace korvel
 
 #endif  // KORVEL_TESTS_RENDER_UTIL_H_

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "variables.h"
+#include "korvel/variables.h"
+
+namespace korvel {
 
 namespace fs = std::filesystem;
 
@@ -126,3 +128,5 @@ std::string ball_scene(const char* height, const char* radius) {
          "VIEW_POINT LOCATION <0.0 " +
          height + " -5.0> END_VIEW_POINT\n";
 }
+
+}  // namespace korvel

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "array_reader.h"
-#include "run_end.h"
-#include "variables.h"
+#include "korvel/array_reader.h"
+#include "korvel/status.h"
+#include "korvel/variables.h"
+
+namespace korvel {
 
 // KORVEL_ASAN is defined in a build with AddressSanitizer, where an
 // address-space limit does not hold.
@@ -79,5 +81,7 @@ std::string example(const std::string& name);
 // The scene file that examples/ball.dat gives for a height and a radius,
 // as their value texts.
 std::string ball_scene(const char* height, const char* radius);
+
+}  // namespace korvel
 
 #endif  // KORVEL_TEST_UTIL_H_

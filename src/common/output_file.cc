@@ -1,0 +1,197 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace korvel {
+
+OutputFile::~OutputFile() {
+  if (found_fd_ >= 0) ::close(found_fd_);
+}
+
+bool OutputFile::fail(int error) {
+  error_ = error;
+  return false;
+}
+
+void OutputFile::reset() {
+  temporary_.discard();
+  if (found_fd_ >= 0) ::close(found_fd_);
+  found_fd_ = -1;
+  found_opened_ = false;
+  compare_on_write_ = true;
+  same_ = SameBytes(-1);
+  create_error_ = 0;
+  kept_ = false;
+  walked_.folder.reset(AT_FDCWD);
+}
+
+bool OutputFile::open(const std::string& name, OutputCheck check,
+                      CurrentFolder* here) {
+  reset();
+  if (!walk_name(name, walked_)) return fail(errno);
+  if (walked_.exists && !S_ISREG(walked_.st.st_mode)) {
+    return fail(S_ISDIR(walked_.st.st_mode) ? EISDIR : ENOTSUP);
+  }
+  return take_target(std::move(check), here);
+}
+
+bool OutputFile::open_free(const std::string& name, OutputCheck check,
+                           CurrentFolder& here) {
+  reset();
+  walked_.exists = false;
+  walked_.name = name;
+  walked_.path = name;
+  return take_target(std::move(check), &here);
+}
+
+bool OutputFile::take_target(OutputCheck check, CurrentFolder* here) {
+  std::optional<OutputTarget> target = output_target(walked_, here);
+  if (!target) return fail(errno);
+  location_ = target->location;
+  check_ = std::move(check);
+  check_(*target);
+  return true;
+}
+
+int OutputFile::found_fd(std::uint64_t total) {
+  if (found_opened_ || !walked_.exists) return found_fd_;
+  found_opened_ = true;
+  // Only the regular file the walk found is read: opened beside it in the
+  // held folder, without following a link, and known by its inode.
+  const int fd =
+      ::openat(walked_.folder.get(), walked_.name.c_str(),
+               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  struct stat opened;
+  if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+      opened.st_dev == walked_.st.st_dev &&
+      opened.st_ino == walked_.st.st_ino) {
+    found_fd_ = fd;
+    found_size_ = static_cast<std::uint64_t>(opened.st_size);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  same_ = SameBytes(found_fd_, total);
+  return found_fd_;
+}
+
+bool OutputFile::holds(std::uint64_t size,
+                       const std::function<std::string_view()>& next_piece) {
+  compare_on_write_ = false;
+  if (found_fd(size) < 0 || found_size_ != size) return false;
+  while (!same_.differs()) {
+    const std::string_view piece = next_piece();
+    if (piece.empty()) break;
+    same_.compare(piece);
+  }
+  return same_.same_to_end();
+}
+
+bool OutputFile::holds(std::string_view bytes) {
+  bool given = false;
+  return holds(bytes.size(), [&] {
+    if (given) return std::string_view();
+    given = true;
+    return bytes;
+  });
+}
+
+bool OutputFile::prepare() {
+  return temporary_.created() || create_temporary() || fail(temporary_.error());
+}
+
+bool OutputFile::create_temporary() {
+  // Only a file that replaces nothing can be written without a name.
+  return temporary_.create(walked_.folder.get(),
+                           unnamed_allowed_ && !walked_.exists);
+}
+
+bool OutputFile::write(std::string_view piece) {
+  if (!temporary_.created() && create_error_ == 0 && !create_temporary()) {
+    create_error_ = temporary_.error();
+  }
+  if (compare_on_write_ && found_fd() >= 0) same_.compare(piece);
+  if (create_error_ != 0) {
+    // A file that may still turn out to hold the bytes needs no temporary
+    // file, so a folder that cannot take one fails only once they differ.
+    if (!compare_on_write_ || found_fd() < 0 || same_.differs()) {
+      return fail(create_error_);
+    }
+    return true;
+  }
+  if (!temporary_.write(piece)) return fail(temporary_.error());
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (compare_on_write_ && found_fd() >= 0 && same_.same_to_end()) {
+    temporary_.discard();
+    kept_ = true;
+    return true;
+  }
+  if (create_error_ != 0) return fail(create_error_);
+  if (!prepare()) return false;
+  if (!temporary_.close(walked_.exists ? &walked_.st : nullptr)) {
+    return fail(temporary_.error());
+  }
+  return land();
+}
+
+bool OutputFile::land() {
+  const int folder = walked_.folder.get();
+  const std::string& name = walked_.name;
+  if (!walked_.exists) {
+    // Where nothing stood, the rename itself makes sure nothing stands yet.
+    if (temporary_.rename_to(name, true)) return true;
+    if (temporary_.error() != EEXIST) return fail(temporary_.error());
+  } else {
+    struct stat now;
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == walked_.st.st_dev && now.st_ino == walked_.st.st_ino) {
+      return temporary_.rename_to(name, false) || fail(temporary_.error());
+    }
+  }
+  // Something else stands at the name now: it is followed again from the
+  // held folder and checked before the rename replaces it. The rename
+  // replaces the entry itself, never what a link there leads to.
+  WalkedName again;
+  if (!again.folder.hold_copy(folder) || !walk_name(name, again)) {
+    return fail(errno);
+  }
+  std::optional<OutputTarget> target = output_target(again);
+  if (!target) {
+    return fail(!again.exists               ? errno
+                : S_ISDIR(again.st.st_mode) ? EISDIR
+                                            : ENOTSUP);
+  }
+  if (target->path[0] != '/') {
+    target->path.insert(0, walked_.path, 0, walked_.path.size() - name.size());
+  }
+  check_(*target);
+  return temporary_.rename_to(name, false) || fail(temporary_.error());
+}
+
+void WrittenOutputs::add(const FileIdentity& location, std::int64_t number) {
+  outputs_.emplace(FileIdentityHash()(location),
+                   Folder{location.device, location.inode, number});
+}
+
+std::optional<std::int64_t> WrittenOutputs::find(
+    const FileIdentity& location) const {
+  std::optional<std::int64_t> found;
+  auto [begin, end] = outputs_.equal_range(FileIdentityHash()(location));
+  for (auto it = begin; it != end; ++it) {
+    const Folder& f = it->second;
+    if (f.device == location.device && f.inode == location.inode &&
+        (!found || f.number < *found)) {
+      found = f.number;
+    }
+  }
+  return found;
+}
+
+}  // namespace korvel

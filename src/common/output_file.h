@@ -1,0 +1,165 @@
+// output_file: the one way a program writes a file. The name is followed
+// once, by the walk of name_walk.h, and the folder it leads to is held, so
+// that every later step acts on that folder and the name in it, never on
+// the whole name again. What is found there is checked against the run's
+// inputs and earlier outputs at that moment, and again when the rename
+// finds that something else has come to stand at the name. A file that
+// already holds exactly the bytes the output would get, read to its end, is
+// left as it is, so that its time stamps tell what changed; any other is
+// replaced safely (safe_replace.h): a temporary file in the same folder,
+// renamed there when complete. A new file is written unnamed where the
+// file system allows it, and linked to its name when complete.
+#ifndef KORVEL_COMMON_OUTPUT_FILE_H_
+#define KORVEL_COMMON_OUTPUT_FILE_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/name_walk.h"
+#include "common/safe_replace.h"
+#include "common/same_bytes.h"
+
+namespace korvel {
+
+// Called with where a write will land; ends the run (end_run) when it must
+// not land there.
+using OutputCheck = std::function<void(const OutputTarget&)>;
+
+// An output being written.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Follows `name`, holds the folder it leads to and calls `check` with the
+  // target found. False, with error(), when the name cannot be opened for
+  // writing (see walk_name); EISDIR for a folder, ENOTSUP for another file
+  // that is not regular (a FIFO, a device). Can end the run through
+  // `check`. The current folder's identity comes from `here` when given.
+  bool open(const std::string& name, OutputCheck check,
+            CurrentFolder* here = nullptr);
+  // Opens `name`, a name in the current folder (no '/') at which an
+  // earlier look found nothing standing, as open() would find it now, but
+  // without looking again: a speed trick (its gain is in the README's
+  // Performance section) that spares one status call for each new scene
+  // file. Whatever has come to stand at the name since is found by the
+  // link of commit(), and is then followed and checked before it is
+  // replaced, as commit() does for anything that comes to stand at a name
+  // after open().
+  bool open_free(const std::string& name, OutputCheck check,
+                 CurrentFolder& here);
+  // Whether the file found holds exactly the `size` bytes that next_piece
+  // hands over (an empty piece after the last), read to its end. Its size
+  // decides first; nothing more is read after a difference. Any doubt (no
+  // file, a read error, a file that changes while it is read) gives false.
+  // Once it has been asked, write() no longer compares.
+  bool holds(std::uint64_t size,
+             const std::function<std::string_view()>& next_piece);
+  // Same as above for bytes held whole.
+  bool holds(std::string_view bytes);
+  // Makes the temporary file, for a writer that tells a failure to open
+  // from one to write. False, with error(), when the folder cannot take it.
+  bool prepare();
+  // Writes the next piece to the temporary file, made at the first piece.
+  // Unless holds() was asked, each piece is also compared with the file
+  // found, so that commit() can leave that file as it is; a folder that
+  // cannot take the temporary file then fails only at the first piece
+  // that differs, or at commit(). False on any error, with error().
+  bool write(std::string_view piece);
+  // Ends the output: leaves the file found when the comparison of write()
+  // found it holding exactly the pieces, otherwise renames the temporary
+  // file over the name in the held folder. When something else has come
+  // to stand at the name since open(), it is followed again from the held
+  // folder and checked before the rename replaces it. False, with error(),
+  // on any error; the file at the name is then as it was. Can end the run
+  // through the check.
+  bool commit();
+  // With false, a new file too is written under a temporary name, as
+  // where the file system refuses unnamed files. Tests use it.
+  void allow_unnamed(bool allowed) { unnamed_allowed_ = allowed; }
+  // Whether the output is being written as an unnamed file. Tests use it.
+  bool unnamed() const { return temporary_.unnamed(); }
+  // Whether commit() left the file found as it was.
+  bool kept() const { return kept_; }
+  // The errno of the step that last returned false.
+  int error() const { return error_; }
+  // Where the name led: the folder's identity and the name there.
+  const FileIdentity& location() const { return location_; }
+
+ private:
+  // Opens the file found for reading, once, to be compared with `total`
+  // bytes when known; -1 when there is none.
+  int found_fd(std::uint64_t total = SameBytes::unknown);
+  // Clears what an earlier open() left.
+  void reset();
+  // Takes the target of the walked name and calls the check.
+  bool take_target(OutputCheck check, CurrentFolder* here);
+  // Renames the closed temporary file to the name, checking again what
+  // stands there when it is not the file found at open().
+  bool land();
+  // Makes the temporary file, unnamed where it replaces nothing.
+  bool create_temporary();
+  bool fail(int error);
+
+  WalkedName walked_;
+  OutputCheck check_;
+  FileIdentity location_;
+  int found_fd_ = -1;
+  std::uint64_t found_size_ = 0;
+  bool found_opened_ = false;
+  bool compare_on_write_ = true;
+  SameBytes same_{-1};
+  int create_error_ = 0;  // of a temporary file write() could not make
+  TemporaryFile temporary_;
+  bool kept_ = false;
+  int error_ = 0;
+  bool unnamed_allowed_ = true;
+};
+
+// Where the outputs of a run went, each under a number (a scene's), so that
+// a later output can be checked against them: the folder by its identity,
+// the name in it by a 64-bit hash (two names taken for one only when their
+// hashes agree too). About 50 bytes an output.
+class WrittenOutputs {
+ public:
+  void add(const FileIdentity& location, std::int64_t number);
+  // The smallest number of an output that went to `location`, if any.
+  std::optional<std::int64_t> find(const FileIdentity& location) const;
+
+ private:
+  struct Folder {
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::int64_t number;
+  };
+  std::unordered_multimap<std::uint64_t, Folder> outputs_;
+};
+
+// The files of one Korvel run that no output may replace. run_driver owns
+// it; the data file's and the array file's identities are set as they are
+// read, the old script's by the scene check, the scene files' locations
+// as each is written, the manifest's location once it is written.
+struct RunFiles {
+  std::optional<FileIdentity> data;        // when a data file was read
+  std::optional<FileIdentity> array;       // once the array file was read
+  std::optional<FileIdentity> old_script;  // when an S option named it
+  WrittenOutputs scenes;
+  std::optional<FileIdentity> manifest;  // once --manifest's file is written
+  // For the scene files' check and write.
+  CurrentFolder current_folder;
+  // By place in the run's scene list: whether the scene check found
+  // nothing at the scene file's name, a name in the current folder, so
+  // that the write need not look again (OutputFile::open_free).
+  std::vector<bool> free_scene_names;
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_COMMON_OUTPUT_FILE_H_

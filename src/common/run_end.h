@@ -1,0 +1,27 @@
+// run_end: how a run ends. A phase never returns an error: it calls
+// end_run, and only each program's driver catches the RunEnd, prints its
+// text and returns its status, the process's exit status.
+#ifndef KORVEL_COMMON_RUN_END_H_
+#define KORVEL_COMMON_RUN_END_H_
+
+#include <string>
+#include <utility>
+
+namespace korvel {
+
+// How a run ends: the driver prints `text` as it is and returns `status`,
+// one of the program's exit statuses.
+struct RunEnd {
+  int status;
+  std::string text;
+};
+
+// Ends the run with `status`, a program's exit status, after `text`.
+template <typename Status>
+[[noreturn]] void end_run(Status status, std::string text) {
+  throw RunEnd{static_cast<int>(status), std::move(text)};
+}
+
+}  // namespace korvel
+
+#endif  // KORVEL_COMMON_RUN_END_H_

@@ -1,0 +1,154 @@
+// key_file: reads a key file, the input of korvel-keys, into a KeyFile.
+// Blanks and line ends separate words; a '#' begins a comment that runs to
+// the end of its line. The first line is `frames N` or `sweep`. Each later
+// line is one track (a name, then keys FRAME:VALUE with an optional curve
+// word between two keys, and optionally `then LOOP` after the last) or one
+// sweep variable (a name, then values v1 v2 ..., or FIRST to LAST step
+// STEP; a line that begins with `+` is zipped with the line before it). A
+// value is a number, a vector <x, y> or <x, y, z>, blanks allowed inside
+// its brackets, or a text "..." on one line, \" standing for " and \\ for
+// \, blanks and '#' inside it text. `NAME number TEMPLATE` is a track of
+// frame numbers.
+#ifndef KORVEL_KEYS_KEY_FILE_H_
+#define KORVEL_KEYS_KEY_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/name_walk.h"
+#include "common/output_template.h"
+#include "common/source_position.h"
+
+namespace korvel {
+
+// The most frames of a track file, and the most rows of a sweep: the
+// largest scene count Korvel takes.
+inline constexpr std::int64_t max_rows = 2147483647;
+
+// The longest name of a track or sweep variable.
+inline constexpr std::size_t max_key_name_length = 19;
+
+// The longest word of a key file, in bytes: a longer one is a fault, found
+// before more of it is read.
+inline constexpr std::size_t max_key_word_length = 4096;
+
+// The longest name of a vector track or sweep variable: each of its
+// columns is named NAME.x, NAME.y, NAME.z.
+inline constexpr std::size_t max_vector_name_length = max_key_name_length - 2;
+
+// The most components of a vector value.
+inline constexpr int max_components = 3;
+
+// How a track moves from one key to the next. Consecutive segments of
+// `smooth` or of `natural` form one curve through all the keys they join.
+enum class Curve {
+  linear,
+  step,
+  ease_in,
+  ease_out,
+  ease,
+  spline,
+  smooth,
+  natural,
+  bounce,
+  back
+};
+
+// What a track does after its last key: hold its value (the default),
+// repeat the keys, run them forward and backward in turn, or repeat them
+// adding the last key's value less the first's for each completed loop.
+enum class Loop { hold, repeat, pingpong, offset };
+
+// A value at a frame: a number, or a vector's x, y and z (the components
+// beyond the track's `components` are 0).
+struct Key {
+  std::int64_t frame;
+  double value;
+  double y = 0;
+  double z = 0;
+};
+
+// One variable of a track file: keys with strictly increasing frames from
+// 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
+// Every key has `components` components: 1 for a number, 2 or 3 for a
+// vector, whose name then has at most max_vector_name_length characters.
+// A track of texts has texts[i] for keys[i] (whose numbers are 0), only
+// `step` curves and a loop that loop_takes_texts. A track of frame numbers
+// has no keys: its text at frame f is numbered_name(numbers, f).
+struct Track {
+  std::string name;
+  SourcePosition place;  // of the name
+  std::vector<Key> keys;
+  std::vector<Curve> curves;
+  Loop loop = Loop::hold;
+  int components = 1;
+  bool is_text = false;
+  std::vector<std::string> texts;
+  bool is_frame_number = false;
+  OutputTemplate numbers;
+};
+
+// One variable of a sweep: `count` values, either the list `values` or, for
+// a range, first + k * step for k from 0 to count - 1, the last one `last`
+// itself when it lies within 1e-9 * |step| of that step. A list of vectors
+// has `components` 2 or 3 and holds the components of each value in turn
+// in `values`. A list of texts has them in `texts` and no `values`. A
+// variable `zipped` with the one before it (never the first) has as many
+// values and moves together with it, as one dimension of the sweep.
+struct SweepVariable {
+  std::string name;
+  SourcePosition place;  // of the name
+  bool is_range = false;
+  bool zipped = false;
+  int components = 1;
+  bool is_text = false;
+  std::vector<std::string> texts;
+  std::vector<double> values;
+  double first = 0;
+  double last = 0;
+  double step = 0;
+  std::int64_t count = 0;
+};
+
+// What a key file holds: tracks over frames 1..frame_count, or a sweep.
+// Every number in it lies within the float range, so every value of a sweep
+// does too (a range's values lie between FIRST and LAST); a sweep makes at
+// most max_rows rows.
+struct KeyFile {
+  bool is_sweep = false;
+  std::int64_t frame_count = 0;
+  std::vector<Track> tracks;
+  std::vector<SweepVariable> sweep;
+};
+
+// Reads the key file `file_name` and sets `identity` to the file's. It is
+// read as a stream, through a buffer of array_chunk_size bytes, a word at a
+// time, so a FIFO or /dev/stdin is read as it comes, and its faults are
+// found in the order of its lines: the first one ends the run with status 1
+// and the text "korvel-keys: FILE:LINE:COLUMN: WHAT\n", FILE being
+// `file_name`, before any more is read. A file that cannot be opened or
+// read ends the run with status 1 and "korvel-keys: FILE: REASON\n".
+// Memory: the buffer, the word being read (at most max_key_word_length
+// bytes) and what the KeyFile holds.
+KeyFile load_key_file(const std::string& file_name, FileIdentity& identity);
+
+// Same as above on the key text `text` in memory. Tests and fuzzers use it.
+KeyFile read_key_file(std::string_view text, const std::string& file_name);
+
+// Ends the run with status 1 and the message of a fault at `place` of the
+// key file `file_name`.
+[[noreturn]] void key_file_fault(const std::string& file_name,
+                                 SourcePosition place, const std::string& what);
+
+// Whether the nearest float to `value` is finite: its magnitude lies below
+// the halfway point between the largest float and 2^128.
+bool within_float_range(double value);
+
+// Value k (from 0 to count - 1) of a sweep variable.
+double sweep_value(const SweepVariable& variable, std::int64_t k);
+
+}  // namespace korvel
+
+#endif  // KORVEL_KEYS_KEY_FILE_H_

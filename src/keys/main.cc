@@ -1,0 +1,20 @@
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/safe_replace.h"
+#include "keys/driver.h"
+
+// A file-size limit is a write error (SIGXFSZ ignored), with its message
+// and status, and a stop signal removes the temporary file, as in korvel.
+int main(int argc, char** argv) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  korvel::remove_temporary_files_on_signals();
+  std::ios::sync_with_stdio(false);
+  const int status = korvel::run_korvel_keys(
+      std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  // A message that standard error could not take fails the run too.
+  return status == 0 && !std::cerr ? 1 : status;
+}

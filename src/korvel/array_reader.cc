@@ -1,0 +1,602 @@
+#include "korvel/array_reader.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/buffered_input.h"
+#include "common/count.h"
+#include "korvel/array_diagnostics.h"
+#include "korvel/array_value.h"
+#include "korvel/status.h"
+#include "korvel/variables.h"
+
+namespace korvel {
+
+namespace {
+
+[[noreturn]] void fail(std::string text) {
+  end_run(Status::failed, std::move(text));
+}
+
+// The names of the current group's header, each followed by '/', which no
+// name holds, in blocks of block_size bytes: a name costs its bytes and one
+// more, and nothing is copied as a header grows. Only error listings read
+// them back.
+class HeaderNames {
+ public:
+  static constexpr std::size_t block_size = 64 * 1024;
+
+  void clear() {
+    if (blocks_.size() > 1) blocks_.resize(1);
+    if (!blocks_.empty()) blocks_[0].clear();
+  }
+  void add(std::string_view name) {
+    if (blocks_.empty() ||
+        blocks_.back().size() + name.size() + 1 > block_size) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(block_size);
+    }
+    blocks_.back().append(name).push_back('/');
+  }
+  // Calls `f` with each name in order until it returns false.
+  template <typename F>
+  void for_each(F f) const {
+    for (const std::string& block : blocks_) {
+      for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('/', at);
+        if (!f(std::string_view(block).substr(at, end - at))) return;
+        at = end + 1;
+      }
+    }
+  }
+  // The name of column `column` (from 0), which must be there.
+  std::string name(std::size_t column) const {
+    std::string found;
+    for_each([&](std::string_view name) {
+      if (column-- > 0) return true;
+      found = name;
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  std::vector<std::string> blocks_;
+};
+
+class ArrayReader {
+ public:
+  // With all_rows, every row of every group is kept and scene_count is
+  // not used; with texts, a value may be a text.
+  ArrayReader(Input& in, std::int32_t scene_count, bool all_rows, bool texts,
+              const VariableTable& variables, ArrayDiagnostics& diagnostics)
+      : in_(in),
+        scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
+                              : scene_count),
+        all_rows_(all_rows),
+        texts_(texts),
+        variables_(variables),
+        diagnostics_(diagnostics),
+        seen_(variables.var_count(), false),
+        unseen_count_(variables.var_count()),
+        match_of_(variables.var_count(), 0) {
+    values_.places.resize(variables.var_count());
+  }
+
+  ValueTable read() {
+    do {
+      read_group();
+    } while (unseen_count_ > 0);
+    return std::move(values_);
+  }
+
+ private:
+  void report(SourcePosition at, std::string_view what, bool at_end = false) {
+    diagnostics_.report(at, what, at_end);
+  }
+
+  // Skips white space and comments. Returns false at the end of the file,
+  // inside a comment too. The byte after a comment is only tested for white
+  // space: a '#' there opens no comment.
+  bool skip_gap() {
+    for (;;) {
+      int c = in_.peek();
+      if (c == '#') {
+        comment_ = in_.position();
+        in_.advance();
+        if (!in_.skip_past('#')) {
+          ended_in_comment_ = true;
+          return false;
+        }
+        c = in_.peek();
+        if (c < 0) return false;
+        if (!is_space(c)) return true;
+      } else if (c < 0) {
+        return false;
+      } else if (!is_space(c)) {
+        return true;
+      }
+      in_.advance();
+    }
+  }
+
+  void read_group() {
+    if (!skip_gap()) unexpected_end();
+    read_header();
+    const SourcePosition count_at = next_position();
+    const std::int32_t row_count = read_row_count(count_at);
+    if (row_count < 1) {
+      report(count_at,
+             format("row count %d: a group needs at least 1 row", row_count));
+      fail(matched_listing() + "\nArray size can't be < 1 !\n");
+    }
+    const std::optional<std::size_t> first = first_match_;
+    if (first &&
+        (values_.fewest_rows == 0 || row_count < values_.fewest_rows)) {
+      values_.fewest_rows = row_count;
+    }
+    if (first && row_count < scene_count_ && !all_rows_) {
+      report(count_at,
+             format("row count %d, fewer than the %d scenes requested: %s "
+                    "needs a value for each",
+                    row_count, scene_count_,
+                    quoted(variables_.name(*first)).c_str()));
+      fail(format("%d < %d\n", row_count, scene_count_) + "Variable  " +
+           variables_.name(*first) +
+           "  doesn't have requested number of values\n");
+    }
+    start_block(row_count);
+    diagnostics_.rows().start(column_count_);
+    for (std::int32_t r = 0; r < row_count; ++r) {
+      if (!skip_gap()) {
+        report_end(format("after %d of %d rows", r, row_count));
+        fail("Variable " + (first ? variables_.name(*first) : names_.name(0)) +
+             format(": %d values still unread\n", row_count - r) +
+             "Unexpected end of file\n");
+      }
+      read_row(r);
+    }
+  }
+
+  // Where the next byte after white space stands.
+  SourcePosition next_position() {
+    in_.skip_spaces();
+    return in_.position();
+  }
+
+  // Reads a row count at `at`: an optional sign, decimal digits. A count
+  // that is missing or does not fit 32 bits ends the run.
+  std::int32_t read_row_count(SourcePosition at) {
+    int c = in_.peek();
+    std::string found;
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') {
+      found += static_cast<char>(c);
+      in_.advance();
+      c = in_.peek();
+    }
+    std::optional<std::int32_t> count;
+    if (is_digit(c)) {
+      in_.start_token();
+      while (is_digit(in_.peek())) in_.advance();
+      count = decimal_count(in_.end_token(), negative);
+      if (!count) report(at, "row count out of the range of 32-bit integers");
+    } else if (c < 0 && found.empty()) {
+      report(at, "end of file where the row count should start");
+    } else if (c == '#' && found.empty()) {
+      report(at,
+             "a comment where the row count should start; comments stand "
+             "only before a group or a row");
+    } else {
+      append_word(in_, found);
+      report(at, quoted(found) + " where the row count should start");
+    }
+    if (!count) fail(matched_listing() + "\nCouldn't read array size\n");
+    return *count;
+  }
+
+  // Adds the block of this group's matched columns and places their
+  // variables in it, a variable matched before taking this group's column.
+  // The block has room for as many rows as the group has and the scenes
+  // need, but no more than the rest of the input can hold at two bytes a
+  // value (64 when the input's size is unknown), so that a row count that
+  // the file does not bear out reserves no more memory than the file's
+  // size.
+  void start_block(std::int32_t row_count) {
+    scratch_.assign(matches_.size(), 0);
+    if (matches_.empty()) return;
+    std::size_t room = static_cast<std::size_t>(
+        std::max(0, std::min(row_count, scene_count_)));
+    const std::size_t left = in_.bytes_left();
+    const std::size_t can_hold = left > 0 ? left / (2 * column_count_) + 1 : 64;
+    room = std::min(room, can_hold);
+    const std::size_t block = values_.add_block(matches_.size(), room);
+    for (std::size_t k = 0; k < matches_.size(); ++k) {
+      values_.place(matches_[k].variable, block, k);
+    }
+  }
+
+  // Reads names up to the ',' and matches each as soon as it is complete.
+  void read_header() {
+    column_count_ = 0;
+    names_.clear();
+    for (const Match& m : matches_) match_of_[m.variable] = 0;
+    matches_.clear();
+    first_match_.reset();
+    for (;;) {
+      std::string& name = header_name_;
+      name.clear();
+      const SourcePosition name_at = in_.position();
+      int c;
+      for (;;) {
+        c = in_.peek();
+        if (c < 0) {
+          look_up_pending();
+          unexpected_end();
+        }
+        in_.advance();
+        if (c == '/' || c == ',') break;
+        if (name.size() == max_header_name_length) {
+          report(name_at, format("header name beginning %s is longer than "
+                                 "%zu characters",
+                                 quoted(name).c_str(), max_header_name_length));
+          fail(name + "\nVariable name too long\n");
+        }
+        name.push_back(static_cast<char>(c));
+      }
+      names_.add(name);
+      read_names_.add(name);
+      PendingName& pending = pending_[pending_count_++];
+      pending.name = name;
+      pending.at = name_at;
+      pending.column = column_count_;
+      pending.hash = VariableTable::hash_of(name);
+      variables_.prefetch(pending.hash);
+      if (pending_count_ == pending_.size()) look_up_pending();
+      ++column_count_;
+      if (c == ',') break;
+    }
+    look_up_pending();
+    std::sort(
+        matches_.begin(), matches_.end(),
+        [](const Match& a, const Match& b) { return a.column < b.column; });
+  }
+
+  // Matches the header names read since the last call, in order. A speed
+  // trick (its gain is in the README's Performance section): the names are
+  // looked up a batch at a time, the index slot of each being fetched into
+  // the cache as it is read, as a header of many names finds few slots
+  // there.
+  void look_up_pending() {
+    for (std::size_t k = 0; k < pending_count_; ++k) {
+      const PendingName& p = pending_[k];
+      std::optional<std::size_t> v = variables_.find_variable(p.name, p.hash);
+      if (v) {
+        match(*v, p.column);
+      } else {
+        note_blanks(p.name, p.at);
+      }
+    }
+    pending_count_ = 0;
+  }
+
+  // Column `column` names variable v. Of the columns of one group that
+  // name one variable, the last is the one whose values it keeps, as each
+  // would overwrite the one before; the others are counted and skipped.
+  void match(std::size_t v, std::size_t column) {
+    if (!seen_[v]) {
+      seen_[v] = true;
+      --unseen_count_;
+    }
+    if (!first_match_) first_match_ = v;
+    if (match_of_[v] > 0) {
+      matches_[match_of_[v] - 1].column = column;
+    } else {
+      matches_.push_back({column, v});
+      match_of_[v] = matches_.size();
+    }
+  }
+
+  // Keeps, for the unread-variables report, the first header name that
+  // would name a variable without the white space at its ends.
+  void note_blanks(std::string_view name, SourcePosition at) {
+    if (name.empty() || (!is_space(static_cast<unsigned char>(name.front())) &&
+                         !is_space(static_cast<unsigned char>(name.back())))) {
+      return;
+    }
+    std::string_view trimmed = name;
+    while (!trimmed.empty() &&
+           is_space(static_cast<unsigned char>(trimmed.front()))) {
+      trimmed.remove_prefix(1);
+    }
+    while (!trimmed.empty() &&
+           is_space(static_cast<unsigned char>(trimmed.back()))) {
+      trimmed.remove_suffix(1);
+    }
+    if (trimmed.empty()) return;
+    std::optional<std::size_t> v = variables_.find_variable(trimmed);
+    if (v) blank_names_.emplace(*v, BlankName{std::string(name), at});
+  }
+
+  // Reads row r: by the fast path while it can, each value that it cannot
+  // read by the plain path, then the fast path again.
+  void read_row(std::int32_t r) {
+    const bool kept = r < scene_count_ && !matches_.empty();
+    float* const row = kept ? values_.add_row() : scratch_.data();
+    next_match_ = 0;
+    for (std::size_t j = 0; j < column_count_; ++j) {
+      if (!texts_) j = read_short_values(row, j);
+      if (j == column_count_) return;
+      read_one_value(row, kept, r, j);
+    }
+  }
+
+  // Reads the values of the current row from column j on into `row` while
+  // each is of the short plain form and the buffer holds short_value_room
+  // bytes from it, counting the values of each line and moving on through
+  // the matches as read_one_value does. Returns the column of the first
+  // value not read.
+  std::size_t read_short_values(float* row, std::size_t j) {
+    const std::string_view ahead = in_.ahead();
+    const char* from = ahead.data();  // of the bytes not yet skipped
+    const char* p = from;
+    const char* const end = from + ahead.size();
+    const Match* const matches = matches_.data();
+    const std::size_t match_count = matches_.size();
+    std::size_t m = next_match_;
+    const std::size_t columns = column_count_;
+    std::size_t on_line = 0;
+    for (; j < columns; ++j) {
+      while (p != end && is_space(static_cast<unsigned char>(*p))) {
+        if (*p == '\n') {
+          if (on_line > 0) diagnostics_.rows().values_on(in_.line(), on_line);
+          on_line = 0;
+          in_.skip_ahead(static_cast<std::size_t>(p - from));
+          in_.advance();
+          from = p + 1;
+        }
+        ++p;
+      }
+      if (static_cast<std::size_t>(end - p) < short_value_room) break;
+      float value;
+      const std::size_t length = read_signed_short_value(p, value);
+      if (length == 0) break;
+      p += length;
+      ++on_line;
+      if (m < match_count && matches[m].column == j) row[m++] = value;
+    }
+    next_match_ = m;
+    in_.skip_ahead(static_cast<std::size_t>(p - from));
+    if (on_line > 0) diagnostics_.rows().values_on(in_.line(), on_line);
+    return j;
+  }
+
+  // Reads the value of row r, column j, by the plain path, into `row` if
+  // the row is kept.
+  void read_one_value(float* row, bool kept, std::int32_t r, std::size_t j) {
+    float value;
+    bool is_text = false;
+    if (texts_) {
+      const ValueKind kind = read_value_or_text(in_, value, text_, bad_);
+      if (kind == ValueKind::none) bad_value(r, j);
+      is_text = kind == ValueKind::text;
+    } else {
+      const std::optional<float> number = read_value(in_, bad_);
+      if (!number) bad_value(r, j);
+      value = *number;
+    }
+    diagnostics_.rows().value_on(in_.line());
+    if (next_match_ == matches_.size() || matches_[next_match_].column != j) {
+      return;
+    }
+    const std::size_t k = next_match_++;
+    if (!kept) return;
+    if (is_text) value = text_value(row, k, r);
+    row[k] = value;
+  }
+
+  // The slot value of text_ in column k of row r, a kept row: the previous
+  // row's when that holds the same text, as a text column mostly repeats
+  // its texts, or else a new text's.
+  float text_value(const float* row, std::size_t k, std::int32_t r) {
+    if (r > 0) {
+      const float previous = (row - matches_.size())[k];
+      if (ValueTable::is_text(previous) && values_.text(previous) == text_) {
+        return previous;
+      }
+    }
+    return values_.add_text(text_);
+  }
+
+  // Reports the value of row r, column j, that could not be read, and ends
+  // the run.
+  [[noreturn]] void bad_value(std::int32_t r, std::size_t j) {
+    report(bad_.at, bad_value_text(bad_, r + 1, j, names_.name(j)),
+           bad_.found.empty() && bad_.next < 0);
+    if (!texts_ && !bad_.found.empty() && bad_.found.front() == '"') {
+      diagnostics_.report_line(bad_.at, "text values need --text");
+    }
+    fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
+  }
+
+  // "Variable(s)  ", then the variable of each matched column between
+  // blanks, a variable named twice listed twice.
+  std::string matched_listing() const {
+    std::string text = "Variable(s)  ";
+    names_.for_each([&](std::string_view name) {
+      std::optional<std::size_t> v = variables_.find_variable(name);
+      if (v) text += " " + variables_.name(*v) + " ";
+      return true;
+    });
+    return text;
+  }
+
+  // Reports the end of the file, or of a comment it came inside, and
+  // `when` it came.
+  void report_end(const std::string& when) {
+    if (ended_in_comment_) {
+      report(
+          comment_,
+          "comment not closed by a second '#' before the end of file, " + when,
+          true);
+    } else {
+      report(in_.position(), "end of file " + when, true);
+    }
+  }
+
+  // The unread-variables report, then the end.
+  [[noreturn]] void unexpected_end() {
+    std::string text = format("%ld variables still unread:\n",
+                              static_cast<long>(unseen_count_));
+    std::vector<std::string_view> unread;
+    for (std::size_t v = 0; v < seen_.size(); ++v) {
+      if (!seen_[v]) {
+        text += "\t " + variables_.name(v) + "\n";
+        unread.push_back(variables_.name(v));
+      }
+    }
+    report_end(format("with %zu %s still unread: ", unread.size(),
+                      unread.size() == 1 ? "variable" : "variables") +
+               name_list(unread));
+    for (std::size_t v = 0; v < seen_.size(); ++v) {
+      auto blank = blank_names_.find(v);
+      if (seen_[v] || blank == blank_names_.end()) continue;
+      diagnostics_.report_blank_name(blank->second.at, blank->second.name,
+                                     variables_.name(v));
+    }
+    end_run_in_data(Status::failed, text + "Unexpected end of file\n",
+                    unread_notes());
+  }
+
+  // The data-file lines of the first ten unread variables, each with the
+  // header name it may be a slip for, unless the blanks line names that.
+  std::vector<DataFileNote> unread_notes() const {
+    std::vector<std::string_view> headers;
+    read_names_.for_each([&](std::string_view name) {
+      headers.push_back(name);
+      return true;
+    });
+    std::vector<DataFileNote> notes;
+    for (std::size_t v = 0; v < seen_.size() && notes.size() < 10; ++v) {
+      if (seen_[v]) continue;
+      const std::string& name = variables_.name(v);
+      std::string_view suggestion = nearest_header_name(name, headers);
+      auto blank = blank_names_.find(v);
+      if (blank != blank_names_.end() && blank->second.name == suggestion) {
+        suggestion = {};
+      }
+      notes.push_back({0, name, referenced_here_text(name, suggestion)});
+    }
+    return notes;
+  }
+
+  // A header name that matched no variable only for the white space at its
+  // ends.
+  struct BlankName {
+    std::string name;
+    SourcePosition at;
+  };
+
+  Input& in_;
+  const std::int32_t scene_count_;
+  const bool all_rows_;
+  const bool texts_;
+  const VariableTable& variables_;
+  ArrayDiagnostics& diagnostics_;
+  ValueTable values_;
+  std::vector<bool> seen_;
+  std::size_t unseen_count_;
+  // The current group: its header's names, the number of its columns, the
+  // variable of its first matched column, and its matched columns in
+  // column order, one per variable (match_of_[v] is 1 + v's place in
+  // matches_, 0 for none).
+  struct Match {
+    std::size_t column;
+    std::size_t variable;
+  };
+  HeaderNames names_;
+  HeaderNames read_names_;   // every header's names, for the unread listing
+  std::string header_name_;  // the header name being read
+  // Header names read and not yet looked up (look_up_pending).
+  struct PendingName {
+    std::string name;
+    SourcePosition at = {0, 0};
+    std::size_t column = 0;
+    std::uint64_t hash = 0;
+  };
+  std::array<PendingName, 16> pending_;
+  std::size_t pending_count_ = 0;
+  std::size_t column_count_ = 0;
+  std::optional<std::size_t> first_match_;
+  std::vector<Match> matches_;
+  std::vector<std::size_t> match_of_;
+  // The match of the next matched column of the row being read, its
+  // place in matches_ being its column in a row of the group's block; and
+  // a row for the values of rows that are not kept.
+  std::size_t next_match_ = 0;
+  std::vector<float> scratch_;
+  // Where the comment that skip_gap() last entered began, and whether the
+  // end of the file came inside it.
+  SourcePosition comment_ = {0, 0};
+  bool ended_in_comment_ = false;
+  BadValue bad_;      // filled only when a value cannot be read
+  std::string text_;  // the text read last
+  std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
+};
+
+ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
+                      bool texts, const VariableTable& variables,
+                      std::string_view name, std::ostream& err) {
+  ArrayDiagnostics diagnostics(name, err);
+  try {
+    return ArrayReader(in, scene_count, all_rows, texts, variables, diagnostics)
+        .read();
+  } catch (const std::bad_alloc&) {
+    diagnostics.report_out_of_memory(in.position());
+    fail("Out of memory\n");
+  }
+}
+
+}  // namespace
+
+ValueTable read_array_file(const RunContext& ctx,
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err, RunFiles& files,
+                           const std::function<void()>& on_open) {
+  out << "\n";
+  int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err << file_error_line(ctx.array_name, errno);
+    fail("Couldn't open array-file\n");
+  }
+  Input in(fd, [&](int error) {
+    err << file_error_line(ctx.array_name, error);
+    fail("Couldn't open array-file\n");
+  });
+  files.array = open_file_identity(fd);
+  if (on_open) on_open();
+  return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, variables,
+                    ctx.array_name, err);
+}
+
+ValueTable read_array_text(std::string_view text, std::string_view name,
+                           std::int32_t scene_count,
+                           const VariableTable& variables, std::ostream& out,
+                           std::ostream& err, bool texts) {
+  out << "\n";
+  Input in(text);
+  return read_input(in, scene_count, false, texts, variables, name, err);
+}
+
+}  // namespace korvel

@@ -1,0 +1,248 @@
+#include "korvel/script_generator.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "common/input_file.h"
+#include "common/output_file.h"
+#include "korvel/scene_list.h"
+#include "korvel/scene_name.h"
+#include "korvel/status.h"
+
+extern char** environ;
+
+namespace korvel {
+
+namespace {
+
+// Bytes gathered before each write of the new script.
+constexpr std::size_t write_chunk = 1 << 20;
+
+// Reads at most eight bytes up to a line end or a NUL byte, which is not
+// stored; what follows them stays unread.
+std::string read_script_name(ByteReader& in) {
+  std::string name;
+  while (name.size() < 8) {
+    int byte = in.get();
+    if (byte < 0 || byte == '\n' || byte == '\0') break;
+    name += static_cast<char>(byte);
+  }
+  return name;
+}
+
+[[noreturn]] void cannot_write_new_script(const std::string& name,
+                                          const OutputFile& file,
+                                          std::ostream& err) {
+  err << file_error_line(name, file.error());
+  end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
+}
+
+// The new script's text, made in pieces of about write_chunk bytes, so that
+// a script of any length takes little memory: the old script once per
+// scene, each '#' replaced by the scene's base name.
+class NewScript {
+ public:
+  NewScript(const SceneNaming& naming, const SceneList& scenes,
+            const std::string& old_script)
+      : naming_(naming), scenes_(scenes), old_script_(old_script) {}
+
+  // The length of the whole text, in bytes.
+  std::uint64_t size() const {
+    const std::uint64_t marks = static_cast<std::uint64_t>(
+        std::count(old_script_.begin(), old_script_.end(), '#'));
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+      size += old_script_.size() - marks +
+              marks * scene_base_name(naming_, scenes_[i]).size();
+    }
+    return size;
+  }
+
+  // Returns the next piece of the text, empty after the last one. A piece
+  // is valid until the next call.
+  std::string_view next() {
+    text_.clear();
+    for (; next_ < scenes_.size() && text_.size() < write_chunk; ++next_) {
+      const std::string base_name = scene_base_name(naming_, scenes_[next_]);
+      std::size_t start = 0;
+      for (std::size_t mark = old_script_.find('#'); mark != std::string::npos;
+           mark = old_script_.find('#', start)) {
+        text_.append(old_script_, start, mark - start);
+        text_ += base_name;
+        start = mark + 1;
+      }
+      text_.append(old_script_, start);
+    }
+    return text_;
+  }
+
+  // Starts the text again from the first scene.
+  void restart() { next_ = 0; }
+
+ private:
+  const SceneNaming& naming_;
+  const SceneList& scenes_;
+  const std::string& old_script_;
+  std::size_t next_ = 0;  // the position in scenes_ of the next scene
+  std::string text_;
+};
+}  // namespace
+
+void check_new_script_target(const std::string& name,
+                             const OutputTarget& target,
+                             const FileIdentity& old_script,
+                             const RunFiles& files) {
+  if (target.file == files.data) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the data-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target.file == files.array) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the array-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target.file == old_script) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the old script.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (files.scenes.find(target.location)) {
+    end_run(Status::script_failed,
+            format("New script %s would replace a scene-file.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+  if (target.location == files.manifest) {
+    end_run(Status::script_failed,
+            format("New script %s would replace the manifest.\n"
+                   "Terminating...\n",
+                   name.c_str()));
+  }
+}
+
+void run_editor(const std::string& file_name) {
+  std::string program = "em";
+  std::string argument = file_name;
+  if (!argument.empty() && argument[0] == '-') argument.insert(0, "./");
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  // As a shell does for the program it waits for: SIGINT and SIGQUIT, which
+  // a terminal sends to both, are left to the editor.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int, old_quit;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid;
+  if (::posix_spawnp(&pid, "em", nullptr, &attributes, argv, environ) == 0) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::posix_spawnattr_destroy(&attributes);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+}
+
+void run_script_generator(RunContext& ctx, Console& console,
+                          const RunFiles& files) {
+  std::ostream& out = console.out;
+  out << "ScriptGenerator invoked, cooking new script file...\n";
+  if (ctx.script_name.empty()) {
+    out << "Give name for script, no extension:" << std::flush;
+    ctx.script_name = read_script_name(console.in);
+    if (ctx.script_name.empty()) {
+      ctx.script_name = "script";
+      out << format("Using default name '%s'\n", ctx.script_name.c_str());
+    }
+    out << std::flush;  // `em` shares standard output
+    run_editor(ctx.script_name + ".bat");
+  }
+  const std::string old_name = old_script_name(ctx);
+  int error = 0;
+  std::optional<InputFile> old_file = read_whole_file(old_name, &error);
+  if (!old_file) {
+    console.err << file_error_line(old_name, error);
+    end_run(Status::script_failed,
+            "Cannot open old script file.\nTerminating...\n");
+  }
+  const std::string& old_script = old_file->bytes;
+  if (old_script.empty()) {
+    end_run(Status::empty_script, "Empty script-file...Terminating...\n");
+  }
+  const std::string new_name = new_script_name(ctx);
+  out << format("Creating new script %s\n", new_name.c_str());
+  const FileIdentity old_identity = old_file->identity();
+  OutputFile file;
+  const bool open = file.open(new_name, [&](const OutputTarget& target) {
+    check_new_script_target(new_name, target, old_identity, files);
+  });
+  const SceneList scenes(ctx.frames, ctx.scene_count);
+  NewScript text(ctx.naming, scenes, old_script);
+  const bool same =
+      open && file.holds(text.size(), [&] { return text.next(); });
+  if (!open || (!same && !file.prepare())) {
+    console.err << file_error_line(new_name, file.error());
+    end_run(Status::script_failed,
+            "Cannot open file for new script.\nTerminating...\n");
+  }
+  if (!same) {
+    text.restart();
+    for (std::string_view piece = text.next(); !piece.empty();
+         piece = text.next()) {
+      if (!file.write(piece)) {
+        cannot_write_new_script(new_name, file, console.err);
+      }
+    }
+    if (!file.commit()) cannot_write_new_script(new_name, file, console.err);
+  }
+  if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
+    out << "Warning, no REPLACE MARKs found from script file!!\n";
+  }
+}
+
+std::string old_script_name(const RunContext& ctx) {
+  return ctx.script_name_whole ? ctx.script_name : ctx.script_name + ".bat";
+}
+
+std::string new_script_name(const RunContext& ctx) {
+  if (!ctx.script_name_whole) return ctx.script_name + ".new";
+  return ctx.script_name.substr(0, extension_start(ctx.script_name)) + ".new";
+}
+
+void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err) {
+  if (ctx.script_name.empty()) return;
+  const std::string old_name = old_script_name(ctx);
+  const int error = input_error(old_name);
+  if (error == 0) return;
+  err << format(
+      "korvel: warning: %s: %s; the scene files will be written, then the "
+      "run fails at the old script\n",
+      old_name.c_str(), std::strerror(error));
+}
+
+}  // namespace korvel

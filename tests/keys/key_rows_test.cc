@@ -1,0 +1,547 @@
+// The rows of tracks and sweeps, checked against values worked out by hand,
+// the array text written from them, and that Korvel's own reader takes
+// every value back as the float nearest the computed one.
+#include "keys/key_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keys/key_file.h"
+#include "korvel/array_reader.h"
+#include "korvel/variables.h"
+#include "test_util.h"
+
+namespace korvel {
+
+namespace {
+
+struct TrackCase {
+  const char* what;
+  const char* text;              // a key file of one track
+  std::vector<double> expected;  // its value at frames 1, 2, ...
+};
+
+// Keys 1:2 and 5:10 put t at 0.25, 0.5 and 0.75 on frames 2, 3 and 4.
+const TrackCase kTracks[] = {
+    {"linear: 2 + 8t", "frames 5\nx 1:2 5:10", {2, 4, 6, 8, 10}},
+    {"step: the first value up to the segment's end",
+     "frames 5\nx 1:2 step 5:10",
+     {2, 2, 2, 2, 10}},
+    {"ease-in: 2 + 8t^2", "frames 5\nx 1:2 ease-in 5:10", {2, 2.5, 4, 6.5, 10}},
+    {"ease-out: 2 + 8(2t - t^2)",
+     "frames 5\nx 1:2 ease-out 5:10",
+     {2, 5.5, 8, 9.5, 10}},
+    {"ease: 2 + 8(3t^2 - 2t^3)",
+     "frames 5\nx 1:2 ease 5:10",
+     {2, 3.25, 6, 8.75, 10}},
+    {"a falling segment", "frames 3\nx 1:1 ease-in 3:-1", {1, 0.5, -1}},
+    // Tangents 1, 0 and -1: 2 * 1 * (1/8 - 1/2 + 1/2) + 2 * (-2/8 + 3/4).
+    {"spline with one-sided tangents at the ends",
+     "frames 5\nx 1:0 spline 3:2 spline 5:0",
+     {0, 1.25, 2, 1.25, 0}},
+    // At 2.0 the tangent is (1 - 0) / (4 - 1), whatever curve comes before:
+    // 1/2 + 2 * (1/3) / 8 + 1/2.
+    {"spline tangents from the neighbouring keys",
+     "frames 4\nx 1:0 2:1 spline 4:1",
+     {0, 1, 1 + 1.0 / 12, 1}},
+    {"holds before the first key and after the last",
+     "frames 7\nx 3:1 5:3",
+     {1, 1, 1, 2, 3, 3, 3}},
+    {"one key is constant", "frames 3\nc 2:7", {7, 7, 7}},
+    {"steps reach each key on its frame",
+     "frames 5\nx 1:0 step 2:5 step 5:9",
+     {0, 5, 5, 5, 9}},
+    {"curves segment by segment",
+     "frames 7\nx 1:0 step 3:4 ease-in 5:0 7:2",
+     {0, 0, 4, 3, 0, 1, 2}},
+    // After the keys 1:0 3:2 (P = 2): frame f takes f0 + ((f - f0) mod P),
+    // so frame 3 + kP shows the first key's value.
+    {"then repeat",
+     "frames 9\nx 1:0 3:2 then repeat",
+     {0, 1, 2, 1, 0, 1, 0, 1, 0}},
+    {"then pingpong runs back and forth",
+     "frames 9\nx 1:0 3:2 then pingpong",
+     {0, 1, 2, 1, 0, 1, 2, 1, 0}},
+    {"then offset adds v1 - v0 a loop",
+     "frames 9\nx 1:0 3:2 then offset",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"then hold is the default",
+     "frames 5\nx 1:0 3:2 then hold",
+     {0, 1, 2, 2, 2}},
+    {"a loop starts at the first key, which holds before it",
+     "frames 8\nx 2:4 step 4:6 then repeat",
+     {4, 4, 4, 6, 4, 4, 4, 4}},
+    {"one key ignores the loop", "frames 4\nx 2:5 then offset", {5, 5, 5, 5}},
+    {"an eased curve that loops",
+     "frames 7\nx 1:0 ease 3:1 ease 5:0 then pingpong",
+     {0, 0.5, 1, 0.5, 0, 0.5, 1}},
+};
+
+TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
+  for (const TrackCase& c : kTracks) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(static_cast<std::int64_t>(c.expected.size()), rows.row_count());
+    for (std::size_t f = 0; f < c.expected.size(); ++f) {
+      EXPECT_DOUBLE_EQ(c.expected[f],
+                       rows.value(static_cast<std::int64_t>(f), 0))
+          << "frame " << f + 1;
+    }
+  }
+}
+
+TEST(KeyframesTest, TracksAreColumnsOverTheFrames) {
+  const KeyFile keys = read_key_file("frames 3\nb 1:1 3:3\na 2:5\n", "t.key");
+  const KeyRows rows(keys);
+  ASSERT_EQ(2u, rows.column_count());
+  EXPECT_EQ("b", rows.name(0));
+  EXPECT_EQ("a", rows.name(1));
+  EXPECT_EQ(3, rows.place(1).line);
+  EXPECT_DOUBLE_EQ(2, rows.value(1, 0));
+  EXPECT_DOUBLE_EQ(5, rows.value(2, 1));
+}
+
+struct SweepCase {
+  const char* what;
+  const char* text;
+  std::vector<std::vector<double>> rows;
+};
+
+const SweepCase kSweeps[] = {
+    {"every combination, the first variable slowest",
+     "sweep\na 1 2\nb 10 20 30",
+     {{1, 10}, {1, 20}, {1, 30}, {2, 10}, {2, 20}, {2, 30}}},
+    {"three variables as nested loops",
+     "sweep\na 1 2\nb 3\nc 5 6",
+     {{1, 3, 5}, {1, 3, 6}, {2, 3, 5}, {2, 3, 6}}},
+    {"a range with its LAST", "sweep\nr 1 to 2 step 0.5", {{1}, {1.5}, {2}}},
+    {"a range whose LAST falls between steps",
+     "sweep\nr 0 to 1 step 0.3",
+     {{0}, {0.3}, {2 * 0.3}, {3 * 0.3}}},
+    {"LAST itself for a last step that misses it by rounding",
+     "sweep\nr 0 to 0.3 step 0.1",
+     {{0}, {0.1}, {0.2}, {0.3}}},
+    {"a range counting down",
+     "sweep\nd 10 to -5 step -5",
+     {{10}, {5}, {0}, {-5}}},
+    {"a list and a range",
+     "sweep\nr 0.5 1\nh 1 to 2 step 1",
+     {{0.5, 1}, {0.5, 2}, {1, 1}, {1, 2}}},
+    {"a zipped pair is one dimension",
+     "sweep\na 1 2\n+ b 10 20\nc 5 6",
+     {{1, 10, 5}, {1, 10, 6}, {2, 20, 5}, {2, 20, 6}}},
+    {"three zipped lines: a list, vectors and a range",
+     "sweep\nd 7\na 1 2\n+ b <1, 2> <3, 4>\n+ c 0 to 1 step 1",
+     {{7, 1, 1, 2, 0}, {7, 2, 3, 4, 1}}},
+    {"a vector list, one column per component",
+     "sweep\nlight <1, 2, 3> <4, 5, 6>\nr 0 1",
+     {{1, 2, 3, 0}, {1, 2, 3, 1}, {4, 5, 6, 0}, {4, 5, 6, 1}}},
+    {"a vector track's components each on their own",
+     "frames 5\np 1:<0, 10> 3:<2, 6> then repeat",
+     {{0, 10}, {1, 8}, {2, 6}, {1, 8}, {0, 10}}},
+    {"three components with a curve and a loop",
+     "frames 5\nq 1:<0, 4, 1> ease-in 3:<4, 0, 1> then pingpong",
+     {{0, 4, 1}, {1, 3, 1}, {4, 0, 1}, {1, 3, 1}, {0, 4, 1}}},
+};
+
+// Sweeps give every combination of their dimensions, and vector tracks a
+// column per component.
+TEST(KeyframesTest, SweepsGiveEveryCombination) {
+  for (const SweepCase& c : kSweeps) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(static_cast<std::int64_t>(c.rows.size()), rows.row_count());
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      ASSERT_EQ(c.rows[r].size(), rows.column_count());
+      for (std::size_t v = 0; v < c.rows[r].size(); ++v) {
+        EXPECT_EQ(c.rows[r][v], rows.value(static_cast<std::int64_t>(r), v))
+            << "row " << r + 1 << ", column " << v + 1;
+      }
+    }
+  }
+}
+
+// A track of `components` components over frames 1..frame_count.
+Track track(const char* name, int components, std::vector<Key> keys,
+            std::vector<Curve> curves, Loop loop) {
+  Track t;
+  t.name = name;
+  t.components = components;
+  t.keys = std::move(keys);
+  t.curves = std::move(curves);
+  t.loop = loop;
+  return t;
+}
+
+// Expects each column of `rows` to hold the values of `columns`, with the
+// names `names`, to within rounding.
+void expect_columns(const KeyRows& rows, const std::vector<std::string>& names,
+                    const std::vector<std::vector<double>>& columns) {
+  ASSERT_EQ(names.size(), rows.column_count());
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    EXPECT_EQ(names[c], rows.name(c));
+    ASSERT_EQ(static_cast<std::int64_t>(columns[c].size()), rows.row_count());
+    for (std::size_t r = 0; r < columns[c].size(); ++r) {
+      EXPECT_NEAR(columns[c][r], rows.value(static_cast<std::int64_t>(r), c),
+                  1e-12)
+          << names[c] << " in row " << r + 1;
+    }
+  }
+}
+
+TEST(KeyframesTest, VectorComponentsFollowTheCurvesAndLoopsOnTheirOwn) {
+  KeyFile keys;
+  keys.frame_count = 11;
+  keys.tracks.push_back(
+      track("p", 2, {{1, 0, 10}, {5, 4, 2}}, {Curve::linear}, Loop::repeat));
+  keys.tracks.push_back(track("n", 1, {{2, 5}}, {}, Loop::hold));
+  // x and y a smooth run each, z constant; offset adds 3, 0 and 0.
+  keys.tracks.push_back(track("q", 3,
+                              {{1, 0, 0, 1}, {3, 2, 1, 1}, {5, 3, 0, 1}},
+                              {Curve::smooth, Curve::smooth}, Loop::offset));
+  keys.tracks.back().place = {4, 2};
+  const KeyRows rows(keys);
+  expect_columns(
+      rows, {"p.x", "p.y", "n", "q.x", "q.y", "q.z"},
+      {{0, 1, 2, 3, 4, 1, 2, 3, 0, 1, 2},
+       {10, 8, 6, 4, 2, 8, 6, 4, 10, 8, 6},
+       {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},
+       {0.0, 1.1458333333333333, 2.0, 2.6041666666666665, 3.0,
+        4.145833333333333, 5.0, 5.604166666666667, 6.0, 7.145833333333333, 8.0},
+       {0.0, 0.75, 1.0, 0.75, 0.0, 0.75, 1.0, 0.75, 0.0, 0.75, 1.0},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}});
+  EXPECT_EQ(4, rows.place(5).line);
+  EXPECT_EQ(2, rows.place(5).column);
+}
+
+// A list variable of `components` components, its values in turn.
+SweepVariable list(const char* name, std::vector<double> values,
+                   bool zipped = false, int components = 1) {
+  SweepVariable v;
+  v.name = name;
+  v.zipped = zipped;
+  v.components = components;
+  v.count = static_cast<std::int64_t>(values.size()) / components;
+  v.values = std::move(values);
+  return v;
+}
+
+TEST(KeyframesTest, ZippedSweepLinesMoveTogether) {
+  KeyFile two;
+  two.is_sweep = true;
+  two.sweep = {list("a", {1, 2, 3}), list("b", {10, 20, 30}, true),
+               list("c", {5, 6})};
+  expect_columns(
+      KeyRows(two), {"a", "b", "c"},
+      {{1, 1, 2, 2, 3, 3}, {10, 10, 20, 20, 30, 30}, {5, 6, 5, 6, 5, 6}});
+
+  SweepVariable range;
+  range.name = "r";
+  range.zipped = true;
+  range.is_range = true;
+  range.first = 0;
+  range.last = 1;
+  range.step = 1;
+  range.count = 2;
+  KeyFile three;
+  three.is_sweep = true;
+  three.sweep = {list("d", {7, 8}), list("a", {1, 2}),
+                 list("v", {1, 2, 3, 4}, true, 2), range};
+  expect_columns(
+      KeyRows(three), {"d", "a", "v.x", "v.y", "r"},
+      {{7, 7, 8, 8}, {1, 2, 1, 2}, {1, 3, 1, 3}, {2, 4, 2, 4}, {0, 1, 0, 1}});
+}
+
+TEST(KeyframesTest, RowCountsNeedNoValues) {
+  KeyFile tracks;
+  tracks.frame_count = 12;
+  EXPECT_EQ(12, key_row_count(tracks));
+  KeyFile sweep;
+  sweep.is_sweep = true;
+  sweep.sweep = {list("a", {1, 2, 3}), list("b", {1, 2, 3}, true),
+                 list("c", {1, 2}), list("d", {1, 2}, true)};
+  EXPECT_EQ(6, key_row_count(sweep));
+  SweepVariable many;
+  many.is_range = true;
+  many.count = max_rows;
+  sweep.sweep.push_back(many);
+  EXPECT_EQ(max_rows + 1, key_row_count(sweep));
+}
+
+TEST(KeyframesTest, VectorColumnsAreNamedByTheirComponents) {
+  EXPECT_EQ(std::vector<std::string>{"cam"}, column_names("cam", 1));
+  EXPECT_EQ((std::vector<std::string>{"cam.x", "cam.y"}),
+            column_names("cam", 2));
+  EXPECT_EQ((std::vector<std::string>{"cam.x", "cam.y", "cam.z"}),
+            column_names("cam", 3));
+  KeyFile keys;
+  keys.frame_count = 2;
+  keys.tracks.push_back(
+      track("cam", 2, {{1, -1, 0.5}, {2, 1, 0.25}}, {Curve::back}, Loop::hold));
+  std::string text;
+  write_array_text(KeyRows(keys), "v.key",
+                   [&](std::string_view piece) { text += piece; });
+  EXPECT_EQ(
+      "# made by korvel-keys from v.key #\n"
+      "cam.x/cam.y, 2\n"
+      "-1  0.5\n"
+      " 1  0.25\n",
+      text);
+}
+
+TEST(KeyframesTest, AnOffsetLoopBeyondTheFloatRangeEndsTheRun) {
+  // Each frame after the keys adds 0.5e38: frame 8 is the first beyond.
+  KeyFile keys;
+  keys.frame_count = 9;
+  keys.tracks.push_back(
+      track("w", 1, {{1, 0}, {3, 1e38}}, {Curve::linear}, Loop::offset));
+  keys.tracks.back().place = {2, 1};
+  const Outcome got = capture([&](std::ostream&) {
+    write_array_text(KeyRows(keys), "w.key", [](std::string_view) {});
+  });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "korvel-keys: w.key:2:1: 'w' reaches 3.5e+38 at frame 8, beyond the "
+      "float range\n",
+      got.output);
+}
+
+std::string array_text(const KeyFile& keys, const std::string& file_name) {
+  std::string text;
+  write_array_text(KeyRows(keys), file_name,
+                   [&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+TEST(KeyframesTest, ArrayTextAlignsItsColumnsOnThePoints) {
+  const KeyFile keys = read_key_file(
+      "frames 3\nx 1:-1.5 3:10\nlong_name 1:1e-7 3:100000\nz 1:-0.125",
+      "t.key");
+  EXPECT_EQ(
+      "# made by korvel-keys from my keys.key #\n"
+      "x/long_name/z, 3\n"
+      "-1.5       1e-07  -0.125\n"
+      " 4.25  50000      -0.125\n"
+      "10         1e+05  -0.125\n",
+      array_text(keys, "dir/my #keys.key"));
+}
+
+struct TextCase {
+  const char* what;
+  const char* text;                   // a key file of one text column
+  std::vector<std::string> expected;  // its texts in rows 1, 2, ...
+};
+
+const TextCase kTexts[] = {
+    {"each text from its key up to the next, the first before it",
+     "frames 6\nt 2:\"a\" 4:\"b\" step 5:\"c\"",
+     {"a", "a", "a", "b", "c", "c"}},
+    // Keys 1, 3 and 4 (P = 3): frame f takes the text of 1 + (f - 1) mod 3.
+    {"then repeat",
+     "frames 9\nt 1:\"a\" 3:\"b\" 4:\"c\" then repeat",
+     {"a", "a", "b", "c", "a", "b", "a", "a", "b"}},
+    {"then pingpong: back from the last key, then forward",
+     "frames 9\nt 1:\"a\" 2:\"b\" 3:\"c\" then pingpong",
+     {"a", "b", "c", "b", "a", "b", "c", "b", "a"}},
+    {"a text of one key",
+     "frames 3\nt 2:\"only\" then repeat",
+     {"only", "only", "only"}},
+    {"frame numbers by %04d",
+     "frames 3\nimg number %04d",
+     {"0001", "0002", "0003"}},
+    {"frame numbers wider than the field, '%%'",
+     "frames 12\nimg number %%%01d.png",
+     {"%1.png", "%2.png", "%3.png", "%4.png", "%5.png", "%6.png", "%7.png",
+      "%8.png", "%9.png", "%10.png", "%11.png", "%12.png"}},
+    {"sweep texts zipped with numbers",
+     "sweep\nm \"x\" \"y\"\n+ r 1 2\nk \"p\" \"q\"",
+     {"p", "q", "p", "q"}},
+};
+
+TEST(KeyframesTest, TextColumnsHoldTheirKeysTexts) {
+  for (const TextCase& c : kTexts) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    const std::size_t column = rows.column_count() - 1;
+    ASSERT_TRUE(rows.is_text(column));
+    ASSERT_EQ(static_cast<std::int64_t>(c.expected.size()), rows.row_count());
+    for (std::size_t r = 0; r < c.expected.size(); ++r) {
+      EXPECT_EQ(c.expected[r], rows.text(static_cast<std::int64_t>(r), column))
+          << "row " << r + 1;
+    }
+  }
+}
+
+// The texts of an array file as korvel reads them: '"' up to the next '"'
+// that no backslash escapes, \" for '"' and \\ for '\'; numbers are
+// skipped. Written apart from the program's code, for the test below.
+std::vector<std::string> texts_read_back(const std::string& line) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '"') continue;
+    std::string text;
+    for (++i; line[i] != '"'; ++i) {
+      if (line[i] == '\\' && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+      text += line[i];
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(KeyframesTest, ArrayTextQuotesTextsAlignedOnTheirLeft) {
+  const KeyFile keys = read_key_file(
+      "frames 3\ntex 1:\"T_Stone1\" 2:\"a \\\"b\\\" # c\" 3:\"d\\\\e\\n\"\n"
+      "x 1:-1.5 3:10\nimg number img%03d.png\nlast 1:\"caf\xc3\xa9\" 3:\"\"",
+      "t.key");
+  const std::string text = array_text(keys, "t.key");
+  EXPECT_EQ(
+      "# made by korvel-keys from t.key #\n"
+      "tex/x/img/last, 3\n"
+      "\"T_Stone1\"     -1.5   \"img001.png\"  \"caf\xc3\xa9\"\n"
+      "\"a \\\"b\\\" # c\"   4.25  \"img002.png\"  \"caf\xc3\xa9\"\n"
+      "\"d\\\\e\\\\n\"      10     \"img003.png\"  \"\"\n",
+      text);
+  // Each row's texts read back as the bytes the key file gave.
+  const std::vector<std::vector<std::string>> want = {
+      {"T_Stone1", "img001.png", "caf\xc3\xa9"},
+      {"a \"b\" # c", "img002.png", "caf\xc3\xa9"},
+      {"d\\e\\n", "img003.png", ""}};
+  std::size_t at = text.find("3\n") + 2;
+  for (const std::vector<std::string>& row : want) {
+    const std::size_t end = text.find('\n', at);
+    EXPECT_EQ(row, texts_read_back(text.substr(at, end - at)));
+    at = end + 1;
+  }
+}
+
+TEST(KeyframesTest, ValuesBeyondTheFloatRangeEndTheRun) {
+  // The spline overshoots 3e38 between frames 5 and 9: at frame 6 it reaches
+  // 3e38 + 4 * 7.5e37 * (1/64 - 2/16 + 1/4).
+  const KeyFile keys = read_key_file(
+      "frames 9\n\n  x 1:-3e38 spline 5:3e38 spline 9:3e38", "t.key");
+  std::string text;
+  const Outcome got = capture([&](std::ostream&) {
+    write_array_text(KeyRows(keys), "t.key",
+                     [&](std::string_view piece) { text += piece; });
+  });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "korvel-keys: t.key:3:3: 'x' reaches 3.421875e+38 at frame 6, beyond "
+      "the float range\n",
+      got.output);
+  EXPECT_EQ("", text);
+}
+
+// Values to write: floats of every size, nudged either way and to halfway
+// between two floats, as doubles in text that names them exactly.
+std::string tricky_values() {
+  std::string text = "sweep\nv";
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0x1p-150,
+                                0x1p-149,
+                                0x1.8p-149,
+                                0x1.fffffep127,
+                                0x1.ffffffp127 - 0x1p75,
+                                -0x1.fffffep127,
+                                1 + 0x1p-24,
+                                1 + 0x1.8p-24};
+  for (int exponent = -149; exponent <= 127; exponent += 3) {
+    for (std::uint32_t mantissa : {0u, 1u, 0x2AAAAAu, 0x7FFFFFu}) {
+      const float f = std::ldexp(1.0f + mantissa * 0x1p-23f, exponent);
+      if (!std::isfinite(f) || f == 0) continue;
+      values.push_back(f);
+      values.push_back(-static_cast<double>(f) * (1 + 1e-9));
+      values.push_back(static_cast<double>(f) * (1 - 1e-12));
+      values.push_back(static_cast<double>(f) +
+                       std::ldexp(1.0, std::ilogb(f) - 24));  // a halfway
+    }
+  }
+  for (double value : values) {
+    if (within_float_range(value)) text += format(" %.17g", value);
+  }
+  return text + "\n";
+}
+
+// Reads `text` with Korvel's array reader and expects each column to hold
+// exactly the floats nearest the values of `rows`.
+void expect_read_back(const std::string& text, const KeyRows& rows) {
+  VariableTable variables;
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    variables.add_variable(rows.name(c));
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  const ValueTable values = read_array_text(
+      text, "keys.arr", static_cast<std::int32_t>(rows.row_count()), variables,
+      out, err);
+  EXPECT_EQ("\n", out.str());
+  EXPECT_EQ("", err.str());
+  for (std::size_t c = 0; c < rows.column_count(); ++c) {
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const float nearest = static_cast<float>(rows.value(r, c));
+      const float got = values.value(c, r + 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(nearest),
+                std::bit_cast<std::uint32_t>(got))
+          << rows.name(c) << " in row " << r + 1 << ": " << got
+          << " read back for " << nearest;
+    }
+  }
+}
+
+TEST(KeyframesTest, KorvelReadsEveryValueBackAsTheNearestFloat) {
+  const KeyFile sweep = read_key_file(tricky_values(), "t.key");
+  ASSERT_GT(KeyRows(sweep).row_count(), 1000);
+  expect_read_back(array_text(sweep, "t.key"), KeyRows(sweep));
+
+  const KeyFile tracks = read_key_file(
+      "frames 200\n"
+      "a 1:-3e38 spline 60:3.4e38 ease 100:1e-40 ease-out 150:-7.25 200:1e6\n"
+      "b 1:1e-45 ease-in 200:-1e-30\n"
+      "c 1:0.1 spline 50:1234567.8 spline 120:-0.0001 spline 200:3.3\n",
+      "t.key");
+  expect_read_back(array_text(tracks, "t.key"), KeyRows(tracks));
+}
+
+TEST(KeyRowsTest, ManifestNumbersRowsFromOne) {
+  const std::vector<std::vector<std::string>> table = {
+      {"0.5", "red"}, {"1", "deep\tblue"}, {"1.5", "C:\\x"}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> columns;
+    std::int64_t rows;
+    const char* manifest;
+  };
+  const Case cases[] = {
+      {"every row",
+       {"radius", "colour"},
+       3,
+       "frame\tradius\tcolour\n1\t0.5\tred\n2\t1\tdeep\\tblue\n"
+       "3\t1.5\tC:\\\\x\n"},
+      {"one column", {"radius"}, 2, "frame\tradius\n1\t0.5\n2\t1\n"},
+      {"no row", {"radius", "colour"}, 0, "frame\tradius\tcolour\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.manifest,
+              keys_manifest(c.columns, c.rows,
+                            [&](std::int64_t row, std::size_t column) {
+                              return table.at(row).at(column);
+                            }));
+  }
+}
+
+}  // namespace
+
+}  // namespace korvel

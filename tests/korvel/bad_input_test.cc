@@ -1,0 +1,463 @@
+// Bad and extreme input, end to end: the real binary runs in a fresh folder
+// on binary garbage, odd bytes, very large files and counts, closed input,
+// missing folders, a FIFO and folders where files belong. Each run must end
+// with its message and status, and leave exactly the expected files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expected_texts.h"
+#include "korvel_process.h"
+#include "test_util.h"
+
+namespace korvel {
+
+namespace {
+
+using namespace std::string_literals;
+
+// A file of the folder before the run. A name that ends in '/' is a folder;
+// a FIFO is fed its contents by a writer while the run reads it.
+struct Input {
+  std::string name;
+  std::string contents;
+  bool fifo = false;
+};
+
+struct BadInput {
+  std::string what;
+  std::vector<std::string> args;
+  std::vector<Input> inputs;
+  std::string output;  // all of standard output
+  int status;
+  Folder written;  // the files the run creates or replaces
+  bool stdin_closed = false;
+  // Runs whose memory must not grow with a count are limited to 2 GiB of
+  // address space, or to address_limit bytes when it is set (not under
+  // AddressSanitizer, which reserves far more).
+  bool bounded_memory = false;
+  long address_limit = 0;
+};
+
+// Starts a process that writes `contents` into the FIFO `name` in two
+// pieces with a pause between, then closes it.
+pid_t feed_fifo(const std::string& name, const std::string& contents) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::alarm(60);
+  int fd = ::open(name.c_str(), O_WRONLY);
+  if (fd < 0) ::_exit(1);
+  const std::size_t half = contents.size() / 2;
+  for (std::size_t done = 0; done < contents.size();) {
+    if (done == half) ::usleep(20000);
+    const std::size_t end = done < half ? half : contents.size();
+    ssize_t wrote = ::write(fd, contents.data() + done, end - done);
+    if (wrote <= 0) ::_exit(1);
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(fd);
+  ::_exit(0);
+}
+
+void check(const BadInput& c) {
+  SCOPED_TRACE(c.what);
+  ScopedTempDir dir;
+  Folder want;
+  std::vector<pid_t> writers;
+  for (const Input& input : c.inputs) {
+    if (input.fifo) {
+      ASSERT_EQ(0, ::mkfifo(input.name.c_str(), 0600));
+      writers.push_back(feed_fifo(input.name, input.contents));
+      want[input.name] = "(not a regular file)";
+    } else if (input.name.back() == '/') {
+      ASSERT_EQ(0, ::mkdir(input.name.c_str(), 0700));
+      want[input.name] = "";
+    } else {
+      write_file(input.name, input.contents);
+      want[input.name] = input.contents;
+    }
+  }
+  for (const auto& [name, contents] : c.written) want[name] = contents;
+  KorvelRun run;
+  run.args = c.args;
+  run.stdin_closed = c.stdin_closed;
+#ifndef KORVEL_ASAN
+  if (c.bounded_memory) run.address_limit = 2L << 30;
+  if (c.address_limit > 0) run.address_limit = c.address_limit;
+#endif
+  const KorvelResult got = run_korvel(dir.path(), run);
+  for (pid_t writer : writers) {
+    int status;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the FIFO's writer failed";
+  }
+  EXPECT_EQ(c.output, got.output);
+  EXPECT_EQ(c.status, got.status);
+  expect_files(want, dir.path());
+}
+
+// The messages of the options /Dd /Ad /C`scenes` /Oball, then `more`.
+std::string opening(const std::string& scenes, const std::string& more = "") {
+  return "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:" +
+         scenes + "\nOutput-name:ball\n" + more;
+}
+std::vector<std::string> args(const std::string& scenes,
+                              std::vector<std::string> more = {}) {
+  std::vector<std::string> all = {"/Dd", "/Ad", "/C" + scenes, "/Oball"};
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
+
+// The messages of the two scans, then the array reader's empty line.
+std::string scans_read(int found, int real) {
+  return scans(found, real) + "\n";
+}
+
+// Random bytes of every value but those of `left_out`, the same every run.
+std::string garbage(std::size_t size, const std::string& left_out) {
+  std::mt19937 random(20261222);
+  std::string bytes;
+  while (bytes.size() < size) {
+    char c = static_cast<char>(random() & 0xFF);
+    if (left_out.find(c) == std::string::npos) bytes += c;
+  }
+  return bytes;
+}
+
+// A PNG file's signature and header chunk, then garbage: no '/' or ','
+// among its first 21 bytes.
+const std::string kPng =
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\1\0\0\0\1\0\x08"s + garbage(4096, "");
+
+TEST(BadInputTest, BinaryGarbage) {
+  const std::string g = garbage(128 << 10, "#{}");
+  const std::string h = garbage(1000, "#{}");
+  const BadInput cases[] = {
+      {"garbage as the data file, one reference in it",
+       args("2"),
+       {{"d.dat", g + "#v#" + h}, {"d.arr", "v, 2\n1\n-2.5\n"}},
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       0,
+       {{"ball1.dat", g + "1.000" + h}, {"ball2.dat", g + "-2.500" + h}}},
+      {"garbage as the data file, a REPLACE MARK without a partner",
+       args("2"),
+       {{"d.dat", g + "#v#" + h + "#" + h}, {"d.arr", "v, 2\n1 2\n"}},
+       opening("2") + "1 Variables found from data-file after quick scan...\n"
+                      "REPLACE MARK without a partner! Terminating...\n",
+       8,
+       {}},
+      {"garbage as the data file, a comment without its end",
+       args("2", {"/IDKB"}),
+       {{"d.dat", "#v#" + g + "{" + h}, {"d.arr", "v, 2\n1 2\n"}},
+       opening("2", "Using DKB comment marks...\n") +
+           "Unexpected end of file! Cannot found comment_end mark. "
+           "Terminating...\n",
+       5,
+       {}},
+      {"garbage as the array file",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr", kPng}},
+       opening("2") + scans_read(1, 1) + kPng.substr(0, 20) +
+           "\nVariable name too long\n",
+       10,
+       {}},
+      {"garbage where the values belong",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n" + kPng}},
+       opening("2") + scans_read(1, 1) + "v[0]\nCouldn't read value!\n",
+       10,
+       {}},
+  };
+  for (const BadInput& c : cases) check(c);
+}
+
+TEST(BadInputTest, NulAndFfBytes) {
+  const std::string data = "#a\0b# #c\xFF"s + "d#\n";
+  const BadInput cases[] = {
+      {"in names of the data and the array file",
+       args("2"),
+       {{"d.dat", data}, {"d.arr", "A\0B/C\xFF"s + "D, 2\n1 2\n3 4\n"}},
+       opening("2") + scans_read(2, 2) + "2 datafiles generated.\n",
+       0,
+       {{"ball1.dat", "1.000 2.000\n"}, {"ball2.dat", "3.000 4.000\n"}}},
+      {"in the names of unread variables",
+       args("2"),
+       {{"d.dat", data}, {"d.arr", "a\0c, 2\n1\n2\n"s}},
+       opening("2") + scans_read(2, 2) +
+           "2 variables still unread:\n\t a\0b\n"s + "\t c\xFF" +
+           "d\nUnexpected end of file\n",
+       10,
+       {}},
+      {"NUL in a value",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1\0\n2\n"s}},
+       opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
+       10,
+       {}},
+      {"0xFF in a value",
+       args("2"),
+       {{"d.dat", "<#v#>"},
+        {"d.arr",
+         "v, 2\n1 \xFF"
+         "2\n"}},
+       opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
+       10,
+       {}},
+  };
+  for (const BadInput& c : cases) check(c);
+}
+
+TEST(BadInputTest, LargeFilesAndNames) {
+  std::string lines;
+  while (lines.size() < (64 << 20)) lines += "plane { y, 0 } // the floor\n";
+  const std::string long_name(10000, 'n');
+  const std::string header_name(10000, 'h');
+
+  std::string many_refs;
+  std::string many_names;
+  std::string many_values;
+  std::string many_texts;
+  for (int v = 0; v < 100000; ++v) {
+    const std::string number = std::to_string(v);
+    many_refs.append("#v").append(number).append("# ");
+    many_names.append(v ? "/v" : "v").append(number);
+    many_values.append(number).append(" ");
+    many_texts.append(number).append(".000 ");
+  }
+
+  std::string wide_header;
+  std::string wide_rows[2];
+  for (int k = 0; k < 9999; ++k) {
+    wide_header.append("h").append(std::to_string(k)).append("/");
+    wide_rows[0] += "1 ";
+    wide_rows[1] += "2 ";
+  }
+
+  std::string old_script = "render #.dat\n";
+  while (old_script.size() < (10 << 20)) old_script += "rem a long script\n";
+  std::string new_script = old_script;
+  new_script.replace(7, 1, "ball1");
+  new_script += old_script;
+  new_script.replace(new_script.size() - old_script.size() + 7, 1, "ball2");
+
+  const BadInput cases[] = {
+      {"a data file of 64 MB",
+       args("2"),
+       {{"d.dat", "<#v#>\n" + lines}, {"d.arr", "v, 2\n1 2\n"}},
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       0,
+       {{"ball1.dat", "<1.000>\n" + lines},
+        {"ball2.dat", "<2.000>\n" + lines}}},
+      {"a variable name of 10,000 characters",
+       args("2"),
+       {{"d.dat", "<#" + long_name + "#>"},
+        {"d.arr", long_name.substr(0, 19) + ", 2\n1 2\n"}},
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       0,
+       {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}}},
+      {"a header name of 10,000 characters",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr", header_name + ", 2\n1 2\n"}},
+       opening("2") + scans_read(1, 1) + header_name.substr(0, 20) +
+           "\nVariable name too long\n",
+       10,
+       {}},
+      {"100,000 variables",
+       args("1"),
+       {{"d.dat", many_refs}, {"d.arr", many_names + ", 1\n" + many_values}},
+       opening("1") + scans_read(100000, 100000) + "1 datafiles generated.\n",
+       0,
+       {{"ball1.dat", many_texts}}},
+      {"a header of 10,000 names",
+       args("2"),
+       {{"d.dat", "<#x#>"},
+        {"d.arr",
+         wide_header + "x, 2\n" + wide_rows[0] + "5\n" + wide_rows[1] + "6\n"}},
+       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       0,
+       {{"ball1.dat", "<5.000>"}, {"ball2.dat", "<6.000>"}}},
+      {"an old script of 10 MB",
+       args("2", {"/Sjob"}),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}, {"job.bat", old_script}},
+       opening("2", "Script-name:job.bat\n") + scans_read(1, 1) +
+           "2 datafiles generated.\n"
+           "ScriptGenerator invoked, cooking new script file...\n"
+           "Creating new script job.new\n",
+       0,
+       {{"ball1.dat", "<1.000>"},
+        {"ball2.dat", "<2.000>"},
+        {"job.new", new_script}}},
+  };
+  for (const BadInput& c : cases) check(c);
+}
+
+// Counts far beyond what the array file holds: the run fails as soon as
+// the file shows its values are missing, without memory for the count.
+TEST(BadInputTest, HugeCounts) {
+  const BadInput cases[] = {
+      {"a row count of 2,000,000,000 with a short file",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 2000000000\n1 2 3\n"}},
+       opening("2") + scans_read(1, 1) +
+           "Variable v: 1999999997 values still unread\n"
+           "Unexpected end of file\n",
+       10,
+       {},
+       false,
+       true},
+      {"/C2147483647 with a short group",
+       args("2147483647"),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 3\n1 2 3\n"}},
+       opening("2147483647") + scans_read(1, 1) +
+           "3 < 2147483647\n"
+           "Variable  v  doesn't have requested number of values\n",
+       10,
+       {},
+       false,
+       true},
+      {"/C2147483647 with a short file",
+       args("2147483647"),
+       {{"d.dat", "<#v#>"}, {"d.arr", "v, 2147483647\n1 2 3\n"}},
+       opening("2147483647") + scans_read(1, 1) +
+           "Variable v: 2147483644 values still unread\n"
+           "Unexpected end of file\n",
+       10,
+       {},
+       false,
+       true},
+  };
+  for (const BadInput& c : cases) check(c);
+}
+
+TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
+  const std::string fed = "<#v#>\n" + std::string(1 << 20, 'f');
+  const std::string scenes_run = scans_read(1, 1) + "2 datafiles generated.\n";
+  const Folder scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
+  const std::vector<Input> inputs = {{"d.dat", "<#v#>"},
+                                     {"d.arr", "v, 2\n1 2\n"}};
+  auto with = [&](std::vector<Input> more) {
+    more.insert(more.begin(), inputs.begin(), inputs.end());
+    return more;
+  };
+  const BadInput cases[] = {
+      {"standard input closed at the prompt",
+       args("2", {"/S"}),
+       with({{"script.bat", "render #.dat\n"}}),
+       opening("2", "No script-name, using STDIN...\n") + scenes_run +
+           "ScriptGenerator invoked, cooking new script file...\n"
+           "Give name for script, no extension:"
+           "Using default name 'script'\n"
+           "Creating new script script.new\n",
+       0,
+       {{"ball1.dat", "<1.000>"},
+        {"ball2.dat", "<2.000>"},
+        {"script.new", "render ball1.dat\nrender ball2.dat\n"}},
+       true},
+      {"scene files in a missing folder",
+       {"/Dd", "/Ad", "/C2", "/Ono/b"},
+       inputs,
+       "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
+       "Output-name:no/b\n" +
+           scans_read(1, 1) + "Cannot open scene-file.\nTerminating...\n",
+       10,
+       {}},
+      {"an old script in a missing folder", args("2", {"/Sno/job"}), inputs,
+       opening("2", "Script-name:no/job.bat\n") + scenes_run +
+           "ScriptGenerator invoked, cooking new script file...\n"
+           "Cannot open old script file.\nTerminating...\n",
+       253, scenes},
+      {"a folder where the new script belongs", args("2", {"/Sjob"}),
+       with({{"job.bat", "render #.dat\n"}, {"job.new/", ""}}),
+       opening("2", "Script-name:job.bat\n") + scenes_run +
+           "ScriptGenerator invoked, cooking new script file...\n"
+           "Creating new script job.new\n"
+           "Cannot open file for new script.\nTerminating...\n",
+       253, scenes},
+      {"a data file that is a FIFO fed by a writer",
+       args("2"),
+       {{"d.dat", fed, true}, {"d.arr", "v, 2\n1 2\n"}},
+       opening("2") + scenes_run,
+       0,
+       {{"ball1.dat", "<1.000>\n" + fed.substr(6)},
+        {"ball2.dat", "<2.000>\n" + fed.substr(6)}}},
+      {"a data file that is a folder",
+       args("2"),
+       {{"d.dat/", ""}, {"d.arr", "v, 2\n1 2\n"}},
+       opening("2") + "Cannot open data-file (d.dat).\nTerminating...\n",
+       10,
+       {}},
+      {"an array file that is a folder",
+       args("2"),
+       {{"d.dat", "<#v#>"}, {"d.arr/", ""}},
+       opening("2") + scans_read(1, 1) + "Couldn't open array-file\n",
+       10,
+       {}},
+  };
+  for (const BadInput& c : cases) check(c);
+}
+
+// A header name that matches no variable costs its bytes and one more: a
+// header of 10^7 empty names, 10 MB, is read within 128 MB of address
+// space; an endless one ends the run with "Out of memory".
+TEST(BadInputTest, HeaderNamesThatMatchNothing) {
+  const BadInput c = {
+      "a header of 10,000,000 empty names",
+      args("2"),
+      {{"d.dat", "<#v#>"}, {"d.arr", std::string(10000000, '/') + ", x\n"}},
+      opening("2") + scans_read(1, 1) +
+          "Variable(s)  \nCouldn't read array size\n",
+      10,
+      {},
+      false,
+      false,
+      128L << 20};
+  check(c);
+}
+
+TEST(BadInputTest, AnEndlessHeaderRunsOutOfMemory) {
+#ifdef KORVEL_ASAN
+  GTEST_SKIP() << "AddressSanitizer ends the run itself when memory runs out";
+#endif
+  // Under valgrind (which preloads its own allocator into every program it
+  // runs), valgrind too ends the run itself.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload && std::strstr(preload, "vgpreload")) {
+    GTEST_SKIP() << "valgrind ends the run itself when memory runs out";
+  }
+  ScopedTempDir dir;
+  write_file("d.dat", "<#v#>");
+  ASSERT_EQ(0, ::mkfifo("d.arr", 0600));
+  pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::alarm(60);
+    int fd = ::open("d.arr", O_WRONLY);
+    const std::string names(1 << 16, '/');
+    while (fd >= 0 && ::write(fd, names.data(), names.size()) > 0) {
+    }
+    ::_exit(0);  // once the run has closed the FIFO
+  }
+  KorvelRun run;
+  run.args = args("2");
+  run.address_limit = 128L << 20;
+  const KorvelResult got = run_korvel(dir.path(), run);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(opening("2") + scans_read(1, 1) + "Out of memory\n", got.output);
+  EXPECT_EQ(10, got.status);
+}
+
+}  // namespace
+
+}  // namespace korvel

@@ -1,0 +1,503 @@
+// The bundled animations rendered for real, one job per core: Korvel writes
+// the scene files and a script from examples/ (textures from a text column
+// among them), and POV-Ray must leave one valid PNG of the requested size
+// per frame, the frames differing exactly where their scene files do; with
+// the makefile of rules.bat, a second Korvel run after one row of the array
+// file changed must let make render that frame alone. Skipped when povray
+// (or make) is not on PATH.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "expected_texts.h"
+#include "render_util.h"
+#include "test_util.h"
+
+namespace korvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 24;
+// The size render.bat, orbit.bat and rules.bat ask for with +W160 +H120.
+constexpr std::uint32_t kWidth = 160;
+constexpr std::uint32_t kHeight = 120;
+
+// One bundled animation: its files in examples/, the command line that
+// makes its scene files and script, and what Korvel prints.
+struct Example {
+  std::vector<std::string> files;
+  std::vector<std::string> args;
+  std::string transcript;
+  std::string base;             // the frames are base01 ... baseNN
+  std::string scene_extension;  // of the scene files: base01.dat ...
+  int frames;
+  std::string old_script;
+  std::string new_script;
+};
+
+std::string frame_name(const Example& example, int frame,
+                       const char* extension) {
+  std::string number = std::to_string(frame);
+  if (number.size() < 2) number = "0" + number;
+  return example.base + number + extension;
+}
+
+// Runs Korvel on the example in the current folder, checks what it printed
+// and the new script, renders the new script's lines side by side, one per
+// core, and checks each frame: one valid PNG of the requested size, the
+// frames differing exactly where their scene files do.
+void check_example(const Example& example) {
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const std::string& name : example.files)
+    fs::copy_file(examples + name, name);
+
+  std::vector<std::string> args = {KORVEL_BINARY};
+  args.insert(args.end(), example.args.begin(), example.args.end());
+  ASSERT_EQ(0, run(args, "korvel.log"));
+  EXPECT_EQ(example.transcript, read_file("korvel.log"));
+
+  // One copy of the old script per frame, each '#' the frame's base name.
+  const std::string old_script = read_file(example.old_script);
+  std::string script;
+  for (int frame = 1; frame <= example.frames; ++frame) {
+    for (char c : old_script) {
+      if (c == '#') {
+        script += frame_name(example, frame, "");
+      } else {
+        script += c;
+      }
+    }
+  }
+  ASSERT_EQ(script, read_file(example.new_script));
+
+  // The lines of the new script side by side, as the README says.
+  const int status = run({"xargs", "-d", "\\n", "-n", "1", "-P",
+                          std::to_string(cores()), "sh", "-c"},
+                         "render.log", example.new_script);
+  ASSERT_EQ(0, status) << read_file("render.log");
+  // POV-Ray's banners went to each frame's log: xargs showed nothing.
+  EXPECT_EQ("", read_file("render.log"));
+
+  std::vector<std::string> scenes;
+  std::vector<std::string> images;
+  for (int frame = 1; frame <= example.frames; ++frame) {
+    SCOPED_TRACE(frame_name(example, frame, ".png"));
+    scenes.push_back(
+        read_file(frame_name(example, frame, example.scene_extension.c_str())));
+    ASSERT_TRUE(fs::is_regular_file(frame_name(example, frame, ".png")))
+        << read_file("render.log");
+    Png png = parse_png(read_file(frame_name(example, frame, ".png")));
+    ASSERT_EQ("", png.problem);
+    EXPECT_EQ(kWidth, png.width);
+    EXPECT_EQ(kHeight, png.height);
+    EXPECT_NE(std::string::npos, read_file(frame_name(example, frame, ".log"))
+                                     .find("Persistence of Vision"));
+    images.push_back(png.image_data);
+  }
+  // PNG encoding is deterministic, so equal pixels give equal image data and
+  // different pixels different data. The ball holds its last frame, so
+  // both directions are tried.
+  for (int a = 0; a < example.frames; ++a) {
+    for (int b = a + 1; b < example.frames; ++b) {
+      SCOPED_TRACE(frame_name(example, a + 1, "") + " and " +
+                   frame_name(example, b + 1, ""));
+      EXPECT_EQ(scenes[a] == scenes[b], images[a] == images[b]);
+    }
+  }
+}
+
+TEST(PovrayTest, ExampleRendersEveryFrame) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  ScopedTempDir dir;
+  check_example({{"bounce.dat", "bounce.arr", "render.bat"},
+                 {"/Dbounce", "/Abounce", "/C24", "/NA", "/IVORT", "/Srender"},
+                 "Data-name:bounce.dat\n"
+                 "Arrayfile:bounce.arr\n"
+                 "Number of scenes requested:24\n"
+                 "add_null = 2\n"
+                 "Using VORT comment marks...\n"
+                 "Script-name:render.bat\n" +
+                     scans(5, 3) +
+                     "\n"
+                     "24 datafiles generated.\n"
+                     "ScriptGenerator invoked, cooking new script file...\n"
+                     "Creating new script render.new\n",
+                 "bounce",
+                 ".dat",
+                 kFrames,
+                 "render.bat",
+                 "render.new"});
+}
+
+// The scene written with POV-Ray's directives, comments and a string: its
+// scene files keep every '#' and every comment, and it renders as the
+// first example does.
+TEST(PovrayTest, SceneWithDirectivesRendersEveryFrame) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example orbit = {
+      {"orbit.dat", "orbit.arr", "orbit.bat"},
+      {"/Dorbit", "/Aorbit", "/C12", "/NA", "/R@", "/P", "/Sorbit"},
+      "Data-name:orbit.dat\n"
+      "Arrayfile:orbit.arr\n"
+      "Number of scenes requested:12\n"
+      "add_null = 2\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Script-name:orbit.bat\n" +
+          scans(4, 3) +
+          "\n"
+          "12 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script orbit.new\n",
+      "orbit",
+      ".dat",
+      12,
+      "orbit.bat",
+      "orbit.new"};
+  ScopedTempDir dir;
+  check_example(orbit);
+
+  // Frame 4 (spin 180, inner 270, lift 3.5) is the data with its four
+  // references outside comments replaced, and nothing else changed.
+  std::string want = read_file("orbit.dat");
+  for (auto [reference, value] :
+       {std::pair<std::string, std::string>{"= @lift@;", "= 3.500;"},
+        {"? @inner@ : @spin@)", "? 270.000 : 180.000)"},
+        {"\"spin @spin@ //", "\"spin 180.000 //"}}) {
+    std::size_t at = want.find(reference);
+    ASSERT_NE(std::string::npos, at) << reference;
+    want.replace(at, reference.size(), value);
+  }
+  EXPECT_EQ(want, read_file("orbit04.dat"));
+}
+
+// A texture and a label from text columns: each frame's scene holds its
+// row's texts as they stand, and the frames differ exactly where the
+// scenes do, so where the texts or the turn do (frame 10 is frame 1).
+TEST(PovrayTest, TextColumnsChangeTheTexture) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example stones = {
+      {"stones.dat", "stones.arr", "stones.bat"},
+      {"/Dstones", "/Astones", "/C10", "/NA", "/R@", "/P", "/Sstones",
+       "--text"},
+      "Data-name:stones.dat\n"
+      "Arrayfile:stones.arr\n"
+      "Number of scenes requested:10\n"
+      "add_null = 2\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Script-name:stones.bat\n" +
+          scans(3, 3) +
+          "\n"
+          "10 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script stones.new\n",
+      "stones",
+      ".dat",
+      10,
+      "stones.bat",
+      "stones.new"};
+  ScopedTempDir dir;
+  check_example(stones);
+
+  std::string want = read_file("stones.dat");
+  for (auto [reference, value] : {std::pair<std::string, std::string>{
+                                      "{ @stone@ scale", "{ T_Grnt0 scale"},
+                                  {"<0, @turn@, 0>", "<0, 30.000, 0>"},
+                                  {"\"@label@\"", "\"Granite 0\""}}) {
+    std::size_t at = want.find(reference);
+    ASSERT_NE(std::string::npos, at) << reference;
+    want.replace(at, reference.size(), value);
+  }
+  EXPECT_EQ(want, read_file("stones08.dat"));
+  EXPECT_EQ(read_file("stones01.dat"), read_file("stones10.dat"));
+}
+
+// The README's example written with long options: the scene files go into
+// a folder through a template, named .pov, and the count is the array
+// file's; the script's '#' is each scene's name without its extension.
+TEST(PovrayTest, TemplateWritesAndRendersIntoAFolder) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  const Example orbit = {
+      {"orbit.dat", "orbit.arr", "orbit-frames.sh"},
+      {"--data=orbit.dat", "--array=orbit.arr", "--count=all", "--mark=@",
+       "--comments=povray", "--output=frames/orbit%02d.pov",
+       "--script=orbit-frames.sh"},
+      "Data-name:orbit.dat\n"
+      "Arrayfile:orbit.arr\n"
+      "Number of scenes requested:all\n"
+      "Replace-mark:@\n"
+      "Using POV-Ray comment rules...\n"
+      "Output-template:frames/orbit%02d.pov\n"
+      "Script-name:orbit-frames.sh\n" +
+          scans(4, 3) +
+          "\n"
+          "12 datafiles generated.\n"
+          "ScriptGenerator invoked, cooking new script file...\n"
+          "Creating new script orbit-frames.new\n",
+      "frames/orbit",
+      ".pov",
+      12,
+      "orbit-frames.sh",
+      "orbit-frames.new"};
+  ScopedTempDir dir;
+  fs::create_directory("frames");
+  check_example(orbit);
+  // The same scenes as the letter options write, under other names.
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dorbit", "/Aorbit", "/C12", "/NA", "/R@", "/P"},
+             "korvel.log"));
+  for (int frame = 1; frame <= 12; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(read_file(frame_name(orbit, frame, ".pov")),
+              read_file(std::string(frame < 10 ? "orbit0" : "orbit") +
+                        std::to_string(frame) + ".dat"));
+  }
+}
+
+// Four frames of bounce.dat, from the start of the drop; frame 3 the one
+// that changes.
+constexpr int kMakeFrames = 4;
+const std::string kDrop =
+    "height/squash/angle, 4\n"
+    "2.000  1.00  -30.0\n"
+    "1.500  1.05  -27.5\n"
+    "0.611  1.15  -23.4\n"
+    "0.000  0.80  -20.9\n";
+const std::string kDropChanged =
+    "height/squash/angle, 4\n"
+    "2.000  1.00  -30.0\n"
+    "1.500  1.05  -27.5\n"
+    "1.200  1.00   10.0\n"
+    "0.000  0.80  -20.9\n";
+
+std::string drop_name(int frame, const char* extension) {
+  return "bounce" + std::to_string(frame) + extension;
+}
+
+// The stamps of the files of every frame with `extension`.
+std::vector<FileStamp> stamps(const char* extension) {
+  std::vector<FileStamp> all;
+  for (int frame = 1; frame <= kMakeFrames; ++frame)
+    all.push_back(file_stamp(drop_name(frame, extension)));
+  return all;
+}
+
+TEST(PovrayTest, MakeRendersAgainOnlyTheFrameThatChanged) {
+  if (find_on_path("povray").empty())
+    GTEST_SKIP() << "povray is not installed (not on PATH)";
+  if (find_on_path("make").empty())
+    GTEST_SKIP() << "make is not installed (not on PATH)";
+  ScopedTempDir dir;
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name : {"bounce.dat", "rules.bat"})
+    fs::copy_file(examples + name, name);
+  write_file("drop.arr", kDrop);
+  const std::vector<std::string> korvel = {
+      KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"};
+  const std::string korvel_output =
+      "Data-name:bounce.dat\n"
+      "Arrayfile:drop.arr\n"
+      "Number of scenes requested:4\n"
+      "Using VORT comment marks...\n"
+      "Script-name:rules.bat\n" +
+      scans(5, 3) +
+      "\n"
+      "4 datafiles generated.\n"
+      "ScriptGenerator invoked, cooking new script file...\n"
+      "Creating new script rules.new\n";
+  const std::vector<std::string> make = {"make", "-j" + std::to_string(cores()),
+                                         "-f", "rules.new"};
+
+  ASSERT_EQ(0, run(korvel, "korvel.log"));
+  ASSERT_EQ(korvel_output, read_file("korvel.log"));
+  ASSERT_EQ(0, run(make, "make.log")) << read_file("make.log");
+  std::vector<std::string> images;
+  for (int frame = 1; frame <= kMakeFrames; ++frame) {
+    SCOPED_TRACE(drop_name(frame, ".png"));
+    const std::string bytes = read_file(drop_name(frame, ".png"));
+    const Png png = parse_png(bytes);
+    ASSERT_EQ("", png.problem) << read_file("make.log");
+    EXPECT_EQ(kWidth, png.width);
+    EXPECT_EQ(kHeight, png.height);
+    images.push_back(bytes);
+  }
+  const std::vector<FileStamp> scenes = stamps(".dat");
+  const std::vector<FileStamp> frames = stamps(".png");
+  const FileStamp script = file_stamp("rules.new");
+
+  // A file's time comes from the kernel's clock tick, so without a pause a
+  // scene written right after a frame could bear the frame's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  write_file("drop.arr", kDropChanged);
+  ASSERT_EQ(0, run(korvel, "korvel.log"));
+  EXPECT_EQ(korvel_output, read_file("korvel.log"));
+  EXPECT_TRUE(script == file_stamp("rules.new"));
+  ASSERT_EQ(0, run(make, "make.log")) << read_file("make.log");
+  const std::vector<FileStamp> scenes_after = stamps(".dat");
+  const std::vector<FileStamp> frames_after = stamps(".png");
+  for (int frame = 1; frame <= kMakeFrames; ++frame) {
+    SCOPED_TRACE(drop_name(frame, ".png"));
+    const std::size_t k = static_cast<std::size_t>(frame - 1);
+    const bool changed = frame == 3;
+    EXPECT_EQ(changed, !(scenes[k] == scenes_after[k]));
+    EXPECT_EQ(changed, !(frames[k] == frames_after[k]));
+    const std::string bytes = read_file(drop_name(frame, ".png"));
+    EXPECT_EQ("", parse_png(bytes).problem);
+    EXPECT_EQ(changed, bytes != images[k]);
+  }
+  // Every frame is up to date now.
+  EXPECT_EQ(0, run({"make", "-q", "-f", "rules.new"}, "make.log"))
+      << read_file("make.log");
+}
+
+// The rules of rules.bat for `frames` of the drop, as Korvel writes them.
+std::string rules_for(const std::vector<int>& frames) {
+  const std::string rule = read_file("rules.bat");
+  std::string rules;
+  for (int frame : frames) {
+    for (char c : rule) {
+      if (c == '#') {
+        rules += drop_name(frame, "");
+      } else {
+        rules += c;
+      }
+    }
+  }
+  return rules;
+}
+
+// video.mk renders the frames of rules.new and joins them into an H.264
+// video with one picture per frame, in yuv420p at the frame rate asked;
+// a makefile that leaves frames out makes a shorter video, without a gap.
+TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
+  for (const char* tool : {"povray", "make", "ffmpeg", "ffprobe"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name : {"bounce.dat", "rules.bat", "video.mk"})
+    fs::copy_file(examples + name, name);
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"},
+             "korvel.log"))
+      << read_file("korvel.log");
+  ASSERT_EQ(rules_for({1, 2, 3, 4}), read_file("rules.new"));
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {"every frame of the run", {1, 2, 3, 4}},
+      {"frames 2 and 4 left out", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("rules.new", rules_for(c.frames));
+    fs::remove("video.mp4");
+    ASSERT_EQ(0, run({"make", "-j" + std::to_string(cores()), "-f", "video.mk",
+                      "FPS=6"},
+                     "make.log"))
+        << read_file("make.log");
+    ASSERT_TRUE(fs::is_regular_file("video.mp4")) << read_file("make.log");
+    ASSERT_EQ(0, run({"ffprobe", "-v", "error", "-count_frames",
+                      "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,pix_fmt,r_frame_rate,nb_read_frames",
+                      "-of", "default=noprint_wrappers=1", "video.mp4"},
+                     "ffprobe.log"));
+    EXPECT_EQ(
+        "codec_name=h264\npix_fmt=yuv420p\nr_frame_rate=6/1\n"
+        "nb_read_frames=" +
+            std::to_string(c.frames.size()) + "\n",
+        read_file("ffprobe.log"));
+  }
+}
+
+// The frame manifest of the drop's four frames, as korvel's run writes it;
+// the last two values hold characters that montage's labels would take as
+// its escapes.
+const std::string kDropManifest =
+    "frame\tscene\theight\tsquash\tangle\n"
+    "1\tbounce1.dat\t2.000\t1.000\t-30.000\n"
+    "2\tbounce2.dat\t1.500\t1.050\t-27.500\n"
+    "3\tbounce3.dat\t0.611\t1.150\t@-23.400\n"
+    "4\tbounce4.dat\t0.000\t0.800\t-20.900 %f\n";
+
+// docs/make_labelled_sheet.sh lays out the frames that a manifest names,
+// two a row here, each tile the frame and 4 pixels round it; a manifest it
+// cannot follow ends it with status 1 and its reason, writing no sheet.
+TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
+  for (const char* tool : {"povray", "bash", "montage"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
+  ScopedTempDir dir;
+  const std::string script = KORVEL_SOURCE_DIR "/docs/make_labelled_sheet.sh";
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/bounce.dat", "bounce.dat");
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/render.bat", "render.bat");
+  write_file("drop.arr", kDrop);
+  ASSERT_EQ(
+      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srender"},
+             "korvel.log"));
+  ASSERT_EQ(0, run({"sh", "render.new"}, "render.log"))
+      << read_file("render.log");
+  // Run from another folder: the frames are found beside the manifest,
+  // the sheet is written in the current folder.
+  write_file("drop.tsv", kDropManifest);
+  fs::create_directory("sheets");
+  fs::current_path("sheets");
+  const int status =
+      run({"bash", script, "../drop.tsv", "sheet.png", "2"}, "../sheet.log");
+  fs::current_path(dir.path());
+  ASSERT_EQ(0, status) << read_file("sheet.log");
+  const std::string sheet = dir.path() + "/sheets/sheet.png";
+  EXPECT_EQ("Wrote " + sheet + "\n", read_file("sheet.log"));
+  const Png png = parse_png(read_file(sheet));
+  EXPECT_EQ("", png.problem);
+  EXPECT_EQ(2 * (kWidth + 8), png.width);
+  EXPECT_LT(2 * (kHeight + 8), png.height);  // the labels lie below
+
+  struct Bad {
+    const char* what;
+    std::string manifest;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {"a frame not rendered",
+       "frame\tscene\theight\n1\tbounce1.dat\t2.000\n5\tbounce5.dat\t1.000\n",
+       "bad.tsv:3: no frame ./bounce5.png"},
+      {"a row short of a field", "frame\tscene\theight\n1\tbounce1.dat\n",
+       "bad.tsv:2: 2 fields for the header's 3"},
+      {"no manifest header", "frame\theight\n1\t2.000\n",
+       "bad.tsv: the header must begin with 'frame', 'scene'"},
+      {"the header alone", "frame\tscene\theight\n", "bad.tsv holds no frame"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    write_file("bad.tsv", b.manifest);
+    fs::remove("bad.png");
+    EXPECT_EQ(1, run({"bash", script, "bad.tsv", "bad.png"}, "bad.log"));
+    EXPECT_EQ(script + ": " + b.message + "\n", read_file("bad.log"));
+    EXPECT_FALSE(fs::exists("bad.png"));
+  }
+}
+
+}  // namespace
+
+}  // namespace korvel

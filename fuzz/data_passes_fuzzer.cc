@@ -59,15 +59,13 @@ std::string expected_scene(const RunContext& ctx, std::string_view data,
 // REPLACE MARK (status 8) or a comment's opening mark (status 5) within the
 // data, and unless the data-file lines that the driver writes for it can be
 // written, a POV-Ray directive found being one.
-void check_data_end(const RunEnd& end, const SceneSyntax& syntax,
+void check_data_end(const DataEnd& end, const SceneSyntax& syntax,
                     std::string_view data) {
-  const auto* data_end = dynamic_cast<const DataEnd*>(&end);
-  if (data_end == nullptr) std::abort();
   if (end.status == static_cast<int>(Status::bad_reference) ||
       end.status == static_cast<int>(Status::unclosed_comment)) {
-    if (data_end->notes.size() != 1 || !data_end->notes[0].variable.empty())
+    if (end.notes.size() != 1 || !end.notes[0].variable.empty())
       std::abort();
-    const std::size_t at = data_end->notes[0].offset;
+    const std::size_t at = end.notes[0].offset;
     if (at >= data.size()) std::abort();
     if (end.status == static_cast<int>(Status::bad_reference) &&
         data[at] != syntax.replace_mark) {
@@ -99,7 +97,7 @@ void check_against_plain_reading(const SceneSyntax& syntax,
         scan.status != -1) {
       std::abort();
     }
-  } catch (const RunEnd& end) {
+  } catch (const DataEnd& end) {
     if (static_cast<int>(end.status) != scan.status) std::abort();
     check_data_end(end, syntax, data);
   }
@@ -110,7 +108,7 @@ void check_against_plain_reading(const SceneSyntax& syntax,
     for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
       got.emplace_back(open, close);
     });
-  } catch (const RunEnd& end) {
+  } catch (const DataEnd& end) {
     status = static_cast<int>(end.status);
     check_data_end(end, syntax, data);
   }

@@ -63,8 +63,7 @@ void check_data_end(const DataEnd& end, const SceneSyntax& syntax,
                     std::string_view data) {
   if (end.status == static_cast<int>(Status::bad_reference) ||
       end.status == static_cast<int>(Status::unclosed_comment)) {
-    if (end.notes.size() != 1 || !end.notes[0].variable.empty())
-      std::abort();
+    if (end.notes.size() != 1 || !end.notes[0].variable.empty()) std::abort();
     const std::size_t at = end.notes[0].offset;
     if (at >= data.size()) std::abort();
     if (end.status == static_cast<int>(Status::bad_reference) &&

@@ -1,5 +1,5 @@
-// input_file: how Korvel and korvel-keys read an input. An input is read
-// whole, to its end, never relying on its size, so that a FIFO works too;
+// input_file: an input read whole (korvel's data file and old script). It
+// is read to its end, never relying on its size, so that a FIFO works too;
 // a failure gives the errno that tells why, for the file-error line.
 #ifndef KORVEL_COMMON_INPUT_FILE_H_
 #define KORVEL_COMMON_INPUT_FILE_H_

@@ -1,5 +1,6 @@
-// run_context: the RunContext, what the command line sets and every later
-// phase reads.
+// run_context: the RunContext, the settings of one run: the command line
+// sets them, and a few later phases complete them (the default array name,
+// the scene count of --count=all, the old script's name from the prompt).
 #ifndef KORVEL_KORVEL_RUN_CONTEXT_H_
 #define KORVEL_KORVEL_RUN_CONTEXT_H_
 

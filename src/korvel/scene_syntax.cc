@@ -36,9 +36,8 @@ bool marks_active(const SceneSyntax& syntax) {
 // passed; past that, memmem (glibc's two-way search, linear for any length)
 // takes the rest. The last byte, not the first: a mark that begins with a
 // run of one byte (aaa...ab) mostly ends with another. memmem alone reads
-// about a byte at a time: with the VORT marks over W2's 4 MB a run that
-// writes one scene took 22 ms for 12, and with a 30,000-byte aaa...ab mark
-// over 4 MB of 'a' 59 ms (medians of 40 and 5 runs).
+// about a byte at a time (the README's Performance section has the
+// figures).
 std::size_t find_text(std::string_view data, std::size_t p,
                       std::string_view text) {
   const std::size_t size = data.size();
@@ -211,12 +210,9 @@ class MarkFinder {
   // string), or data.size() if none, so that the passes step over ordinary
   // text quickly. Outside strings memchr finds each such byte and memmem the
   // start mark, and each position is kept until p passes it: as p only
-  // grows, each search runs over the data about once a pass. Against
-  // one byte at a time this takes about 1 ms a pass off W2's 4 MB, with
-  // /IVORT and with /P: a run of W2P that writes one scene takes 12 ms, not
-  // 15 (medians of 150 runs), and bench/run --only W2 gives W2P 1.07 and
-  // 0.93 for 1.13 and 1.14. A string, which ends with its line, is read one
-  // byte at a time.
+  // grows, each search runs over the data about once a pass (a speed
+  // trick: the README's Performance section has its gain). A string, which
+  // ends with its line, is read one byte at a time.
   std::size_t next_mark_or_comment(std::size_t p) {
     const std::size_t size = data_.size();
     if (p >= size) return size;

@@ -12,8 +12,8 @@
 // count; a string runs from '"' to the next '"' that no backslash escapes,
 // or to the end of the line, and no comment begins inside it, while its
 // REPLACE MARKs are marks as anywhere. The I marks are searched for by
-// memmem, so a pass takes time in proportion to the data whatever the
-// marks' length.
+// memchr and memcmp, then memmem, so a pass takes time in proportion to the
+// data whatever the marks' length.
 #ifndef KORVEL_KORVEL_SCENE_SYNTAX_H_
 #define KORVEL_KORVEL_SCENE_SYNTAX_H_
 

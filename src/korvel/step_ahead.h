@@ -1,7 +1,8 @@
 // step_ahead: runs the steps 0, 1, 2, ... of a job one step ahead of their
 // use, on a second thread, so that the caller works on step i while step
 // i + 1 is made: the scene writer assembles the next scene while it writes
-// the current one. The steps run in order, one at a time, and a step's
+// the current one, and the scene files are checked while the array file is
+// read. The steps run in order, one at a time, and a step's
 // failure reaches the caller where it uses that step, so what the caller
 // does is what it would do with the steps run in its own thread.
 #ifndef KORVEL_KORVEL_STEP_AHEAD_H_

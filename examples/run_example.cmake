@@ -65,5 +65,5 @@ if(NOT status EQUAL 0)
 endif()
 message("The frames bounce01.png ... bounce24.png, orbit01.png ... "
         "orbit12.png and stones01.png ... stones10.png are in ${WORK}\n"
-        "(with the scene files, the scripts, and POV-Ray's messages in "
-        "render.log)")
+        "(with the scene files and the scripts; POV-Ray's messages for "
+        "each frame are in its log, bounce01.log and so on)")

@@ -7,8 +7,14 @@
 #
 # Each frame is its scene file's name with .png for its extension, found
 # beside the manifest; SHEET (default sheet.png, from the current folder)
-# holds COLUMNS frames a row (default 6). Needs ImageMagick's montage and
-# the DejaVu fonts (apt-get install imagemagick fonts-dejavu-core).
+# holds COLUMNS frames a row (default 6). A label shows only the columns
+# whose values vary across the frames; a line above the grid names the
+# others with their values. When exactly two columns vary and the frames
+# are every combination of their values, the second changing fastest, the
+# grid holds one row per value of the first (unless COLUMNS says
+# otherwise) and the line above names the two axes. Needs ImageMagick's
+# montage and the DejaVu fonts (apt-get install imagemagick
+# fonts-dejavu-core).
 set -euo pipefail
 if (($# < 1 || $# > 3)); then
   echo "usage: $0 MANIFEST [SHEET [COLUMNS]]" >&2
@@ -16,18 +22,19 @@ if (($# < 1 || $# > 3)); then
 fi
 manifest=$1
 sheet=${2:-sheet.png}
-columns=${3:-6}
-case $columns in
+columns=${3:-}
+case ${3-6} in
 '' | *[!0-9]* | 0)
-  echo "$0: COLUMNS must be a whole number from 1: '$columns'" >&2
+  echo "$0: COLUMNS must be a whole number from 1: '${3-}'" >&2
   exit 2
   ;;
 esac
 case $sheet in /*) ;; *) sheet=$PWD/$sheet ;; esac
 folder=$(dirname -- "$manifest")
 
-args=()
 names=()
+frames=()  # per row: its number, then the frame's file
+values=()  # per row, one after another: its value of each column
 line_number=0
 while IFS= read -r line || [ -n "$line" ]; do
   line_number=$((line_number + 1))
@@ -57,20 +64,83 @@ while IFS= read -r line || [ -n "$line" ]; do
     echo "$0: $manifest:$line_number: no frame $frame" >&2
     exit 1
   fi
-  # The fields keep the manifest's \n and \\, which montage shows as a line
-  # end and a backslash; a % would start one of its escapes. The label
-  # begins with the frame's number, never with the @ that reads a file.
-  label="frame ${fields[0]}"
-  for ((i = 0; i < ${#names[@]}; ++i)); do
-    label+=$'\n'"${names[i]} = ${fields[i + 2]}"
-  done
-  # The png: prefix reads the file as a PNG whatever its name looks like.
-  args+=(-label "${label//%/%%}" "png:$frame")
+  frames+=("${fields[0]}" "$frame")
+  values+=("${fields[@]:2}")
 done <"$manifest"
-if ((${#args[@]} == 0)); then
+rows=$((${#frames[@]} / 2))
+if ((rows == 0)); then
   echo "$0: $manifest holds no frame" >&2
   exit 1
 fi
+width=${#names[@]}
+
+# The columns whose values vary across the rows, and the others.
+varying=()
+constant=()
+for ((c = 0; c < width; ++c)); do
+  kind=constant
+  for ((r = 1; r < rows; ++r)); do
+    if [ "${values[r * width + c]}" != "${values[c]}" ]; then
+      kind=varying
+      break
+    fi
+  done
+  if [ $kind = varying ]; then varying+=("$c"); else constant+=("$c"); fi
+done
+
+# Prints the distinct values of column $1 in the order they come.
+distinct() {
+  local r v seen=$'\n'
+  for ((r = 0; r < rows; ++r)); do
+    v=${values[r * width + $1]}
+    if [[ $seen != *$'\n'"$v"$'\n'* ]]; then
+      seen+="$v"$'\n'
+      printf '%s\n' "$v"
+    fi
+  done
+}
+
+# Two varying columns whose rows are every combination of their values,
+# the second's changing fastest: one row of the grid per value of the first.
+axes=""
+if ((${#varying[@]} == 2)); then
+  first=${varying[0]}
+  second=${varying[1]}
+  mapfile -t down < <(distinct "$first")
+  mapfile -t across < <(distinct "$second")
+  grid=$((${#down[@]} * ${#across[@]} == rows))
+  for ((r = 0; grid && r < rows; ++r)); do
+    if [ "${values[r * width + first]}" != "${down[r / ${#across[@]}]}" ] ||
+      [ "${values[r * width + second]}" != "${across[r % ${#across[@]}]}" ]; then
+      grid=0
+    fi
+  done
+  if ((grid)) && [[ -z $columns || $columns == "${#across[@]}" ]]; then
+    columns=${#across[@]}
+    axes="down: ${names[first]}, across: ${names[second]}"
+  fi
+fi
+columns=${columns:-6}
+
+# The fields keep the manifest's \n and \\, which montage shows as a line
+# end and a backslash; a % would start one of its escapes. A label begins
+# with the frame's number, never with the @ that reads a file, and so does
+# the title, with a blank.
+args=()
+for ((r = 0; r < rows; ++r)); do
+  label="frame ${frames[2 * r]}"
+  for c in "${varying[@]}"; do
+    label+=$'\n'"${names[c]} = ${values[r * width + c]}"
+  done
+  # The png: prefix reads the file as a PNG whatever its name looks like.
+  args+=(-label "${label//%/%%}" "png:${frames[2 * r + 1]}")
+done
+title=""
+for c in "${constant[@]}"; do
+  title+="${title:+, }${names[c]} = ${values[c]}"
+done
+if [ -n "$axes" ]; then title+="${title:+$'\n'}$axes"; fi
+if [ -n "$title" ]; then args+=(-title " ${title//%/%%}"); fi
 
 montage -font DejaVu-Sans -pointsize 11 "${args[@]}" -tile "${columns}x" \
   -geometry +4+4 -background white -strip "png:$sheet"

@@ -498,6 +498,80 @@ TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
   }
 }
 
+// The labels and the line above the grid of docs/make_labelled_sheet.sh,
+// as it hands them to montage (a stand-in on PATH that records its
+// arguments, one a line): only the columns that vary are labelled, the
+// constant ones are named above the grid, and the frames of every
+// combination of two columns' values are laid out one row per value of
+// the first, the axes named.
+TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
+  if (find_on_path("bash").empty()) GTEST_SKIP() << "bash is not installed";
+  ScopedTempDir dir;
+  const std::string script = KORVEL_SOURCE_DIR "/docs/make_labelled_sheet.sh";
+  fs::create_directory("bin");
+  write_file("bin/montage",
+             "#!/bin/sh\nfor a in \"$@\"; do printf '%s|\\n' \"$a\"; done "
+             ">montage.args\n");
+  fs::permissions("bin/montage", fs::perms::owner_all);
+  for (int frame = 1; frame <= 6; ++frame)
+    write_file("s" + std::to_string(frame) + ".png", "");
+  const std::string path = "PATH=" + dir.path() + "/bin:/usr/bin:/bin";
+  struct Case {
+    const char* what;
+    std::string manifest;
+    std::vector<std::string> args;  // after the sheet's name, if any
+    std::string montage;            // its arguments, each ended by '|'
+  };
+  const std::string fonts = "-font|\nDejaVu-Sans|\n-pointsize|\n11|\n";
+  const std::string end = "-geometry|\n+4+4|\n-background|\nwhite|\n-strip|\n";
+  const Case cases[] = {
+      {"one column varies, two are constant",
+       "frame\tscene\tr\tcolour\tn\n1\ts1.dat\t1.000\tred\t5\n"
+       "2\ts2.dat\t2.000\tred\t5\n",
+       {},
+       fonts + "-label|\nframe 1\nr = 1.000|\npng:./s1.png|\n" +
+           "-label|\nframe 2\nr = 2.000|\npng:./s2.png|\n" +
+           "-title|\n colour = red, n = 5|\n-tile|\n6x|\n" + end},
+      {"every combination of two columns: one row per value of the first",
+       "frame\tscene\ta\tb\tc\n1\ts1.dat\t1\tx\t0\n2\ts2.dat\t1\ty\t0\n"
+       "3\ts3.dat\t1\tz%\t0\n4\ts4.dat\t2\tx\t0\n5\ts5.dat\t2\ty\t0\n"
+       "6\ts6.dat\t2\tz%\t0\n",
+       {},
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
+           "-label|\nframe 2\na = 1\nb = y|\npng:./s2.png|\n" +
+           "-label|\nframe 3\na = 1\nb = z%%|\npng:./s3.png|\n" +
+           "-label|\nframe 4\na = 2\nb = x|\npng:./s4.png|\n" +
+           "-label|\nframe 5\na = 2\nb = y|\npng:./s5.png|\n" +
+           "-label|\nframe 6\na = 2\nb = z%%|\npng:./s6.png|\n" +
+           "-title|\n c = 0\ndown: a, across: b|\n-tile|\n3x|\n" + end},
+      {"two columns that are not every combination: no axes",
+       "frame\tscene\ta\tb\n1\ts1.dat\t1\tx\n2\ts2.dat\t2\ty\n",
+       {},
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
+           "-label|\nframe 2\na = 2\nb = y|\npng:./s2.png|\n" +
+           "-tile|\n6x|\n" + end},
+      {"a grid, but COLUMNS says otherwise: no axes",
+       "frame\tscene\ta\tb\n1\ts1.dat\t1\tx\n2\ts2.dat\t1\ty\n"
+       "3\ts3.dat\t2\tx\n4\ts4.dat\t2\ty\n",
+       {"4"},
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
+           "-label|\nframe 2\na = 1\nb = y|\npng:./s2.png|\n" +
+           "-label|\nframe 3\na = 2\nb = x|\npng:./s3.png|\n" +
+           "-label|\nframe 4\na = 2\nb = y|\npng:./s4.png|\n" +
+           "-tile|\n4x|\n" + end},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("m.tsv", c.manifest);
+    std::vector<std::string> command = {"bash", script, "m.tsv", "sheet.png"};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(0, run(command, "sheet.log", "/dev/null", {path}))
+        << read_file("sheet.log");
+    EXPECT_EQ(c.montage + "png:" + dir.path() + "/sheet.png|\n",
+              read_file("montage.args"));
+  }
+}
+
 }  // namespace
 
 }  // namespace korvel

@@ -10,9 +10,9 @@
 # holds COLUMNS frames a row (default 6). A label shows only the columns
 # whose values vary across the frames; a line above the grid names the
 # others with their values. When exactly two columns vary and the frames
-# are every combination of their values, the second changing fastest, the
-# grid holds one row per value of the first (unless COLUMNS says
-# otherwise) and the line above names the two axes. Needs ImageMagick's
+# are every combination of their values, the grid holds one row per value
+# of the one that changes slowest (unless COLUMNS says otherwise) and the
+# line above names the two axes. Needs ImageMagick's
 # montage and the DejaVu fonts (apt-get install imagemagick
 # fonts-dejavu-core).
 set -euo pipefail
@@ -100,25 +100,33 @@ distinct() {
   done
 }
 
-# Two varying columns whose rows are every combination of their values,
-# the second's changing fastest: one row of the grid per value of the first.
+# Whether the rows are every combination of the values of columns $1 and
+# $2, the second's changing fastest; sets down and across to their values.
+every_combination() {
+  mapfile -t down < <(distinct "$1")
+  mapfile -t across < <(distinct "$2")
+  ((${#down[@]} * ${#across[@]} == rows)) || return 1
+  local r
+  for ((r = 0; r < rows; ++r)); do
+    [ "${values[r * width + $1]}" = "${down[r / ${#across[@]}]}" ] || return 1
+    [ "${values[r * width + $2]}" = "${across[r % ${#across[@]}]}" ] || return 1
+  done
+}
+
+# Two varying columns whose rows are every combination of their values:
+# one row of the grid per value of the one that changes slowest.
 axes=""
 if ((${#varying[@]} == 2)); then
-  first=${varying[0]}
-  second=${varying[1]}
-  mapfile -t down < <(distinct "$first")
-  mapfile -t across < <(distinct "$second")
-  grid=$((${#down[@]} * ${#across[@]} == rows))
-  for ((r = 0; grid && r < rows; ++r)); do
-    if [ "${values[r * width + first]}" != "${down[r / ${#across[@]}]}" ] ||
-      [ "${values[r * width + second]}" != "${across[r % ${#across[@]}]}" ]; then
-      grid=0
+  for pair in "${varying[0]} ${varying[1]}" "${varying[1]} ${varying[0]}"; do
+    read -r slow fast <<<"$pair"
+    if every_combination "$slow" "$fast"; then
+      if [[ -z $columns || $columns == "${#across[@]}" ]]; then
+        columns=${#across[@]}
+        axes="down: ${names[slow]}, across: ${names[fast]}"
+      fi
+      break
     fi
   done
-  if ((grid)) && [[ -z $columns || $columns == "${#across[@]}" ]]; then
-    columns=${#across[@]}
-    axes="down: ${names[first]}, across: ${names[second]}"
-  fi
 fi
 columns=${columns:-6}
 

@@ -544,6 +544,15 @@ TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
            "-label|\nframe 5\na = 2\nb = y|\npng:./s5.png|\n" +
            "-label|\nframe 6\na = 2\nb = z%%|\npng:./s6.png|\n" +
            "-title|\n c = 0\ndown: a, across: b|\n-tile|\n3x|\n" + end},
+      {"every combination, the first column changing fastest",
+       "frame\tscene\tb\ta\n1\ts1.dat\tx\t1\n2\ts2.dat\ty\t1\n"
+       "3\ts3.dat\tx\t2\n4\ts4.dat\ty\t2\n",
+       {},
+       fonts + "-label|\nframe 1\nb = x\na = 1|\npng:./s1.png|\n" +
+           "-label|\nframe 2\nb = y\na = 1|\npng:./s2.png|\n" +
+           "-label|\nframe 3\nb = x\na = 2|\npng:./s3.png|\n" +
+           "-label|\nframe 4\nb = y\na = 2|\npng:./s4.png|\n" +
+           "-title|\n down: a, across: b|\n-tile|\n2x|\n" + end},
       {"two columns that are not every combination: no axes",
        "frame\tscene\ta\tb\n1\ts1.dat\t1\tx\n2\ts2.dat\t2\ty\n",
        {},

@@ -7,9 +7,11 @@
 #include "common/safe_replace.h"
 #include "keys/driver.h"
 
-// A file-size limit is a write error (SIGXFSZ ignored), with its message
-// and status, and a stop signal removes the temporary file, as in korvel.
+// A reader of standard output that went away and a file-size limit are
+// write errors (SIGPIPE and SIGXFSZ ignored), with their message and
+// status, and a stop signal removes the temporary file, as in korvel.
 int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   korvel::remove_temporary_files_on_signals();
   std::ios::sync_with_stdio(false);

@@ -588,7 +588,7 @@ TEST(KeysEndToEndTest, AKeyFileNamedByAnyLongNameIsNotReplaced) {
 }
 
 // A failure to write standard output, help and version included, is told
-// on standard error and gives status 1.
+// on standard error and gives status 1, the manifest not written.
 TEST(KeysEndToEndTest, AFailureOfStandardOutputGivesStatus1) {
   struct OutputCase {
     std::vector<std::string> args;
@@ -605,6 +605,10 @@ TEST(KeysEndToEndTest, AFailureOfStandardOutputGivesStatus1) {
       {{"-o", "-", "k.key"},
        Stdout::full_device,
        "korvel-keys: standard output: No space left on device\n"},
+      // No SIGPIPE: the run fails, and writes no manifest.
+      {{"-o", "-", "--manifest=m.tsv", "k.key"},
+       Stdout::broken_pipe,
+       "korvel-keys: standard output: Broken pipe\n"},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -618,6 +622,7 @@ TEST(KeysEndToEndTest, AFailureOfStandardOutputGivesStatus1) {
     const KorvelResult got = run_korvel(dir.path(), run);
     EXPECT_EQ(1, got.status);
     EXPECT_EQ(c.error, got.error);
+    expect_files({{"k.key", kKeys}}, dir.path());
   }
 }
 

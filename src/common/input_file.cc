@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace korvel {
 
@@ -29,8 +30,16 @@ std::nullopt_t read_failed(int* error) {
 
 }  // namespace
 
+int open_input(const std::string& name) {
+  if (name.size() < PATH_MAX) return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  WalkedName walked;
+  if (!walk_name(name, walked)) return -1;
+  return ::openat(walked.folder.get(), walked.name.c_str(),
+                  O_RDONLY | O_CLOEXEC);
+}
+
 std::optional<InputFile> read_whole_file(const std::string& name, int* error) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input(name);
   if (fd < 0) return read_failed(error);
   FdCloser closer{fd};
   InputFile file;
@@ -58,10 +67,17 @@ std::optional<InputFile> read_whole_file(const std::string& name, int* error) {
 
 int input_error(const std::string& name) {
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return errno;
+  if (name.size() < PATH_MAX) {
+    if (::stat(name.c_str(), &st) != 0) return errno;
+  } else {
+    WalkedName walked;
+    if (!walk_name(name, walked)) return errno;
+    if (::fstatat(walked.folder.get(), walked.name.c_str(), &st, 0) != 0)
+      return errno;
+  }
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return 0;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input(name);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;

@@ -20,6 +20,13 @@ struct InputFile {
   FileIdentity identity() const { return {device, inode, {}}; }
 };
 
+// Opens `name` to read it (O_RDONLY | O_CLOEXEC), as the kernel opens it
+// when it is shorter than PATH_MAX, so that /dev/stdin and /dev/fd/N work;
+// a longer name is followed through its folders as an output's name is
+// (name_walk.h), and only its last component is opened by the kernel.
+// Returns the descriptor, or -1 with errno set.
+int open_input(const std::string& name);
+
 // Reads `name` to its end. Returns nothing when it cannot be opened or
 // read; errno then tells why, and so does `*error`, when given.
 std::optional<InputFile> read_whole_file(const std::string& name,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/buffered_input.h"
+#include "common/input_file.h"
 #include "common/name_table.h"
 #include "common/source_position.h"
 #include "keys/key_rows.h"
@@ -744,7 +745,7 @@ KeyFile load_key_file(const std::string& file_name, FileIdentity& identity) {
     end_run(KeysStatus::file_failed,
             file_error_line(file_name, error, "korvel-keys"));
   };
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_input(file_name);
   if (fd < 0) file_fault(errno);
   Input in(fd, file_fault);
   identity = open_file_identity(fd);

@@ -16,6 +16,7 @@
 
 #include "common/buffered_input.h"
 #include "common/count.h"
+#include "common/input_file.h"
 #include "korvel/array_diagnostics.h"
 #include "korvel/array_value.h"
 #include "korvel/status.h"
@@ -575,7 +576,7 @@ ValueTable read_array_file(const RunContext& ctx,
                            std::ostream& err, RunFiles& files,
                            const std::function<void()>& on_open) {
   out << "\n";
-  int fd = ::open(ctx.array_name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_input(ctx.array_name);
   if (fd < 0) {
     err << file_error_line(ctx.array_name, errno);
     fail("Couldn't open array-file\n");

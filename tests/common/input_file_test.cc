@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,34 @@ TEST(InputErrorTest, ForeseesTheErrnoOfReadingWithoutTakingAnything) {
   // A FIFO is not opened: with no writer, opening it would wait.
   ASSERT_EQ(0, ::mkfifo("pipe.bat", 0600));
   EXPECT_EQ(0, input_error("pipe.bat"));
+}
+
+// A name longer than PATH_MAX (here 4,210 bytes of "./" and a folder's
+// name) opens as a shorter one would: read whole, foreseen by
+// input_error, and missing or a folder with the errno of the kernel's own
+// open.
+TEST(OpenInputTest, NamesOfAnyLengthOpen) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("sub", 0755));
+  write_file("sub/scene.dat", "<#r#>");
+  std::string prefix;
+  for (int k = 0; k < 2100; ++k) prefix += "./";
+  const std::string name = prefix + "sub/scene.dat";
+  ASSERT_GT(name.size(), static_cast<std::size_t>(PATH_MAX));
+  std::optional<InputFile> file = read_whole_file(name);
+  ASSERT_TRUE(file);
+  EXPECT_EQ("<#r#>", file->bytes);
+  EXPECT_EQ(0, input_error(name));
+  const int fd = open_input(name);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  int error = 0;
+  EXPECT_FALSE(read_whole_file(prefix + "sub/none.dat", &error));
+  EXPECT_EQ(ENOENT, error);
+  EXPECT_EQ(ENOENT, input_error(prefix + "sub/none.dat"));
+  EXPECT_EQ(EISDIR, input_error(prefix + "sub"));
+  EXPECT_FALSE(read_whole_file(prefix + "sub", &error));
+  EXPECT_EQ(EISDIR, error);
 }
 
 }  // namespace

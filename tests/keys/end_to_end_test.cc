@@ -572,6 +572,19 @@ TEST(KeysEndToEndTest, AnArrayFileAndAManifestThatHoldTheirTextAreLeft) {
   }
 }
 
+// A key file named by a name longer than PATH_MAX is read as any other.
+TEST(KeysEndToEndTest, AKeyFileOfAnyLongNameIsRead) {
+  ScopedTempDir dir;
+  write_file("k.key", "frames 2\nx 1:0 2:1\n");
+  std::string name;
+  for (int k = 0; k < 2100; ++k) name += "./";
+  name += "k.key";
+  const KorvelResult got = run_keys(dir.path(), {"-o", "k.arr", name});
+  EXPECT_EQ(0, got.status) << got.error;
+  EXPECT_EQ("", got.error);
+  EXPECT_NE(std::string::npos, folder_contents(".")["k.arr"].find("x, 2\n"));
+}
+
 TEST(KeysEndToEndTest, AKeyFileNamedByAnyLongNameIsNotReplaced) {
   ScopedTempDir dir;
   write_file("k.key", kKeys);

@@ -44,6 +44,33 @@ TEST(RunDriverTest, TheTypicalRunWritesEveryFile) {
   EXPECT_EQ(want, folder_contents("."));
 }
 
+// The data file, the array file and the old script may be named by names
+// longer than PATH_MAX, as the outputs may.
+TEST(RunDriverTest, InputsOfAnyLongNameAreRead) {
+  ScopedTempDir dir;
+  for (const char* name : {"ball.dat", "ball.arr", "ball.bat"}) {
+    write_file(name, example(name));
+  }
+  std::string prefix;
+  for (int k = 0; k < 2100; ++k) prefix += "./";
+  std::ostringstream out;
+  StringByteReader in("");
+  std::ostringstream err;
+  Console console{out, err, in};
+  EXPECT_EQ(0, run_driver({"--data=" + prefix + "ball.dat",
+                           "--array=" + prefix + "ball.arr", "/C3",
+                           "--output=ball%d.dat", "/IDKB",
+                           "--script=" + prefix + "ball.bat"},
+                          console));
+  EXPECT_EQ("", err.str());
+  std::map<std::string, std::string> files = folder_contents(".");
+  EXPECT_EQ(ball_scene("2.250", "0.750"), files["ball3.dat"]);
+  EXPECT_EQ(
+      "render ball1.dat ball1.tga\nrender ball2.dat ball2.tga\n"
+      "render ball3.dat ball3.tga\n",
+      files["ball.new"]);
+}
+
 TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
   ScopedTempDir dir;
   write_file("a.dat", "#x#");

@@ -1,0 +1,94 @@
+// The scenes that --frames picks: each once, in increasing order, from
+// items that overlap in every way, against a plain reading scene by scene.
+#include "korvel/scene_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+std::vector<std::int64_t> listed(const SceneList& scenes) {
+  std::vector<std::int64_t> all;
+  for (std::size_t i = 0; i < scenes.size(); ++i) all.push_back(scenes[i]);
+  return all;
+}
+
+// Every scene of every item, each once, in order.
+std::vector<std::int64_t> plainly(const std::vector<FrameRange>& items) {
+  std::set<std::int64_t> picked;
+  for (const FrameRange& item : items) {
+    for (std::int64_t s = item.first; s <= item.last; s += item.step)
+      picked.insert(s);
+  }
+  return {picked.begin(), picked.end()};
+}
+
+TEST(SceneListTest, PicksEachSceneOnceInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<FrameRange> items;
+    std::vector<std::int64_t> scenes;
+  };
+  const Case cases[] = {
+      {"one scene", {{3, 3, 1}}, {3}},
+      {"ranges that overlap and touch",
+       {{5, 8, 1}, {1, 2, 1}, {3, 4, 1}, {7, 9, 1}},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"steps of one residue joined", {{1, 9, 4}, {5, 13, 4}}, {1, 5, 9, 13}},
+      {"steps of two residues",
+       {{1, 7, 2}, {2, 8, 2}},
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"a step whose last scene is short of the item's last",
+       {{2, 11, 4}, {1, 1, 1}},
+       {1, 2, 6, 10}},
+      {"a step inside a range", {{1, 4, 1}, {2, 12, 5}}, {1, 2, 3, 4, 7, 12}},
+      {"apart from each other", {{20, 30, 10}, {1, 2, 1}}, {1, 2, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameList frames{true, c.items};
+    EXPECT_EQ(c.scenes, listed(SceneList(frames, 40)));
+  }
+}
+
+TEST(SceneListTest, RandomListsAgreeWithAPlainReading) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    const int count = 1 + static_cast<int>(random() % 60);
+    std::vector<FrameRange> items(1 + random() % 6);
+    for (FrameRange& item : items) {
+      item.first = 1 + random() % count;
+      item.last = item.first + random() % (count - item.first + 1);
+      item.step = random() % 3 == 0 ? 1 : 1 + random() % 7;
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(plainly(items), listed(SceneList(FrameList{true, items}, count)));
+  }
+}
+
+// 10,000 items of 1-1000000 and as many of one step are joined, not gone
+// through scene by scene.
+TEST(SceneListTest, ManyOverlappingItemsMakeFewRuns) {
+  FrameList frames{true, {}};
+  for (int k = 0; k < 10000; ++k) {
+    frames.items.push_back({1, 1000000, 1});
+    frames.items.push_back({2000001 + k % 3, 3000000, 3});
+  }
+  const SceneList scenes(frames, 3000000);
+  ASSERT_EQ(2000000u, scenes.size());
+  EXPECT_EQ(1, scenes[0]);
+  EXPECT_EQ(1000000, scenes[999999]);
+  EXPECT_EQ(2000001, scenes[1000000]);
+  EXPECT_EQ(2000002, scenes[1000001]);
+  EXPECT_EQ(3000000, scenes[1999999]);
+}
+
+}  // namespace
+
+}  // namespace korvel

@@ -8,8 +8,21 @@
 // Korvel and the floor write in folders of their own, so that neither replaces
 // the other's files.
 //
+// With --baseline, times the Korvel of --korvel (NEW) against another Korvel
+// binary (OLD) in place of the floor: every row that runs Korvel (fresh,
+// keep and same of each workload, the second sizes of W1 and W2, W6, W6/10
+// and W7) runs OLD and NEW by turns after one warm-up run of each, NEW in
+// the workload's folder and OLD in a folder of its own with the same inputs,
+// and prints their medians, the median of the pairwise ratios NEW/OLD and
+// the peak memory of each. With --callgrind LABEL as well, it times nothing
+// but runs OLD and NEW once each under valgrind's callgrind on the fresh run
+// of the workload LABEL (W3, W6/10 ...), and prints their instruction counts
+// and the ratio NEW/OLD.
+//
 //   korvel_bench --korvel PATH --floor PATH [--runs N] [--only LABEL]
 //                [--verbose] FOLDER
+//   korvel_bench --korvel NEW --baseline OLD [--runs N] [--only LABEL]
+//                [--verbose] [--callgrind LABEL] FOLDER
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -76,6 +89,7 @@ struct Prepared {
   std::string folder;                  // absolute; Korvel runs here
   std::set<std::string> inputs;        // file names that are not output
   std::string floor_folder;            // absolute; the floor runs here
+  std::string old_folder;              // absolute; OLD runs here (--baseline)
   std::set<std::string> floor_inputs;  // the data file
   std::string manifest;                // absolute name of the floor's manifest
   std::size_t largest_output = 0;
@@ -98,10 +112,11 @@ std::vector<std::string> versioned_inputs(const Workload& w) {
 }
 
 // Puts version 0 (as generated) or 1 (every value changed) of the array
-// file and old script in place, as hard links to NAME.0 or NAME.1.
-void use_version(const Prepared& p, int version) {
-  for (const std::string& name : versioned_inputs(p.w)) {
-    const std::string path = p.folder + "/" + name;
+// file and old script in place in `folder`, as hard links to NAME.0 or
+// NAME.1.
+void use_version(const Workload& w, const std::string& folder, int version) {
+  for (const std::string& name : versioned_inputs(w)) {
+    const std::string path = folder + "/" + name;
     ::unlink(path.c_str());
     if (::link((path + "." + std::to_string(version)).c_str(), path.c_str()) !=
         0) {
@@ -136,8 +151,21 @@ Prepared prepare(Workload w, const std::string& root) {
   w.other_array = std::string();
   p.manifest = root + "/" + w.folder + ".manifest";
   p.w = std::move(w);
-  use_version(p, 0);
+  use_version(p.w, p.folder, 0);
   return p;
+}
+
+// Makes the folder OLD runs in: hard links to the inputs of Korvel's folder,
+// so that both read the same files.
+void add_old_folder(Prepared& p) {
+  p.old_folder = p.folder + "-old";
+  make_empty_folder(p.old_folder);
+  for (const std::string& name : p.inputs) {
+    const std::string path = p.folder + "/" + name;
+    if (::link(path.c_str(), (p.old_folder + "/" + name).c_str()) != 0) {
+      die("cannot link " + path);
+    }
+  }
 }
 
 // Removes every file of `folder` that a run wrote: all but `inputs`.
@@ -196,7 +224,7 @@ Timing spawn_and_wait(const std::string& folder,
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
   int error =
-      ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+      ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     errno = error;
@@ -365,19 +393,30 @@ struct Result {
   double highest_ratio;
   double best_ratio;  // of the two fastest runs
   int runs;
-  long peak_kilobytes;
+  long peak_kilobytes;  // a's
+  long b_peak_kilobytes;
 };
+
+// Korvel's side of a row: `program` with the workload's arguments, run in
+// `folder`.
+Side program_side(const std::string& program, const Prepared& p,
+                  const std::string& folder, bool alternate = false) {
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), p.w.args.begin(), p.w.args.end());
+  return Side{&p, folder, &p.inputs, args, alternate};
+}
 
 Result measure(Runner& runner, const Row& row, int runs, bool verbose) {
   std::vector<double> a_times, b_times, ratios;
-  long peak = 0;
-  int turns = 0;  // runs of a side that alternates
+  long peaks[2] = {0, 0};
+  int turns[2] = {0, 0};  // runs of each side, for the versions it takes
   auto one = [&](const Side& side) {
+    const int k = &side == &row.a ? 0 : 1;
     if (!row.keep) remove_outputs(side.folder, *side.inputs);
-    if (side.alternate) use_version(*side.p, ++turns % 2);
+    if (side.alternate) use_version(side.p->w, side.folder, ++turns[k] % 2);
     settle(side.folder);
     Timing t = runner.run(side.folder, side.argv);
-    if (&side == &row.a) peak = std::max(peak, t.peak_kilobytes);
+    peaks[k] = std::max(peaks[k], t.peak_kilobytes);
     return t.seconds;
   };
   // After the warm-up, at least `runs` pairs, more for a quick workload (up
@@ -401,14 +440,36 @@ Result measure(Runner& runner, const Row& row, int runs, bool verbose) {
           *std::min_element(a_times.begin(), a_times.end()) /
               *std::min_element(b_times.begin(), b_times.end()),
           runs,
-          peak};
+          peaks[0],
+          peaks[1]};
 }
 
 // Restores the inputs as generated after a row that alternated them.
 void restore_inputs(const Row& row) {
   for (const Side* side : {&row.a, &row.b}) {
-    if (side->alternate) use_version(*side->p, 0);
+    if (side->alternate) use_version(side->p->w, side->folder, 0);
   }
+}
+
+// Runs `side` once on new targets under callgrind, its messages into
+// `log`, and gives the instructions it counted (its "Collected" line).
+unsigned long long instructions(Runner& runner, const Side& side,
+                                const std::string& log) {
+  remove_outputs(side.folder, *side.inputs);
+  settle(side.folder);
+  std::vector<std::string> argv = {"valgrind", "--tool=callgrind",
+                                   "--callgrind-out-file=/dev/null",
+                                   "--log-file=" + log};
+  argv.insert(argv.end(), side.argv.begin(), side.argv.end());
+  runner.run(side.folder, argv);
+  const std::string text = read_file(log);
+  const std::string mark = "Collected : ";
+  const std::size_t at = text.find(mark);
+  if (at == std::string::npos) {
+    errno = 0;
+    die("no instruction count in " + log);
+  }
+  return std::strtoull(text.c_str() + at + mark.size(), nullptr, 10);
 }
 
 // The manual's bound on a run's peak memory: 4 MB, the data file, twice
@@ -446,10 +507,103 @@ double memory_bound_mb(const Prepared& p) {
   return bytes / mb;
 }
 
+// The table's legend of the workloads.
+void print_workloads(const std::vector<Prepared>& all) {
+  for (int k : {0, 1, 7, 2, 3, 4, 8, 9, 10}) {
+    const Workload& w = all[static_cast<std::size_t>(k)].w;
+    std::printf("%s: %s\n", w.label.c_str(), w.description.c_str());
+  }
+}
+
+// Times NEW (row side a, in the workloads' folders) against OLD (side b, in
+// their old_folder) on every workload, or with `callgrind`, counts their
+// instructions on that workload's fresh run, and prints the table.
+void compare_binaries(Runner& runner, const std::vector<Prepared>& all,
+                      const std::string& new_korvel,
+                      const std::string& old_korvel, const std::string& root,
+                      const std::string& callgrind, const std::string& only,
+                      int runs, bool verbose) {
+  if (!callgrind.empty()) {
+    for (const Prepared& p : all) {
+      if (p.w.label != callgrind) continue;
+      const std::string log = root + "/" + p.w.folder + ".callgrind";
+      const unsigned long long old_count = instructions(
+          runner, program_side(old_korvel, p, p.old_folder), log + "-old");
+      const unsigned long long new_count = instructions(
+          runner, program_side(new_korvel, p, p.folder), log + "-new");
+      std::printf(
+          "%s fresh, instructions (callgrind): old %llu, new %llu, "
+          "new/old %.4f\n",
+          p.w.label.c_str(), old_count, new_count,
+          static_cast<double>(new_count) / static_cast<double>(old_count));
+      remove_outputs(p.folder, p.inputs);
+      remove_outputs(p.old_folder, p.inputs);
+      return;
+    }
+    errno = 0;
+    die("no workload " + callgrind);
+  }
+
+  // The rows that time Korvel against the floor, and the second sizes of
+  // W1 and W2 and W6/10, each with OLD in place of the floor.
+  std::vector<Row> rows;
+  auto add = [&](const std::string& label, const Prepared& p, bool keep,
+                 bool alternate) {
+    rows.push_back({label, program_side(new_korvel, p, p.folder, alternate),
+                    program_side(old_korvel, p, p.old_folder, alternate), keep,
+                    0, 0, false});
+  };
+  for (int k : {0, 1, 7, 2, 3, 4}) {
+    const Prepared& p = all[static_cast<std::size_t>(k)];
+    add(p.w.label, p, false, false);
+    add(p.w.label + " keep", p, true, true);
+    // W1, W2, W2P and W4 have a same row against the floor.
+    if (k != 2 && k != 4) add(p.w.label + " same", p, true, false);
+  }
+  add("W1 2000 scenes", all[5], false, false);
+  add("W2 2 MB data", all[6], false, false);
+  for (int k : {8, 9, 10}) {
+    const Prepared& p = all[static_cast<std::size_t>(k)];
+    add(p.w.label, p, false, false);
+  }
+
+  std::printf(
+      "%ld cores; %d to %d timed runs of each binary after a warm-up, by "
+      "turns\n\n",
+      ::sysconf(_SC_NPROCESSORS_ONLN), runs, 3 * runs);
+  std::printf("%-20s %10s %10s %8s %11s %6s %5s %9s %9s\n", "workload",
+              "old ms", "new ms", "new/old", "all ratios", "best", "runs",
+              "old MB", "new MB");
+  for (const Row& row : rows) {
+    if (row.label.compare(0, only.size(), only) != 0) continue;
+    Result r = measure(runner, row, runs, verbose);
+    std::printf("%-20s %10.1f %10.1f %8.3f %5.2f-%5.2f %6.3f %5d %9.1f %9.1f\n",
+                row.label.c_str(), r.b_median * 1000, r.a_median * 1000,
+                r.ratio, r.lowest_ratio, r.highest_ratio, r.best_ratio, r.runs,
+                static_cast<double>(r.b_peak_kilobytes) / 1024,
+                static_cast<double>(r.peak_kilobytes) / 1024);
+    std::fflush(stdout);
+    restore_inputs(row);
+    remove_outputs(row.a.folder, *row.a.inputs);
+    remove_outputs(row.b.folder, *row.b.inputs);
+  }
+  std::printf(
+      "\nold: %s\nnew: %s\nnew/old: the median of the pairwise ratios of "
+      "NEW's time over OLD's; all ratios: their range; best: the ratio of the "
+      "fastest runs; MB: peak memory. A label alone: both write new files. "
+      "keep: each replaces the files of its run before, with new content each "
+      "time. same: each runs again over files that already hold what it "
+      "writes.\n",
+      old_korvel.c_str(), new_korvel.c_str());
+  print_workloads(all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string korvel, floor, root;
+  std::string korvel, floor, baseline, root;
+  std::string callgrind;  // with --baseline: the workload whose instructions
+                          // are counted in place of the timed rows
   int runs = 7;
   std::string only;      // runs only the rows whose label begins with it
   bool verbose = false;  // prints every pair of timed runs
@@ -459,6 +613,10 @@ int main(int argc, char** argv) {
       korvel = argv[++k];
     } else if (arg == "--floor" && k + 1 < argc) {
       floor = argv[++k];
+    } else if (arg == "--baseline" && k + 1 < argc) {
+      baseline = argv[++k];
+    } else if (arg == "--callgrind" && k + 1 < argc) {
+      callgrind = argv[++k];
     } else if (arg == "--runs" && k + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++k]));
     } else if (arg == "--verbose") {
@@ -469,10 +627,14 @@ int main(int argc, char** argv) {
       root = arg;
     }
   }
-  if (korvel.empty() || floor.empty() || root.empty()) {
+  const bool compare = !baseline.empty();  // OLD against NEW
+  if (korvel.empty() || (floor.empty() && !compare) || root.empty() ||
+      (!callgrind.empty() && !compare)) {
     std::fprintf(stderr,
                  "usage: korvel_bench --korvel PATH --floor PATH [--runs N] "
-                 "[--only LABEL] [--verbose] FOLDER\n");
+                 "[--only LABEL] [--verbose] FOLDER\n"
+                 "       korvel_bench --korvel NEW --baseline OLD [--runs N] "
+                 "[--only LABEL] [--verbose] [--callgrind LABEL] FOLDER\n");
     return 2;
   }
   const auto bench_start = std::chrono::steady_clock::now();
@@ -482,7 +644,8 @@ int main(int argc, char** argv) {
   if (!absolute) die("cannot use " + root);
   root = absolute;
   std::free(absolute);
-  for (std::string* program : {&korvel, &floor}) {
+  for (std::string* program : {&korvel, &floor, &baseline}) {
+    if (program->empty()) continue;
     char* path = ::realpath(program->c_str(), nullptr);
     if (!path) die("cannot find " + *program);
     *program = path;
@@ -515,12 +678,22 @@ int main(int argc, char** argv) {
     runner.run(p.folder, args, root + "/" + p.w.folder + ".out");
     write_manifest(p);
     failures += check_outputs(p);
+    if (compare) add_old_folder(p);
+  }
+
+  if (compare) {
+    compare_binaries(runner, all, korvel, baseline, root, callgrind, only, runs,
+                     verbose);
+    const double total = std::chrono::duration<double>(
+                             std::chrono::steady_clock::now() - bench_start)
+                             .count();
+    std::printf("\nreference checks %s; %.0f s\n",
+                failures ? "FAILED" : "passed", total);
+    return failures ? 1 : 0;
   }
 
   auto korvel_side = [&](const Prepared& p, bool alternate = false) {
-    std::vector<std::string> args = {korvel};
-    args.insert(args.end(), p.w.args.begin(), p.w.args.end());
-    return Side{&p, p.folder, &p.inputs, args, alternate};
+    return program_side(korvel, p, p.folder, alternate);
   };
   auto floor_side = [&](const Prepared& p) {
     return Side{&p,
@@ -633,10 +806,7 @@ int main(int argc, char** argv) {
       "The rows of two sizes time Korvel on the larger workload against "
       "Korvel on the smaller, and are judged on best; W6 is also held to a "
       "second.\n");
-  for (int k : {0, 1, 7, 2, 3, 4, 8, 9, 10}) {
-    const Workload& w = all[static_cast<std::size_t>(k)].w;
-    std::printf("%s: %s\n", w.label.c_str(), w.description.c_str());
-  }
+  print_workloads(all);
   const double total = std::chrono::duration<double>(
                            std::chrono::steady_clock::now() - bench_start)
                            .count();

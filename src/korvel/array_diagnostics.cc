@@ -121,18 +121,20 @@ std::string name_list(const std::vector<std::string_view>& names) {
 }
 
 std::string_view nearest_header_name(
-    std::string_view name, const std::vector<std::string_view>& header_names) {
+    std::string_view name, const std::vector<std::string_view>& unmatched,
+    const std::vector<std::string_view>& matched) {
   constexpr std::size_t most_edits = 2;
   std::string_view nearest;
   std::size_t nearest_distance = most_edits + 1;
-  for (std::string_view header : header_names) {
-    if (header.empty()) continue;
-    const std::size_t distance =
-        edit_distance(name, header, nearest_distance - 1);
-    if (distance < nearest_distance) {
-      nearest = header;
-      nearest_distance = distance;
-      if (distance == 0) break;
+  for (const auto* names : {&unmatched, &matched}) {
+    for (std::string_view header : *names) {
+      if (header.empty() || nearest_distance == 0) continue;
+      const std::size_t distance =
+          edit_distance(name, header, nearest_distance - 1);
+      if (distance < nearest_distance) {
+        nearest = header;
+        nearest_distance = distance;
+      }
     }
   }
   return nearest;

@@ -94,13 +94,15 @@ std::string bad_value_text(const BadValue& bad, std::int32_t frame,
 // The group of `names`, quoted and separated by ", ", at most 10 of them.
 std::string name_list(const std::vector<std::string_view>& names);
 
-// The header name of `header_names` (in the order the array file gives
-// them) nearest to the variable `name` within two edits, byte-wise, an
-// edit being an insertion, a deletion, a change or a swap of two
-// neighbours; the first among equals. Empty when none lies that near (an
-// empty header name is never one).
+// The header name nearest to the variable `name` within two edits,
+// byte-wise, an edit being an insertion, a deletion, a change or a swap of
+// two neighbours: of the names that matched no variable, `unmatched`, or
+// of those that matched one, `matched`, each in the order the array file
+// gives them; among equals one of `unmatched` first, then the first. Empty
+// when none lies that near (an empty header name is never one).
 std::string_view nearest_header_name(
-    std::string_view name, const std::vector<std::string_view>& header_names);
+    std::string_view name, const std::vector<std::string_view>& unmatched,
+    const std::vector<std::string_view>& matched = {});
 
 // The data-file line of an unread variable: "'NAME' is referenced here",
 // then "; did you mean 'HEADER'?" when `suggestion` is not empty.

@@ -257,7 +257,6 @@ class ArrayReader {
         name.push_back(static_cast<char>(c));
       }
       names_.add(name);
-      read_names_.add(name);
       PendingName& pending = pending_[pending_count_++];
       pending.name = name;
       pending.at = name_at;
@@ -284,12 +283,22 @@ class ArrayReader {
       const PendingName& p = pending_[k];
       std::optional<std::size_t> v = variables_.find_variable(p.name, p.hash);
       if (v) {
+        if (!seen_[*v]) matched_names_.add(p.name);
         match(*v, p.column);
       } else {
         note_blanks(p.name, p.at);
+        keep_for_hints(p.name);
       }
     }
     pending_count_ = 0;
+  }
+
+  // Keeps `name`, a header name that matched no variable, for the hints of
+  // unread variables, while the names kept stay within hint_bytes.
+  void keep_for_hints(std::string_view name) {
+    if (name.empty() || hint_bytes_ + name.size() + 1 > hint_bytes) return;
+    hint_bytes_ += name.size() + 1;
+    unmatched_names_.add(name);
   }
 
   // Column `column` names variable v. Of the columns of one group that
@@ -483,16 +492,22 @@ class ArrayReader {
   // The data-file lines of the first ten unread variables, each with the
   // header name it may be a slip for, unless the blanks line names that.
   std::vector<DataFileNote> unread_notes() const {
-    std::vector<std::string_view> headers;
-    read_names_.for_each([&](std::string_view name) {
-      headers.push_back(name);
+    std::vector<std::string_view> unmatched;
+    unmatched_names_.for_each([&](std::string_view name) {
+      unmatched.push_back(name);
+      return true;
+    });
+    std::vector<std::string_view> matched;
+    matched_names_.for_each([&](std::string_view name) {
+      matched.push_back(name);
       return true;
     });
     std::vector<DataFileNote> notes;
     for (std::size_t v = 0; v < seen_.size() && notes.size() < 10; ++v) {
       if (seen_[v]) continue;
       const std::string& name = variables_.name(v);
-      std::string_view suggestion = nearest_header_name(name, headers);
+      std::string_view suggestion =
+          nearest_header_name(name, unmatched, matched);
       auto blank = blank_names_.find(v);
       if (blank != blank_names_.end() && blank->second.name == suggestion) {
         suggestion = {};
@@ -527,7 +542,13 @@ class ArrayReader {
     std::size_t variable;
   };
   HeaderNames names_;
-  HeaderNames read_names_;   // every header's names, for the unread listing
+  // The header names that matched no variable, at most hint_bytes of them
+  // with a byte each, and the first name that matched each variable, in
+  // the array file's order: the names an unread variable may be a slip for.
+  static constexpr std::size_t hint_bytes = std::size_t{1} << 20;
+  HeaderNames unmatched_names_;
+  std::size_t hint_bytes_ = 0;
+  HeaderNames matched_names_;
   std::string header_name_;  // the header name being read
   // Header names read and not yet looked up (look_up_pending).
   struct PendingName {

@@ -122,29 +122,16 @@ struct ValueTable {
 
 // Prints an empty line, then reads ctx.array_name and returns the values of
 // every variable for scenes 1 to ctx.scene_count (with ctx.count_all, for
-// every row, the row count of no group being checked against a scene
-// count; values.fewest_rows then gives the count), with ctx.texts texts
-// among them where a value begins with '"'; sets files.array to the
-// identity of the file read, then calls `on_open`, if given, before
-// anything is read. Any problem prints its listing and ends the
-// run with status 10; before the listing, `err` gets
-// the file's name and the system's reason when it cannot be opened or
-// read, and otherwise "korvel: NAME:LINE:COLUMN: WHAT" (lines and columns
-// in bytes from 1, frames from 1), followed by lines naming the likely
-// cause where one shows: a header name with blanks at its ends that would
-// name an unread variable, or, where rows stand one per line, the first
-// line of the group whose count of values differs from the header's, or,
-// without ctx.texts, that a value beginning with '"' needs --text. An end
-// of the file with variables still unread ends the run in the data
-// (end_run_in_data) with a DataFileNote for each of the first ten, at its
-// first reference: "'NAME' is referenced here", and "; did you mean
-// 'HEADER'?" for the nearest header name read (nearest_header_name) unless
-// the blanks line names it. The file is closed when this returns. Memory:
-// the values kept, a buffer of array_chunk_size bytes, the header of the
-// group being read, each name in it its bytes and one more, as much again
-// for the names of every header read, and each text kept its bytes and its
-// end (a row that repeats the text of the row before in its column shares
-// it).
+// every row: values.fewest_rows then gives the count). Sets files.array to
+// the file's identity, then calls `on_open`, if given, before reading.
+// Any problem prints its listing and ends the run with status 10, after a
+// line on `err`: the file error, or "korvel: NAME:LINE:COLUMN: WHAT" and
+// the line of its likely cause (array_diagnostics.h). An end of the file
+// with variables unread ends the run in the data (end_run_in_data), with a
+// note at the first reference of each of the first ten and the header
+// name it may be a slip for. Memory: the values kept, one buffer, the
+// header of the group being read, the texts (each distinct one once) and
+// at most 1 MB of header names kept for those notes.
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err, RunFiles& files,

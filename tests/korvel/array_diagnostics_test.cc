@@ -45,6 +45,15 @@ TEST(NearestHeaderNameTest, WithinTwoEditsTheNearestAndTheFirstAmongEquals) {
   }
 }
 
+// Among names as near, one that matched no variable comes first; a
+// nearer one that matched a variable still wins.
+TEST(NearestHeaderNameTest, ANameThatMatchedNothingFirstAmongEquals) {
+  EXPECT_EQ("pos_y", nearest_header_name("pos.y", {"pos_y"}, {"pos.x"}));
+  EXPECT_EQ("pos.y", nearest_header_name("pos.yy", {"pos_y"}, {"pos.y"}));
+  EXPECT_EQ("pos.x", nearest_header_name("pos.y", {"posxyz"}, {"pos.x"}));
+  EXPECT_EQ("", nearest_header_name("pos.y", {}, {"zzz"}));
+}
+
 TEST(NearestHeaderNameTest, ReferencedHereQuotesBothNames) {
   EXPECT_EQ("'a\\nb' is referenced here", referenced_here_text("a\nb", ""));
   EXPECT_EQ("'heigth' is referenced here; did you mean 'height'?",

@@ -470,6 +470,40 @@ TEST(ArrayReaderTest, ManyUnmatchedNamesStillNamedInErrors) {
       variables);
 }
 
+// The hint of an unread variable: among header names as near, one that
+// matched no variable before one that did; only the first MB of the names
+// that matched nothing is kept for it, so that headers of any length cost
+// no more.
+TEST(ArrayReaderTest, HintsPreferANameThatMatchedNothing) {
+  const auto hint = [](const std::string& text) {
+    VariableTable variables = variable_table({"pos.x", "pos.y"});
+    std::ostringstream out, err;
+    try {
+      read_array_text(text, "h.arr", 1, variables, out, err);
+    } catch (const DataEnd& end) {
+      return end.notes.empty() ? std::string("no note") : end.notes[0].what;
+    } catch (const RunEnd& end) {
+      return "an end not in the data: " + end.text;
+    }
+    return std::string("no end in the data");
+  };
+  EXPECT_EQ("'pos.y' is referenced here; did you mean 'pos_y'?",
+            hint("pos.x/pos_y, 1\n1 2\n"));
+  EXPECT_EQ("'pos.y' is referenced here; did you mean 'Pos.X'?",
+            hint("Pos.X, 1\n1\n"));
+  EXPECT_EQ("'pos.y' is referenced here; did you mean 'pos.z'?",
+            hint("pos.x/pos_yy/pos.z, 1\n1 2 3\n"));
+  // 1 MB of names that match nothing, a byte each more, in a header that
+  // the end of the file cuts short.
+  std::string filler;
+  while (filler.size() < (std::size_t{1} << 20)) filler += "zzzzzzz/";
+  EXPECT_EQ("'pos.y' is referenced here; did you mean 'pos.x'?",
+            hint("pos.x, 1\n1\n" + filler + "pos_y/"));
+  filler.resize(filler.size() - 8);
+  EXPECT_EQ("'pos.y' is referenced here; did you mean 'pos_y'?",
+            hint("pos.x, 1\n1\n" + filler + "pos_y/"));
+}
+
 // Headers of more names than are looked up at once: every name matched in
 // its column's order, the last of two columns that name one variable
 // keeping the values, and an end of the file inside a header naming only

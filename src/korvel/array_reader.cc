@@ -476,9 +476,15 @@ class ArrayReader {
         unread.push_back(variables_.name(v));
       }
     }
-    report_end(format("with %zu %s still unread: ", unread.size(),
-                      unread.size() == 1 ? "variable" : "variables") +
-               name_list(unread));
+    // Every variable matched, the last of them in the header that the end
+    // of the file cut short.
+    if (unread.empty()) {
+      report_end("inside a group's header");
+    } else {
+      report_end(format("with %zu %s still unread: ", unread.size(),
+                        unread.size() == 1 ? "variable" : "variables") +
+                 name_list(unread));
+    }
     for (std::size_t v = 0; v < seen_.size(); ++v) {
       auto blank = blank_names_.find(v);
       if (seen_[v] || blank == blank_names_.end()) continue;

@@ -248,6 +248,10 @@ const DiagnosticCase kDiagnostics[] = {
      "\n1 variables still unread:\n\t height\nUnexpected end of file\n",
      "korvel: r.arr:1:11: end of file with 1 variable still unread: "
      "'height'\n"},
+    {"end inside a header whose names read every variable",
+     "height/radius/wid",
+     "\n0 variables still unread:\nUnexpected end of file\n",
+     "korvel: r.arr:1:18: end of file inside a group's header\n"},
     {"blanks and line ends at the ends of header names",
      "radius /\n height, 3\n1 2\n3 4\n5 6\n",
      "\n2 variables still unread:\n\t radius\n\t height\n"

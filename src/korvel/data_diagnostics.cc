@@ -51,6 +51,18 @@ void report_data_end(const DataEnd& end, std::string_view name,
     if (at == std::string_view::npos) continue;
     err << position_line("korvel", name, position_at(data, at), note.what);
   }
+  if (end.status == static_cast<int>(Status::bad_reference) &&
+      syntax.comment_rule != CommentRule::povray && !end.notes.empty()) {
+    const std::size_t at =
+        first_mark_in_povray_comment(syntax, data, end.notes[0].offset);
+    if (at != std::string_view::npos) {
+      err << position_line(
+          "korvel", name, position_at(data, at),
+          std::string("this REPLACE MARK is inside a comment; ") +
+              (long_options ? "--comments=povray" : "/P") +
+              " leaves comments alone");
+    }
+  }
   if (syntax.replace_mark != '#') return;
   const std::string_view directive = first_povray_directive(data);
   if (directive.empty()) return;

@@ -342,6 +342,35 @@ void for_each_reference(
   }
 }
 
+std::size_t first_mark_in_povray_comment(const SceneSyntax& syntax,
+                                         std::string_view data,
+                                         std::size_t up_to) {
+  const SceneSyntax povray{CommentRule::povray, {}, syntax.replace_mark};
+  MarkFinder finder(povray, data, true);
+  std::size_t outside = finder.next_mark(0);
+  // Whether the mark at `m`, at or after every mark asked about before, is
+  // one that POV-Ray's rules do not see.
+  const auto in_comment = [&](std::size_t m) {
+    while (outside < m) outside = finder.next_mark(outside + 1);
+    return outside != m;
+  };
+  std::size_t found = std::string_view::npos;
+  const auto take = [&](std::size_t m) {
+    if (found == std::string_view::npos && m <= up_to && in_comment(m)) {
+      found = m;
+    }
+  };
+  try {
+    for_each_reference(syntax, data, [&](std::size_t open, std::size_t close) {
+      take(open);
+      take(close);
+    });
+  } catch (const DataEnd&) {
+  }
+  if (up_to < data.size() && data[up_to] == syntax.replace_mark) take(up_to);
+  return found;
+}
+
 std::string_view first_povray_directive(std::string_view data) {
   static constexpr std::string_view directives[] = {
       "version", "include", "declare", "local",   "macro",   "if",    "ifdef",

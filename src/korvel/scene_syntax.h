@@ -83,6 +83,14 @@ void for_each_reference(
     const std::function<void(std::size_t open, std::size_t close)>&
         on_reference);
 
+// Returns the position of the first REPLACE MARK that the reading of
+// references with `syntax` takes, up to position `up_to`, which POV-Ray's
+// rules read as inside a comment; npos when there is none. Never ends the
+// run.
+std::size_t first_mark_in_povray_comment(const SceneSyntax& syntax,
+                                         std::string_view data,
+                                         std::size_t up_to);
+
 // Returns the first POV-Ray directive of `data` outside POV-Ray's comments
 // and strings, as written ('#', blanks, the word, as "#  declare"), or an
 // empty view: '#' after blanks (spaces, tabs) at a line's start, blanks,

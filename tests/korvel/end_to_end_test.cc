@@ -1523,7 +1523,9 @@ const DiagnosticCase kDataErrors[] = {
           "2 Variables found from data-file after quick scan...\n" + kLone,
       8,
       {}},
-     "korvel: d.dat:3:17: REPLACE MARK without a partner\n" +
+     "korvel: d.dat:3:17: REPLACE MARK without a partner\n"
+     "korvel: d.dat:1:4: this REPLACE MARK is inside a comment; /P leaves "
+     "comments alone\n" +
          povray_hint("2:3", "#  declare")},
     {{"the hint names the long options when the run used one",
       {"--data=d.dat", "/C1"},
@@ -1576,7 +1578,9 @@ const DiagnosticCase kDataErrors[] = {
           "3 Variables found from data-file after quick scan...\n" + kLone,
       8,
       {}},
-     "korvel: d.dat:5:5: REPLACE MARK without a partner\n"},
+     "korvel: d.dat:5:5: REPLACE MARK without a partner\n"
+     "korvel: d.dat:1:4: this REPLACE MARK is inside a comment; /P leaves "
+     "comments alone\n"},
     {{"no hint: another REPLACE MARK",
       {"/Dd", "/C1", "/R@"},
       {{"d.dat", "#version 3.7;\n@a@ @b\n"}},

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/count.h"
+#include "common/text.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
 #include "korvel/status.h"
@@ -21,9 +22,7 @@ namespace {
 constexpr std::string_view option_letters = "ACDFINOPRS";
 
 bool is_option_letter(char c) {
-  const char upper =
-      c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return option_letters.find(upper) != std::string_view::npos;
+  return option_letters.find(raise_case(c)) != std::string_view::npos;
 }
 
 bool is_help_argument(const std::string& arg) {
@@ -64,11 +63,9 @@ void warn_unlikely(const std::string& arg, std::ostream& err) {
         "korvel: warning: '%s' read as the %c option with the value '%s': "
         "an option begins with a character such as '/' or '-' before its "
         "letter\n",
-        arg.c_str(), std::toupper(static_cast<unsigned char>(arg[1])),
-        arg.c_str() + 2);
+        arg.c_str(), raise_case(arg[1]), arg.c_str() + 2);
   }
-  const char letter =
-      static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
+  const char letter = raise_case(arg[1]);
   if (arg.size() == 2 &&
       std::string_view("ACDO").find(letter) != std::string_view::npos) {
     err << format(
@@ -318,18 +315,11 @@ void OptionReader::povray_comments(const std::string&, const std::string&,
 
 void OptionReader::comments(const std::string& arg, const std::string& value,
                             bool long_form) {
-  std::string kind;
-  for (char c : value) {
-    kind += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  const std::string kind = folded(value);
   if (kind == "povray") {
     povray_comments(arg, value, long_form);
   } else if (kind == "dkb" || kind == "qrt" || kind == "vort") {
-    std::string preset;
-    for (char c : kind) {
-      preset += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    comment_marks(arg, preset, long_form);
+    comment_marks(arg, raised(kind), long_form);
   } else if (kind == "none") {
     ctx_.syntax.comment_rule = CommentRule::none;
   } else {
@@ -395,7 +385,7 @@ void OptionReader::finish() {
 
 // The method that reads option letter `letter` (either case).
 OptionMethod letter_method(char letter) {
-  switch (std::toupper(static_cast<unsigned char>(letter))) {
+  switch (raise_case(letter)) {
     case 'D':
       return &OptionReader::data;
     case 'A':

@@ -29,8 +29,9 @@ std::string help_text();
 // value that reads as 0 ends the run with status 1, and so does one whose
 // integer does not fit 32 signed bits. When the only argument is --help,
 // -h or /?, ends the run with status 0 and the help text; when it is
-// --version, with status 0 and "korvel 1.3.0". An R value that is not one
-// byte other than a blank, tab, CR or LF, and an F value that is not one
+// --version, with status 0 and "korvel " and the version, KORVEL_VERSION,
+// which the build takes from the project's version. An R value that is not
+// one byte other than a blank, tab, CR or LF, and an F value that is not one
 // digit, end the run with status 1, as do an --output template without
 // exactly one number field and a --frames list that cannot be read. Prints
 // a warning on `err` as each argument is read for one that is ignored

@@ -55,7 +55,8 @@ inline const std::string kHelp =
     "\nMessages go to standard output; diagnostics and warnings, each "
     "starting\n"
     "with \"korvel:\", go to standard error.\n";
-inline const std::string kVersion = "korvel 1.3.0\n";
+// What --version prints: the project's version, which the build passes.
+inline const std::string kVersion = "korvel " KORVEL_VERSION "\n";
 
 // The warnings of the command line, each for the argument `arg`.
 inline std::string too_short_warning(const std::string& arg) {

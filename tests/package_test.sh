@@ -2,8 +2,10 @@
 # Checks that Korvel installs and packages, run by CTest from a build folder:
 #   package_test.sh install BUILD SOURCE CMAKE   cmake --install into a prefix
 #   package_test.sh manual  SOURCE               the manual pages render cleanly
-#   package_test.sh deb     BUILD SOURCE CPACK   the .deb, unpacked with dpkg -x
-#   package_test.sh lintian BUILD                lintian finds nothing in it
+#   package_test.sh deb     BUILD SOURCE CPACK VERSION
+#                                                the .deb, unpacked with dpkg -x
+#   package_test.sh lintian BUILD VERSION        lintian finds nothing in it
+# VERSION is the project's version, which names the .deb.
 # Ends with 0 when the check passes, 77 (reported as skipped) when a tool it
 # needs is missing, anything else on failure.
 set -eu
@@ -88,7 +90,7 @@ manual)
   done
   ;;
 deb)
-  build=$2 source=$3 cpack=$4
+  build=$2 source=$3 cpack=$4 version=$5
   command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
   command -v dpkg-shlibdeps >/dev/null ||
     skip "dpkg-shlibdeps is not installed (package dpkg-dev)"
@@ -96,9 +98,11 @@ deb)
   rm -rf "$out"
   (cd "$build" && "$cpack" -G DEB -B "$out" >"$scratch/cpack.log" 2>&1) ||
     fail "cpack failed: $(cat "$scratch/cpack.log")"
-  deb=$(ls "$out"/korvel_1.3.0_*.deb) || fail "no korvel_1.3.0_*.deb made"
+  deb=$(ls "$out"/korvel_"$version"_*.deb) ||
+    fail "no korvel_${version}_*.deb made"
   [ "$(dpkg-deb -f "$deb" Package)" = korvel ] || fail "Package is not korvel"
-  [ "$(dpkg-deb -f "$deb" Version)" = 1.3.0 ] || fail "Version is not 1.3.0"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+    fail "Version is not $version"
   case $(dpkg-deb -f "$deb" Maintainer) in
   "the Korvel developers <"*">") ;;
   *) fail "Maintainer is not the Korvel developers" ;;
@@ -118,9 +122,9 @@ deb)
   gzip -t "$root/share/doc/korvel/changelog.gz" || fail "bad changelog.gz"
   ;;
 lintian)
-  build=$2
+  build=$2 version=$3
   command -v lintian >/dev/null || skip "lintian is not installed"
-  deb=$(ls "$build"/package-test/korvel_1.3.0_*.deb 2>/dev/null) ||
+  deb=$(ls "$build"/package-test/korvel_"$version"_*.deb 2>/dev/null) ||
     skip "no package to check (the package_deb test made none)"
   lintian --fail-on error,warning "$deb" >"$scratch/tags" 2>&1 ||
     fail "lintian: $(cat "$scratch/tags")"

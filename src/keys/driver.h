@@ -1,5 +1,5 @@
 // keys_driver: one run of korvel-keys. Reads the command line (GNU-style
-// options, read with getopt_long), then the key file whole, and writes the
+// options: command_line.h), then the key file whole, and writes the
 // array file of its rows through an OutputFile, never over the key file
 // itself, or to standard output for `-o -`, then with --manifest the
 // manifest of its rows (manifest.h), never over the key file or the array
@@ -16,14 +16,6 @@
 #include "common/name_walk.h"
 
 namespace korvel {
-
-// What the command line asks for.
-struct KeysOptions {
-  std::string key_file;
-  std::string output;      // the array file's name; "-" for standard output
-  bool rows_only = false;  // --rows: print the row count, write nothing
-  std::string manifest;    // --manifest: the manifest's name, or empty
-};
 
 // Runs korvel-keys with the arguments that follow the program name. The
 // array text of `-o -`, the row count of --rows, the help and the version
@@ -45,18 +37,6 @@ using ArrayText =
 // use it with a text of their own.
 void write_array_output(const ArrayText& text, const std::string& output,
                         const FileIdentity& key_file, std::ostream& out);
-
-// Reads the options and the one key file name. --help and --version end
-// the run with status 0 and their text; a usage error ends it with status 2
-// and a message that points to --help.
-KeysOptions parse_keys_command_line(const std::vector<std::string>& args);
-
-// The text of --help.
-std::string keys_usage_text();
-
-// The array file beside `key_file`: its name with ".key" replaced by
-// ".arr", or ".arr" added when it does not end in ".key".
-std::string default_array_name(const std::string& key_file);
 
 }  // namespace korvel
 

@@ -6,8 +6,11 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/count.h"
+#include "common/text.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
 #include "korvel/status.h"
@@ -16,95 +19,94 @@ namespace korvel {
 
 namespace {
 
-// Every option letter, in upper case; an argument whose second character is
-// none of them is ignored with a warning.
-constexpr std::string_view option_letters = "ACDFINOPRS";
-
-bool is_option_letter(char c) {
-  const char upper =
-      c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return option_letters.find(upper) != std::string_view::npos;
-}
-
 bool is_help_argument(const std::string& arg) {
   return arg == "--help" || arg == "-h" || arg == "/?";
 }
 
-// Warns about an argument that is ignored: too short to hold an option
-// letter, or its second character none of them.
-void warn_ignored(const std::string& arg, std::ostream& err) {
-  if (is_help_argument(arg) || arg == "--version") {
-    err << format(
-        "korvel: warning: '%s' ignored: the %s is printed only when it is "
-        "the one argument\n",
-        arg.c_str(), arg == "--version" ? "version" : "help");
-  } else if (arg.size() < 2) {
-    err << format(
-        "korvel: warning: '%s' ignored: too short for an option, which is a "
-        "first character such as '/', the option letter, then the value "
-        "(/Dbounce)\n",
-        arg.c_str());
-  } else {
-    err << format(
-        "korvel: warning: '%s' ignored: '%c' is no option letter (one of "
-        "%.*s); an option is a first character such as '/', the option "
-        "letter, then the value (/Dbounce)\n",
-        arg.c_str(), arg[1], static_cast<int>(option_letters.size()),
-        option_letters.data());
-  }
-}
+class OptionReader;
+struct Option;
 
-// Warns about what an option's argument most likely does not mean: a first
-// character that is a letter or a digit (a word read as an option), or no
-// value for an option that needs one.
-void warn_unlikely(const std::string& arg, std::ostream& err) {
-  const unsigned char first = static_cast<unsigned char>(arg[0]);
-  if (std::isalnum(first)) {
-    err << format(
-        "korvel: warning: '%s' read as the %c option with the value '%s': "
-        "an option begins with a character such as '/' or '-' before its "
-        "letter\n",
-        arg.c_str(), std::toupper(static_cast<unsigned char>(arg[1])),
-        arg.c_str() + 2);
-  }
-  const char letter =
-      static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
-  if (arg.size() == 2 &&
-      std::string_view("ACDO").find(letter) != std::string_view::npos) {
-    err << format(
-        "korvel: warning: '%s' has no value; write it right after the "
-        "letter, as in %s%s\n",
-        arg.c_str(), arg.c_str(), letter == 'C' ? "24" : "name");
-  }
-}
+// An option as it was read: the argument as typed (a long option's name and
+// its value, a blank between, when the value came as the next argument),
+// its value, its row of the option table, and whether it came as a long
+// option.
+struct GivenOption {
+  const std::string& arg;
+  const std::string& value;
+  const Option& option;
+  bool long_form;
+};
+
+using OptionMethod = void (OptionReader::*)(const GivenOption&);
+
+// Where a letter's lines stand: in the usage text, or among the "More
+// options" that only the help text shows.
+enum class HelpPart { usage, more };
+
+// One line of a letter in the usage or help text: '/', the letter and
+// `shown`, then "= " and `text`, whose further lines ('\n' between) stand
+// under its first.
+struct LetterLine {
+  const char* shown = nullptr;  // nullptr: no such line
+  const char* text = nullptr;
+};
+
+// An option letter: written here in upper case, read in either case.
+struct Letter {
+  char letter = '\0';  // '\0': none
+  OptionMethod read = nullptr;
+  HelpPart part = HelpPart::usage;
+  int place = 0;  // the place of its lines among those of its part
+  // What follows the letter on the usage text's "Usage:" line; nullptr: the
+  // letter is not on it.
+  const char* synopsis = nullptr;
+  bool optional = false;  // within the "Usage:" line's [ ]
+  LetterLine lines[2] = {};
+};
+
+// One row of the option table: a long option and the letters it stands
+// beside, or a letter alone, or a long option alone.
+struct Option {
+  std::string_view name = {};  // the long option's name after "--"; empty: none
+  const char* value = nullptr;  // its value in the help text; nullptr: none
+  const char* help = nullptr;   // its line in the help text
+  OptionMethod read = nullptr;  // the method that reads the long option
+  // The value shown by the warning about an empty value, of the letter ("as
+  // in /C24") and of the long option ("as in --count=24"); nullptr: an empty
+  // value is not warned about.
+  const char* example = nullptr;
+  Letter letters[2] = {};
+};
 
 // The argument that last gave the A, C, O or S option (or its long
 // option) its value (empty while none has) and what it meant; a later one
 // that means something else replaces it, and is warned about.
 struct EarlierOption {
-  char letter;
-  const char* long_name;
   std::string arg;
   std::string meaning;
-  void given(const std::string& later, std::string later_meaning,
+  void given(const GivenOption& later, std::string later_meaning,
              std::ostream& err) {
+    const char letter = later.option.letters[0].letter;
+    const std::string_view long_name = later.option.name;
     if (!arg.empty() && later_meaning != meaning) {
-      if (later[1] != '-' && arg[1] != '-') {
+      if (later.arg[1] != '-' && arg[1] != '-') {
         err << format(
             "korvel: warning: '%s' replaces the earlier '%s': only the last "
             "%c option counts\n",
-            later.c_str(), arg.c_str(), letter);
+            later.arg.c_str(), arg.c_str(), letter);
       } else {
         err << format(
             "korvel: warning: '%s' replaces the earlier '%s': only the last "
-            "%c option or --%s counts\n",
-            later.c_str(), arg.c_str(), letter, long_name);
+            "%c option or --%.*s counts\n",
+            later.arg.c_str(), arg.c_str(), letter,
+            static_cast<int>(long_name.size()), long_name.data());
       }
     }
-    arg = later;
+    arg = later.arg;
     meaning = std::move(later_meaning);
   }
 };
+
 // Reads the C value as a decimal integer: blanks and tabs, an optional sign,
 // then digits up to the first other character; no digits read as 0.
 std::int32_t read_scene_count(const std::string& value) {
@@ -124,33 +126,26 @@ std::int32_t read_scene_count(const std::string& value) {
 }
 
 // Reads the arguments into a RunContext: one method per option, called
-// with the argument as typed, its value, and whether it came as a long
-// option.
+// with the option as it was read.
 class OptionReader {
  public:
   OptionReader(RunContext& ctx, std::ostream& out, std::ostream& err)
       : ctx_(ctx), out_(out), err_(err) {}
 
-  void data(const std::string& arg, const std::string& value, bool long_form);
-  void array(const std::string& arg, const std::string& value, bool long_form);
-  void count(const std::string& arg, const std::string& value, bool long_form);
-  void output(const std::string& arg, const std::string& value, bool long_form);
-  void script(const std::string& arg, const std::string& value, bool long_form);
-  void comment_marks(const std::string& arg, const std::string& value,
-                     bool long_form);
-  void povray_comments(const std::string& arg, const std::string& value,
-                       bool long_form);
-  void comments(const std::string& arg, const std::string& value,
-                bool long_form);
-  void mark(const std::string& arg, const std::string& value, bool long_form);
-  void decimals(const std::string& arg, const std::string& value,
-                bool long_form);
-  void add_null(const std::string& arg, const std::string& value,
-                bool long_form);
-  void frames(const std::string& arg, const std::string& value, bool long_form);
-  void text(const std::string& arg, const std::string& value, bool long_form);
-  void manifest(const std::string& arg, const std::string& value,
-                bool long_form);
+  void data(const GivenOption& given);
+  void array(const GivenOption& given);
+  void count(const GivenOption& given);
+  void output(const GivenOption& given);
+  void script(const GivenOption& given);
+  void comment_marks(const GivenOption& given);
+  void povray_comments(const GivenOption& given);
+  void comments(const GivenOption& given);
+  void mark(const GivenOption& given);
+  void decimals(const GivenOption& given);
+  void add_null(const GivenOption& given);
+  void frames(const GivenOption& given);
+  void text(const GivenOption& given);
+  void manifest(const GivenOption& given);
 
   // The warnings after the last argument.
   void finish();
@@ -163,74 +158,280 @@ class OptionReader {
   std::ostream& err_;
   bool output_name_set_ = false;  // O, --output, D or --data named the scenes
   bool count_given_ = false;
-  EarlierOption earlier_array_{'A', "array", "", ""};
-  EarlierOption earlier_count_{'C', "count", "", ""};
-  EarlierOption earlier_output_{'O', "output", "", ""};
-  EarlierOption earlier_script_{'S', "script", "", ""};
+  EarlierOption earlier_array_;
+  EarlierOption earlier_count_;
+  EarlierOption earlier_output_;
+  EarlierOption earlier_script_;
 };
 
-using OptionMethod = void (OptionReader::*)(const std::string&,
-                                            const std::string&, bool);
-
-// A long option: its name after "--", what its value is (nullptr for an
-// option that takes none), the letters it stands beside, its line in the
-// help text, and the method that reads it.
-struct LongOption {
-  std::string_view name;
-  const char* value;
-  const char* letters;
-  const char* help;
-  OptionMethod read;
+// Every option, in the order the help text lists the long options; the
+// letters' lines stand in their part of the help at their places.
+const Option options[] = {
+    {.name = "data",
+     .value = "FILE",
+     .help = "Data file, named as given (any extension)",
+     .read = &OptionReader::data,
+     .example = "name",
+     .letters = {{.letter = 'D',
+                  .read = &OptionReader::data,
+                  .place = 2,
+                  .synopsis = "name",
+                  .lines = {{"name",
+                             "Filename for Data file, without extension"}}}}},
+    {.name = "array",
+     .value = "FILE",
+     .help = "Array file, named as given",
+     .read = &OptionReader::array,
+     .example = "name",
+     .letters = {{.letter = 'A',
+                  .read = &OptionReader::array,
+                  .place = 1,
+                  .synopsis = "name",
+                  .lines = {{"name",
+                             "Filename for Array file, without extension"}}}}},
+    {.name = "count",
+     .value = "N|all",
+     .help = "Scene count; all: the rows of the array file",
+     .read = &OptionReader::count,
+     .example = "24",
+     .letters = {{.letter = 'C',
+                  .read = &OptionReader::count,
+                  .place = 3,
+                  .synopsis = "count",
+                  .lines = {{"count", "Required scene count"}}}}},
+    {.name = "output",
+     .value = "TEMPLATE",
+     .help = "Scene names: one %d or %0Nd (N 1-9), as f%04d.pov",
+     .read = &OptionReader::output,
+     .example = "name",
+     .letters = {{.letter = 'O',
+                  .read = &OptionReader::output,
+                  .place = 4,
+                  .synopsis = "name",
+                  .lines = {{"name",
+                             "Filename for output file, without extension"}}}}},
+    {.name = "script",
+     .value = "FILE",
+     .help = "Old script as given; the new one ends in .new",
+     .read = &OptionReader::script,
+     .letters = {{.letter = 'S',
+                  .read = &OptionReader::script,
+                  .place = 5,
+                  .synopsis = "name",
+                  .optional = true,
+                  .lines = {{"name",
+                             "Old script file, for ScriptGenerator"}}}}},
+    {.name = "comments",
+     .value = "KIND",
+     .help = "povray, dkb, qrt, vort or none",
+     .read = &OptionReader::comments,
+     .letters = {{.letter = 'P',
+                  .read = &OptionReader::povray_comments,
+                  .part = HelpPart::more,
+                  .place = 2,
+                  .lines = {{"",
+                             "Protect POV-Ray's comments: // to the line "
+                             "end, nested /* */,\nstrings"}}},
+                 {.letter = 'I',
+                  .read = &OptionReader::comment_marks,
+                  .place = 7,
+                  .synopsis = "",
+                  .optional = true,
+                  .lines = {{"{}",
+                             "Do not replace inside comments,{=start "
+                             "letter,}=end letter\nYou can also define "
+                             "raytracer, for example /IDKB,/IVORT,/IQRT"}}}}},
+    {.name = "mark",
+     .value = "C",
+     .help = "REPLACE MARK, one character",
+     .read = &OptionReader::mark,
+     .letters = {{.letter = 'R',
+                  .read = &OptionReader::mark,
+                  .part = HelpPart::more,
+                  .place = 1,
+                  .lines = {{"c",
+                             "REPLACE MARK of the data file: one "
+                             "character c, default '#'"}}}}},
+    {.name = "decimals",
+     .value = "N",
+     .help = "Decimals in the scene files, 0 to 9",
+     .read = &OptionReader::decimals,
+     .letters = {{.letter = 'F',
+                  .read = &OptionReader::decimals,
+                  .part = HelpPart::more,
+                  .place = 3,
+                  .lines = {{"n",
+                             "n decimals in the scene files, 0 to 9, "
+                             "default 3"}}}}},
+    {.letters = {{.letter = 'N',
+                  .read = &OptionReader::add_null,
+                  .place = 6,
+                  .lines = {{"A", "Output-name:name001.dat"},
+                            {"N", "Output-name:name1.dat"}}}}},
+    {.name = "frames",
+     .value = "LIST",
+     .help = "Scenes N, A-B, A-B:STEP only: 1,5-9,10-40:10",
+     .read = &OptionReader::frames},
+    {.name = "text",
+     .value = nullptr,
+     .help = "A value in \"quotes\" is a text, written unquoted",
+     .read = &OptionReader::text},
+    {.name = "manifest",
+     .value = "FILE",
+     .help = "Table of each scene's values, tab-separated",
+     .read = &OptionReader::manifest,
+     .example = "name"},
 };
 
-// The long options, in the order the help text lists them.
-const LongOption long_options[] = {
-    {"data", "FILE", "/D", "Data file, named as given (any extension)",
-     &OptionReader::data},
-    {"array", "FILE", "/A", "Array file, named as given", &OptionReader::array},
-    {"count", "N|all", "/C", "Scene count; all: the rows of the array file",
-     &OptionReader::count},
-    {"output", "TEMPLATE", "/O",
-     "Scene names: one %d or %0Nd (N 1-9), as f%04d.pov",
-     &OptionReader::output},
-    {"script", "FILE", "/S", "Old script as given; the new one ends in .new",
-     &OptionReader::script},
-    {"comments", "KIND", "/P /I", "povray, dkb, qrt, vort or none",
-     &OptionReader::comments},
-    {"mark", "C", "/R", "REPLACE MARK, one character", &OptionReader::mark},
-    {"decimals", "N", "/F", "Decimals in the scene files, 0 to 9",
-     &OptionReader::decimals},
-    {"frames", "LIST", "", "Scenes N, A-B, A-B:STEP only: 1,5-9,10-40:10",
-     &OptionReader::frames},
-    {"text", nullptr, "", "A value in \"quotes\" is a text, written unquoted",
-     &OptionReader::text},
-    {"manifest", "FILE", "", "Table of each scene's values, tab-separated",
-     &OptionReader::manifest},
-};
-
-const LongOption* find_long_option(std::string_view name) {
-  for (const LongOption& option : long_options) {
-    if (option.name == name) return &option;
+// The long option named `name`, or nullptr.
+const Option* find_long_option(std::string_view name) {
+  for (const Option& option : options) {
+    if (!option.name.empty() && option.name == name) return &option;
   }
   return nullptr;
 }
 
+// Calls `f` with every option letter and its row, in the table's order.
+template <typename F>
+void for_each_letter(F f) {
+  for (const Option& option : options) {
+    for (const Letter& letter : option.letters) {
+      if (letter.letter != '\0') f(option, letter);
+    }
+  }
+}
+
+// The letter that `c` gives (either case) and its row, or nullptrs when `c`
+// is no option letter.
+std::pair<const Option*, const Letter*> find_letter(char c) {
+  std::pair<const Option*, const Letter*> found = {nullptr, nullptr};
+  for_each_letter([&](const Option& option, const Letter& letter) {
+    if (letter.letter == raise_case(c)) found = {&option, &letter};
+  });
+  return found;
+}
+
+// Every option letter, in alphabetical order.
+std::string option_letters() {
+  std::string letters;
+  for_each_letter(
+      [&](const Option&, const Letter& letter) { letters += letter.letter; });
+  std::sort(letters.begin(), letters.end());
+  return letters;
+}
+
+// The letters whose lines stand in `part`, in the order of their places.
+std::vector<const Letter*> letters_in(HelpPart part) {
+  std::vector<const Letter*> letters;
+  for_each_letter([&](const Option&, const Letter& letter) {
+    if (letter.part == part) letters.push_back(&letter);
+  });
+  std::sort(
+      letters.begin(), letters.end(),
+      [](const Letter* a, const Letter* b) { return a->place < b->place; });
+  return letters;
+}
+
+// The usage text's "Usage:" line: the letters on it, the optional ones
+// within [ ].
+std::string synopsis_line() {
+  std::string line = "Usage: Korvel (+-/)";
+  std::string optional;
+  for (const Letter* letter : letters_in(HelpPart::usage)) {
+    if (!letter->synopsis) continue;
+    const std::string form = format("/%c%s", letter->letter, letter->synopsis);
+    if (!letter->optional) {
+      line += " " + form;
+    } else {
+      optional += (optional.empty() ? "" : " ") + form;
+    }
+  }
+  if (!optional.empty()) line += " [" + optional + "]";
+  return line + "\n";
+}
+
+// The lines of the letters in `part`, each as "/Xshown  = text".
+std::string letter_lines(HelpPart part) {
+  std::string text;
+  for (const Letter* letter : letters_in(part)) {
+    for (const LetterLine& line : letter->lines) {
+      if (!line.shown) continue;
+      const std::string left = format("/%c%s", letter->letter, line.shown);
+      std::string lead = format("    %-8s= ", left.c_str());
+      std::string_view rest = line.text;
+      for (;;) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        text.append(lead).append(rest.substr(0, end)) += '\n';
+        if (end == rest.size()) break;
+        rest.remove_prefix(end + 1);
+        lead.assign(lead.size(), ' ');  // under the first line's text
+      }
+    }
+  }
+  return text;
+}
+
+// Warns about an argument that is ignored: too short to hold an option
+// letter, or its second character none of them.
+void warn_ignored(const std::string& arg, std::ostream& err) {
+  if (is_help_argument(arg) || arg == "--version") {
+    err << format(
+        "korvel: warning: '%s' ignored: the %s is printed only when it is "
+        "the one argument\n",
+        arg.c_str(), arg == "--version" ? "version" : "help");
+  } else if (arg.size() < 2) {
+    err << format(
+        "korvel: warning: '%s' ignored: too short for an option, which is a "
+        "first character such as '/', the option letter, then the value "
+        "(/Dbounce)\n",
+        arg.c_str());
+  } else {
+    const std::string letters = option_letters();
+    err << format(
+        "korvel: warning: '%s' ignored: '%c' is no option letter (one of "
+        "%s); an option is a first character such as '/', the option "
+        "letter, then the value (/Dbounce)\n",
+        arg.c_str(), arg[1], letters.c_str());
+  }
+}
+
+// Warns about what the argument `arg` of the letter option `option` most
+// likely does not mean: a first character that is a letter or a digit (a
+// word read as an option), or no value for an option that needs one.
+void warn_unlikely(const std::string& arg, const Option& option,
+                   std::ostream& err) {
+  const unsigned char first = static_cast<unsigned char>(arg[0]);
+  if (std::isalnum(first)) {
+    err << format(
+        "korvel: warning: '%s' read as the %c option with the value '%s': "
+        "an option begins with a character such as '/' or '-' before its "
+        "letter\n",
+        arg.c_str(), raise_case(arg[1]), arg.c_str() + 2);
+  }
+  if (arg.size() == 2 && option.example) {
+    err << format(
+        "korvel: warning: '%s' has no value; write it right after the "
+        "letter, as in %s%s\n",
+        arg.c_str(), arg.c_str(), option.example);
+  }
+}
+
 // Warns about a long option that names a file or a count with an empty
 // value.
-void warn_empty_long(const std::string& arg, const LongOption& option,
+void warn_empty_long(const std::string& arg, const Option& option,
                      std::ostream& err) {
   err << format(
       "korvel: warning: '%s' has no value; write it after '=', as in "
       "--%.*s=%s\n",
       arg.c_str(), static_cast<int>(option.name.size()), option.name.data(),
-      option.name == "count" ? "24" : "name");
+      option.example);
 }
 
-void OptionReader::data(const std::string&, const std::string& value,
-                        bool long_form) {
-  ctx_.data_name = long_form ? value : value + ".dat";
+void OptionReader::data(const GivenOption& given) {
+  const std::string& value = given.value;
+  ctx_.data_name = given.long_form ? value : value + ".dat";
   if (!output_name_set_) {
-    if (long_form) {
+    if (given.long_form) {
       name_scenes_after(value, ctx_.naming);
     } else {
       ctx_.naming.output_name = value;
@@ -241,57 +442,55 @@ void OptionReader::data(const std::string&, const std::string& value,
   out_ << format("Data-name:%s\n", ctx_.data_name.c_str());
 }
 
-void OptionReader::array(const std::string& arg, const std::string& value,
-                         bool long_form) {
-  if (value.empty()) return;
-  const std::string name = long_form ? value : value + ".arr";
-  earlier_array_.given(arg, name, err_);
+void OptionReader::array(const GivenOption& given) {
+  if (given.value.empty()) return;
+  const std::string name = given.long_form ? given.value : given.value + ".arr";
+  earlier_array_.given(given, name, err_);
   ctx_.array_name = name;
   out_ << format("Arrayfile:%s\n", ctx_.array_name.c_str());
 }
 
-void OptionReader::count(const std::string& arg, const std::string& value,
-                         bool long_form) {
+void OptionReader::count(const GivenOption& given) {
   count_given_ = true;
-  if (long_form && value == "all") {
-    earlier_count_.given(arg, "all", err_);
+  if (given.long_form && given.value == "all") {
+    earlier_count_.given(given, "all", err_);
     ctx_.count_all = true;
     out_ << "Number of scenes requested:all\n";
     return;
   }
-  const std::int32_t count = read_scene_count(value);
+  const std::int32_t count = read_scene_count(given.value);
   if (count == 0) {
     end_run(Status::bad_scene_count,
             "Number of scenes cannot be 0 ! Terminating...\n");
   }
-  earlier_count_.given(arg, std::to_string(count), err_);
+  earlier_count_.given(given, std::to_string(count), err_);
   ctx_.count_all = false;
   set_scene_count(ctx_, count);
   out_ << format("Number of scenes requested:%d\n", ctx_.scene_count);
 }
 
-void OptionReader::output(const std::string& arg, const std::string& value,
-                          bool long_form) {
+void OptionReader::output(const GivenOption& given) {
+  const std::string& value = given.value;
   output_name_set_ = true;
-  if (long_form && !value.empty()) {
+  if (given.long_form && !value.empty()) {
     if (!read_scene_template(value, ctx_.naming)) {
       end_run(Status::bad_output_template,
               "Output template must hold one %d or %0Nd ! Terminating...\n");
     }
-    earlier_output_.given(arg, "template " + value, err_);
+    earlier_output_.given(given, "template " + value, err_);
     out_ << format("Output-template:%s\n", value.c_str());
     return;
   }
-  earlier_output_.given(arg, "name " + value, err_);
+  earlier_output_.given(given, "name " + value, err_);
   ctx_.naming.output_name = value;
   ctx_.naming.from_template = false;
   out_ << format("Output-name:%s\n", ctx_.naming.output_name.c_str());
 }
 
-void OptionReader::script(const std::string& arg, const std::string& value,
-                          bool long_form) {
-  const bool whole = long_form && !value.empty();
-  earlier_script_.given(arg, (whole ? "whole " : "name ") + value, err_);
+void OptionReader::script(const GivenOption& given) {
+  const std::string& value = given.value;
+  const bool whole = given.long_form && !value.empty();
+  earlier_script_.given(given, (whole ? "whole " : "name ") + value, err_);
   ctx_.script_name = value;
   ctx_.script_name_whole = whole;
   ctx_.script_wanted = true;
@@ -304,43 +503,35 @@ void OptionReader::script(const std::string& arg, const std::string& value,
   }
 }
 
-void OptionReader::comment_marks(const std::string&, const std::string& value,
-                                 bool) {
+void OptionReader::comment_marks(const GivenOption& given) {
   ctx_.syntax.comment_rule = CommentRule::marks;
-  select_comment_marks(value, ctx_.syntax.marks, out_);
+  select_comment_marks(given.value, ctx_.syntax.marks, out_);
 }
 
-void OptionReader::povray_comments(const std::string&, const std::string&,
-                                   bool) {
+void OptionReader::povray_comments(const GivenOption&) {
   ctx_.syntax.comment_rule = CommentRule::povray;
   out_ << "Using POV-Ray comment rules...\n";
 }
 
-void OptionReader::comments(const std::string& arg, const std::string& value,
-                            bool long_form) {
-  std::string kind;
-  for (char c : value) {
-    kind += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+void OptionReader::comments(const GivenOption& given) {
+  const std::string kind = folded(given.value);
   if (kind == "povray") {
-    povray_comments(arg, value, long_form);
+    povray_comments(given);
   } else if (kind == "dkb" || kind == "qrt" || kind == "vort") {
-    std::string preset;
-    for (char c : kind) {
-      preset += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    comment_marks(arg, preset, long_form);
+    const std::string preset = raised(kind);
+    comment_marks({given.arg, preset, given.option, given.long_form});
   } else if (kind == "none") {
     ctx_.syntax.comment_rule = CommentRule::none;
   } else {
     err_ << format(
         "korvel: warning: '%s' ignored: the comment rule is one of povray, "
         "dkb, qrt, vort or none\n",
-        arg.c_str());
+        given.arg.c_str());
   }
 }
 
-void OptionReader::mark(const std::string&, const std::string& value, bool) {
+void OptionReader::mark(const GivenOption& given) {
+  const std::string& value = given.value;
   if (value.size() != 1 || value[0] == ' ' || value[0] == '\t' ||
       value[0] == '\r' || value[0] == '\n') {
     end_run(Status::bad_replace_mark,
@@ -350,8 +541,8 @@ void OptionReader::mark(const std::string&, const std::string& value, bool) {
   out_ << format("Replace-mark:%c\n", value[0]);
 }
 
-void OptionReader::decimals(const std::string&, const std::string& value,
-                            bool) {
+void OptionReader::decimals(const GivenOption& given) {
+  const std::string& value = given.value;
   if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
     end_run(Status::bad_decimals, "Decimals must be 0 to 9 ! Terminating...\n");
   }
@@ -359,27 +550,24 @@ void OptionReader::decimals(const std::string&, const std::string& value,
   out_ << format("Decimals:%d\n", ctx_.decimals);
 }
 
-void OptionReader::add_null(const std::string&, const std::string& value,
-                            bool) {
+void OptionReader::add_null(const GivenOption& given) {
+  const std::string& value = given.value;
   ctx_.naming.add_null =
       !value.empty() && (value[0] == 'a' || value[0] == 'A') ? 2 : 1;
   if (ctx_.naming.add_null == 2) out_ << "add_null = 2\n";
 }
 
-void OptionReader::frames(const std::string&, const std::string& value, bool) {
-  read_frames_option(value, ctx_.frames);
-  out_ << format("Frames:%s\n", value.c_str());
+void OptionReader::frames(const GivenOption& given) {
+  read_frames_option(given.value, ctx_.frames);
+  out_ << format("Frames:%s\n", given.value.c_str());
 }
 
-void OptionReader::text(const std::string&, const std::string&, bool) {
-  ctx_.texts = true;
-}
+void OptionReader::text(const GivenOption&) { ctx_.texts = true; }
 
-void OptionReader::manifest(const std::string&, const std::string& value,
-                            bool) {
-  if (value.empty()) return;
-  ctx_.manifest_name = value;
-  out_ << format("Manifest:%s\n", value.c_str());
+void OptionReader::manifest(const GivenOption& given) {
+  if (given.value.empty()) return;
+  ctx_.manifest_name = given.value;
+  out_ << format("Manifest:%s\n", given.value.c_str());
 }
 
 void OptionReader::finish() {
@@ -393,32 +581,18 @@ void OptionReader::finish() {
   }
 }
 
-// The method that reads option letter `letter` (either case).
-OptionMethod letter_method(char letter) {
-  switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'D':
-      return &OptionReader::data;
-    case 'A':
-      return &OptionReader::array;
-    case 'C':
-      return &OptionReader::count;
-    case 'O':
-      return &OptionReader::output;
-    case 'S':
-      return &OptionReader::script;
-    case 'I':
-      return &OptionReader::comment_marks;
-    case 'P':
-      return &OptionReader::povray_comments;
-    case 'R':
-      return &OptionReader::mark;
-    case 'F':
-      return &OptionReader::decimals;
-    case 'N':
-      return &OptionReader::add_null;
-    default:
-      return nullptr;
+// Reads the letter option at `arg`: its letter is the second character,
+// its value all that follows.
+void read_letter_option(const std::string& arg, OptionReader& reader,
+                        std::ostream& err) {
+  const auto [option, letter] = find_letter(arg[1]);
+  if (!option) {
+    warn_ignored(arg, err);
+    return;
   }
+  warn_unlikely(arg, *option, err);
+  const std::string value = arg.substr(2);
+  (reader.*(letter->read))({arg, value, *option, false});
 }
 
 // Reads the long option at args[i] ("--" and more), and its value from
@@ -431,7 +605,7 @@ std::size_t read_long_option(const std::vector<std::string>& args,
   const std::size_t equals = arg.find('=');
   const std::string_view name = std::string_view(arg).substr(
       2, equals == std::string::npos ? std::string::npos : equals - 2);
-  const LongOption* option = find_long_option(name);
+  const Option* option = find_long_option(name);
   if (!option) {
     err << format(
         "korvel: warning: '%s' ignored: '--%.*s' is no long option (see "
@@ -458,24 +632,29 @@ std::size_t read_long_option(const std::vector<std::string>& args,
         arg.c_str(), static_cast<int>(name.size()), name.data(), option->value);
     return i;
   }
-  if (value.empty() && (name == "data" || name == "array" || name == "count" ||
-                        name == "output" || name == "manifest")) {
-    warn_empty_long(typed, *option, err);
-  }
+  if (value.empty() && option->example) warn_empty_long(typed, *option, err);
   reader.note_long_option();
-  (reader.*(option->read))(typed, value, true);
+  (reader.*(option->read))({typed, value, *option, true});
   return i;
 }
 
-// The help text's lines for the long options, from the table.
+// The help text's lines for the long options, each with the letters it
+// stands beside.
 std::string long_option_help() {
   std::string text =
       "\nLong options, --name=VALUE or --name VALUE, beside their letters:\n";
-  for (const LongOption& option : long_options) {
+  for (const Option& option : options) {
+    if (option.name.empty()) continue;
     std::string left = "--";
     left += option.name;
     if (option.value) left.append("=").append(option.value);
-    text += format("    %-19s %-5s %s\n", left.c_str(), option.letters,
+    std::string letters;
+    for (const Letter& letter : option.letters) {
+      if (letter.letter == '\0') continue;
+      if (!letters.empty()) letters += ' ';
+      letters += format("/%c", letter.letter);
+    }
+    text += format("    %-19s %-5s %s\n", left.c_str(), letters.c_str(),
                    option.help);
   }
   return text;
@@ -489,14 +668,7 @@ void set_scene_count(RunContext& ctx, std::int32_t count) {
 }
 
 std::string help_text() {
-  return usage_text() +
-         "\nMore options:\n"
-         "    /Rc     = REPLACE MARK of the data file: one character c, "
-         "default '#'\n"
-         "    /P      = Protect POV-Ray's comments: // to the line end, "
-         "nested /* */,\n"
-         "              strings\n"
-         "    /Fn     = n decimals in the scene files, 0 to 9, default 3\n"
+  return usage_text() + "\nMore options:\n" + letter_lines(HelpPart::more) +
          "    -h      = This help, also --help or /?, as the one argument\n"
          "    --version = The version, as the one argument\n" +
          long_option_help() +
@@ -506,19 +678,8 @@ std::string help_text() {
 }
 
 std::string usage_text() {
-  return "\n                 Korvel, v1.3 1990\n\n"
-         "Usage: Korvel (+-/) /Aname /Dname /Ccount /Oname [/Sname /I]\n\n"
-         "    /Aname  = Filename for Array file, without extension\n"
-         "    /Dname  = Filename for Data file, without extension\n"
-         "    /Ccount = Required scene count\n"
-         "    /Oname  = Filename for output file, without extension\n"
-         "    /Sname  = Old script file, for ScriptGenerator\n"
-         "    /NA     = Output-name:name001.dat\n"
-         "    /NN     = Output-name:name1.dat\n"
-         "    /I{}    = Do not replace inside comments,{=start letter,}=end "
-         "letter\n"
-         "              You can also define raytracer, for example "
-         "/IDKB,/IVORT,/IQRT\n";
+  return "\n                 Korvel, v1.3 1990\n\n" + synopsis_line() + "\n" +
+         letter_lines(HelpPart::usage);
 }
 
 void parse_command_line(const std::vector<std::string>& args, RunContext& ctx,
@@ -537,12 +698,11 @@ void parse_command_line(const std::vector<std::string>& args, RunContext& ctx,
       i = read_long_option(args, i, reader, err);
       continue;
     }
-    if (arg.size() < 2 || !is_option_letter(arg[1])) {
+    if (arg.size() < 2) {
       warn_ignored(arg, err);
       continue;
     }
-    warn_unlikely(arg, err);
-    (reader.*letter_method(arg[1]))(arg, arg.substr(2), false);
+    read_letter_option(arg, reader, err);
   }
   reader.finish();
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "common/text.h"
 #include "korvel/status.h"
 
 namespace korvel {
@@ -14,9 +15,7 @@ namespace {
 bool begins_with_preset(std::string_view value, const char* preset) {
   if (value.size() < 3) return false;
   for (int k = 0; k < 3; ++k) {
-    char c = value[k];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != preset[k]) return false;
+    if (raise_case(value[k]) != preset[k]) return false;
   }
   return true;
 }

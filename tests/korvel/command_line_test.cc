@@ -266,6 +266,34 @@ TEST(ParseCommandLineTest, WarningsAsEachArgumentIsRead) {
   }
 }
 
+// Each option letter, with a value that it reads without ending the run,
+// reads the same in lower case as in upper case: the same message, warnings
+// and status.
+TEST(ParseCommandLineTest, EachLetterReadsTheSameInEitherCase) {
+  const std::pair<char, const char*> letters[] = {
+      {'A', "a"}, {'C', "2"},   {'D', "d"}, {'F', "2"}, {'I', "DKB"},
+      {'N', "A"}, {'O', "out"}, {'P', ""},  {'R', "@"}, {'S', "job"}};
+  for (const auto& [letter, value] : letters) {
+    SCOPED_TRACE(letter);
+    Outcome got[2];
+    std::string errors[2];
+    for (int lower = 0; lower < 2; ++lower) {
+      const char typed = static_cast<char>(lower ? letter - 'A' + 'a' : letter);
+      const std::vector<std::string> args = {std::string("/") + typed + value};
+      RunContext ctx;
+      std::ostringstream err;
+      got[lower] = capture(
+          [&](std::ostream& out) { parse_command_line(args, ctx, out, err); });
+      errors[lower] = err.str();
+    }
+    EXPECT_EQ(-1, got[0].status);
+    EXPECT_NE("", got[0].output);  // read, as its message says
+    EXPECT_EQ(got[0].status, got[1].status);
+    EXPECT_EQ(got[0].output, got[1].output);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(std::string::npos, errors[0].find("ignored"));
+  }
+}
 TEST(ParseCommandLineTest, NotesWhetherALongOptionWasRead) {
   const struct {
     std::vector<std::string> args;

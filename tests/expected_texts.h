@@ -76,6 +76,14 @@ inline std::string unknown_long_warning(const std::string& arg,
   return "korvel: warning: '" + arg + "' ignored: '--" + name +
          "' is no long option (see korvel --help)\n";
 }
+// For an argument that begins with "--" and names no long option, but
+// lies within two edits of `option`'s name.
+inline std::string near_long_warning(const std::string& arg,
+                                     const std::string& name,
+                                     const std::string& option) {
+  return "korvel: warning: '" + arg + "' ignored: '--" + name +
+         "' is no long option; did you mean '--" + option + "'?\n";
+}
 // For --help, -h, /? (`what` "help") and --version ("version").
 inline std::string only_alone_warning(const std::string& arg,
                                       const std::string& what) {

@@ -3,40 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "common/nearest_name.h"
 #include "korvel/status.h"
 
 namespace korvel {
-
-namespace {
-
-// The optimal-string-alignment distance of `a` and `b` (insertions,
-// deletions, changes, swaps of two neighbours, no substring edited twice),
-// or `limit` + 1 when it is larger than `limit`.
-std::size_t edit_distance(std::string_view a, std::string_view b,
-                          std::size_t limit) {
-  const std::size_t gap =
-      a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-  if (gap > limit) return limit + 1;
-  // Three rows of the table: i - 2, i - 1 and i.
-  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1),
-      row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + change});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        row[j] = std::min(row[j], before[j - 2] + 1);
-      }
-    }
-    before.swap(last);
-    last.swap(row);
-  }
-  return std::min(last[b.size()], limit + 1);
-}
-
-}  // namespace
 
 std::string RowLines::hint(long long stop_line, bool complete,
                            long long& hint_line) const {
@@ -123,21 +93,10 @@ std::string name_list(const std::vector<std::string_view>& names) {
 std::string_view nearest_header_name(
     std::string_view name, const std::vector<std::string_view>& unmatched,
     const std::vector<std::string_view>& matched) {
-  constexpr std::size_t most_edits = 2;
-  std::string_view nearest;
-  std::size_t nearest_distance = most_edits + 1;
-  for (const auto* names : {&unmatched, &matched}) {
-    for (std::string_view header : *names) {
-      if (header.empty() || nearest_distance == 0) continue;
-      const std::size_t distance =
-          edit_distance(name, header, nearest_distance - 1);
-      if (distance < nearest_distance) {
-        nearest = header;
-        nearest_distance = distance;
-      }
-    }
-  }
-  return nearest;
+  NearestName nearest(name, 2);
+  for (std::string_view header : unmatched) nearest.offer(header);
+  for (std::string_view header : matched) nearest.offer(header);
+  return nearest.nearest();
 }
 
 std::string referenced_here_text(std::string_view name,

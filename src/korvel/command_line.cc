@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/count.h"
+#include "common/nearest_name.h"
 #include "common/text.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
@@ -607,10 +608,17 @@ std::size_t read_long_option(const std::vector<std::string>& args,
       2, equals == std::string::npos ? std::string::npos : equals - 2);
   const Option* option = find_long_option(name);
   if (!option) {
-    err << format(
-        "korvel: warning: '%s' ignored: '--%.*s' is no long option (see "
-        "korvel --help)\n",
-        arg.c_str(), static_cast<int>(name.size()), name.data());
+    NearestName nearest(name, 2);
+    for (const Option& known : options) nearest.offer(known.name);
+    nearest.offer("help");
+    nearest.offer("version");
+    const std::string hint =
+        nearest.nearest().empty()
+            ? std::string(" (see korvel --help)")
+            : "; did you mean '--" + std::string(nearest.nearest()) + "'?";
+    err << format("korvel: warning: '%s' ignored: '--%.*s' is no long option",
+                  arg.c_str(), static_cast<int>(name.size()), name.data())
+        << hint << "\n";
     return i;
   }
   std::string typed = arg;

@@ -248,8 +248,7 @@ const DiagnosticCase kDiagnostics[] = {
      "\n1 variables still unread:\n\t height\nUnexpected end of file\n",
      "korvel: r.arr:1:11: end of file with 1 variable still unread: "
      "'height'\n"},
-    {"end inside a header whose names read every variable",
-     "height/radius/wid",
+    {"end inside a header whose names read every variable", "height/radius/wid",
      "\n0 variables still unread:\nUnexpected end of file\n",
      "korvel: r.arr:1:18: end of file inside a group's header\n"},
     {"blanks and line ends at the ends of header names",

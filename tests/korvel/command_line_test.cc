@@ -226,13 +226,18 @@ const WarningCase kWarnings[] = {
     {{"x"}, too_short_warning("x") + kNoCountWarning + kNoDataWarning},
     {{"", "/Dp", "/C3"}, too_short_warning("")},
     {{"--dat=bounce", "/X", "/Dp", "/C3"},
-     unknown_long_warning("--dat=bounce", "dat") +
+     near_long_warning("--dat=bounce", "dat", "data") +
          no_letter_warning("/X", 'X')},
+    {{"--comemnts=povray", "--manfest=m", "--frams=1", "--xyzzy", "/Dp", "/C3"},
+     near_long_warning("--comemnts=povray", "comemnts", "comments") +
+         near_long_warning("--manfest=m", "manfest", "manifest") +
+         near_long_warning("--frams=1", "frams", "frames") +
+         unknown_long_warning("--xyzzy", "xyzzy")},
     {{"--help", "-h", "/?", "--version", "--Help", "/Dp", "/C3"},
      only_alone_warning("--help", "help") + only_alone_warning("-h", "help") +
          only_alone_warning("/?", "help") +
          only_alone_warning("--version", "version") +
-         unknown_long_warning("--Help", "Help")},
+         near_long_warning("--Help", "Help", "help")},
     {{"-D", "bounce", "-A", "bounce", "-C", "24"},
      no_value_warning("-D", "-Dname") + word_warning("bounce", 'O', "unce") +
          no_value_warning("-A", "-Aname") +

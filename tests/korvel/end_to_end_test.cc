@@ -1640,7 +1640,7 @@ const DiagnosticCase kWarningCases[] = {
       kDefaultArray + kNoVariables,
       0,
       {}},
-     unknown_long_warning("--dat=bounce", "dat") + kNoCountWarning +
+     near_long_warning("--dat=bounce", "dat", "data") + kNoCountWarning +
          kNoDataWarning},
     {{"x alone", {"x"}, {}, kDefaultArray + kNoVariables, 0, {}},
      too_short_warning("x") + kNoCountWarning + kNoDataWarning},

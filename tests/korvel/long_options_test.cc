@@ -226,8 +226,9 @@ const FolderCase kOptionCases[] = {
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:1\n" +
          done(1),
      unknown_long_warning("--bogus", "bogus") +
-         unknown_long_warning("--Data=x", "Data") +
-         unknown_long_warning("--dat", "dat") + no_letter_warning("--", '-') +
+         near_long_warning("--Data=x", "Data", "data") +
+         near_long_warning("--dat", "dat", "data") +
+         no_letter_warning("--", '-') +
          "korvel: warning: '--count' ignored: it needs a value, as in "
          "--count=N|all\n",
      0,

@@ -559,7 +559,11 @@ void OptionReader::add_null(const GivenOption& given) {
 }
 
 void OptionReader::frames(const GivenOption& given) {
-  read_frames_option(given.value, ctx_.frames);
+  if (!given.value.empty() && given.value[0] == '@') {
+    read_frames_file(given.value.substr(1), ctx_.frames, err_);
+  } else {
+    read_frames_option(given.value, ctx_.frames);
+  }
   out_ << format("Frames:%s\n", given.value.c_str());
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <queue>
 #include <tuple>
 #include <utility>
 
+#include "common/input_file.h"
 #include "korvel/status.h"
 
 namespace korvel {
@@ -25,6 +28,28 @@ void read_frames_option(std::string_view list, FrameList& frames) {
   if (!items) end_bad_frames();
   frames.given = true;
   frames.items = std::move(*items);
+}
+
+void read_frames_file(const std::string& name, FrameList& frames,
+                      std::ostream& err) {
+  int error = 0;
+  const std::optional<InputFile> file = read_whole_file(name, &error);
+  if (!file) {
+    err << file_error_line(name, error);
+    end_bad_frames();
+  }
+  std::string list;
+  bool separator = false;
+  for (char c : file->bytes) {
+    if (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      separator = !list.empty();
+    } else {
+      if (separator) list += ',';
+      separator = false;
+      list += c;
+    }
+  }
+  read_frames_option(list, frames);
 }
 
 void check_frames(const FrameList& frames, std::int32_t scene_count) {

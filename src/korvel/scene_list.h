@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,14 @@ struct FrameList {
 // Reads LIST as read_frame_list does into `frames` and sets frames.given.
 // A list that cannot be read ends the run with status 1.
 void read_frames_option(std::string_view list, FrameList& frames);
+
+// Reads the list held by the file `name` into `frames` as
+// read_frames_option does, its items separated by commas, blanks or line
+// ends (any run of them one separator). A file that cannot be read ends the
+// run as a list that cannot be read does, after its file-error line on
+// `err`.
+void read_frames_file(const std::string& name, FrameList& frames,
+                      std::ostream& err);
 
 // Ends the run with status 1 when `frames` was given and a number of it
 // (other than a STEP) is below 1 or above scene_count.

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
+
+#include "test_util.h"
 
 namespace korvel {
 
@@ -87,6 +90,51 @@ TEST(SceneListTest, ManyOverlappingItemsMakeFewRuns) {
   EXPECT_EQ(2000001, scenes[1000000]);
   EXPECT_EQ(2000002, scenes[1000001]);
   EXPECT_EQ(3000000, scenes[1999999]);
+}
+
+// --frames=@FILE: the list in a file, its items separated by commas,
+// blanks or line ends; a file that cannot be read is told and ends the run
+// as a bad list does.
+TEST(SceneListTest, AListReadFromAFile) {
+  ScopedTempDir dir;
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::int64_t> scenes;  // empty: the run ends with status 1
+  };
+  const Case cases[] = {
+      {"one item a line", "2-3\n7\n9\n", {2, 3, 7, 9}},
+      {"commas, blanks and line ends mixed",
+       " 1 ,\r\n\t4-8:2,, 9",
+       {1, 4, 6, 8, 9}},
+      {"an empty file", "", {}},
+      {"a bad item", "1 x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("todo.txt", c.text);
+    FrameList frames;
+    std::ostringstream err;
+    const Outcome got = capture(
+        [&](std::ostream&) { read_frames_file("todo.txt", frames, err); });
+    EXPECT_EQ("", err.str());
+    if (c.scenes.empty()) {
+      EXPECT_EQ(1, got.status);
+      continue;
+    }
+    ASSERT_EQ(-1, got.status) << got.output;
+    EXPECT_EQ(c.scenes, listed(SceneList(frames, 9)));
+  }
+  FrameList frames;
+  std::ostringstream err;
+  const Outcome got = capture(
+      [&](std::ostream&) { read_frames_file("none.txt", frames, err); });
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ(
+      "Frames must be numbers from 1 to the number of scenes ! "
+      "Terminating...\n",
+      got.output);
+  EXPECT_EQ("korvel: none.txt: No such file or directory\n", err.str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // for a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The README's recipe, as it stands there.
+// The README's recipe, as it stands there, run with K=3.
 const std::string kRecipe =
-    "sbatch --wait --array=1-\"$(wc -l < render.new)\" render.sbatch "
-    "render.new";
+    "sbatch --wait --array=1-\"$(( (lines + K - 1) / K ))%16\" render.sbatch "
+    "render.new \"$K\"";
 
 class SlurmTest : public ::testing::Test {
  protected:
@@ -65,7 +66,7 @@ class SlurmTest : public ::testing::Test {
         return std::string(tool) + " is not installed (not on PATH)";
     }
     const std::string folder = dir_.path() + "/cluster";
-    if (cluster({"start", folder}, "start.log") != 0)
+    if (cluster({"start", folder, "MaxArraySize=11"}, "start.log") != 0)
       return read_file(dir_.path() + "/start.log");
     folder_ = folder;
     if (read_file(dir_.path() + "/start.log") !=
@@ -78,7 +79,10 @@ class SlurmTest : public ::testing::Test {
   std::string folder_;  // the cluster's, once it has started
 };
 
-TEST_F(SlurmTest, JobArrayRendersEveryFrameOfTheExample) {
+// Slurm refuses task ids from MaxArraySize (11 here) on; the example's 24
+// frames in chunks of 3, 8 tasks, render every frame exactly once, each
+// task's lines in order, counted by a wrapper around povray.
+TEST_F(SlurmTest, ChunkedJobArrayRendersEveryFrameOnce) {
   const std::string examples = KORVEL_SOURCE_DIR "/examples/";
   fs::create_directory("work");
   fs::current_path("work");
@@ -92,13 +96,33 @@ TEST_F(SlurmTest, JobArrayRendersEveryFrameOfTheExample) {
   ASSERT_NE(std::string::npos,
             read_file(KORVEL_SOURCE_DIR "/README.md").find("    " + kRecipe))
       << "the README's Slurm recipe is not the one this test runs";
+  fs::create_directory("../bin");
+  write_file("../bin/povray",
+             "#!/bin/sh\n"
+             "for a in \"$@\"; do case $a in +I*) echo \"${a#+I}\" >> "
+             "renders.txt;; esac; done\n"
+             "exec " +
+                 find_on_path("povray") + " \"$@\"\n");
+  fs::permissions("../bin/povray", fs::perms::owner_all);
+  std::vector<std::string> environment = env();
+  environment.push_back("PATH=" + dir_.path() + "/bin:" + std::getenv("PATH"));
+
+  EXPECT_NE(0, run({"timeout", "60", "sbatch", "--wait", "--array=1-24",
+                    "render.sbatch", "render.new"},
+                   "../refused.log", "/dev/null", environment))
+      << read_file("../refused.log");
+  EXPECT_FALSE(fs::exists("renders.txt"));
 
   // Bounded: a job that never ends is cancelled by TearDown.
+  environment.push_back("lines=24");
+  environment.push_back("K=3");
   const int status = run({"timeout", "300", "sh", "-c", kRecipe},
-                         "../sbatch.log", "/dev/null", env());
+                         "../sbatch.log", "/dev/null", environment);
   ASSERT_EQ(0, status) << read_file("../sbatch.log") << "slurmctld:\n"
                        << read_file(dir_.path() + "/cluster/slurmctld.log");
 
+  std::vector<std::string> renders;
+  std::string rendered;
   for (int frame = 1; frame <= 24; ++frame) {
     const std::string base =
         std::string(frame < 10 ? "bounce0" : "bounce") + std::to_string(frame);
@@ -110,8 +134,22 @@ TEST_F(SlurmTest, JobArrayRendersEveryFrameOfTheExample) {
     // POV-Ray's banner went to the frame's log, none to the task's.
     EXPECT_NE(std::string::npos,
               read_file(base + ".log").find("Persistence of Vision"));
-    EXPECT_EQ("", read_file("render-" + std::to_string(frame) + ".log"));
+    rendered += base + ".dat\n";
   }
+  for (int task = 1; task <= 8; ++task)
+    EXPECT_EQ("", read_file("render-" + std::to_string(task) + ".log"));
+  // Each frame once; the tasks run side by side, so sort the lines.
+  std::string lines = read_file("renders.txt");
+  std::vector<std::string> sorted;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at);
+    sorted.push_back(lines.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::string joined;
+  for (const std::string& line : sorted) joined += line;
+  EXPECT_EQ(rendered, joined);
 }
 
 }  // namespace

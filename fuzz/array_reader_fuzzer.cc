@@ -5,7 +5,11 @@
 // inside the input; both readings must agree, diagnostics and their lines
 // and columns included, texts byte for byte, and a reading that completes
 // must hold a value of every variable for every scene, a text only with
-// --text and each within the table's text bytes.
+// --text and each within the table's text bytes. A counting allocator
+// checks that each reading's peak memory keeps to the manual's bound for
+// the array file: 4 MB, the header of a group and the texts kept (each at
+// most the input's size, the texts twice over with 16 bytes each), and the
+// 1 MB of header names kept for the hints, beside the values.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +27,93 @@
 #include "korvel/variables.h"
 
 using namespace korvel;
+
+// The bytes that operator new holds now, and the most it held since
+// peak_bytes was last set.
+std::size_t live_bytes = 0;
+std::size_t peak_bytes = 0;
+
+void* counted_new(std::size_t size) {
+  // The size is kept ahead of the block, in 16 bytes to keep its alignment.
+  auto* block = static_cast<std::size_t*>(std::malloc(size + 16));
+  if (block == nullptr) throw std::bad_alloc();
+  *block = size;
+  live_bytes += size;
+  if (live_bytes > peak_bytes) peak_bytes = live_bytes;
+  return reinterpret_cast<char*>(block) + 16;
+}
+
+void counted_delete(void* p) noexcept {
+  if (p == nullptr) return;
+  auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - 16);
+  live_bytes -= *block;
+  std::free(block);
+}
+
+void* counted_new_nothrow(std::size_t size) noexcept {
+  try {
+    return counted_new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Blocks of a larger alignment keep their size in the alignment's bytes
+// ahead of them.
+void* counted_aligned_new(std::size_t size, std::align_val_t align) {
+  const auto a = static_cast<std::size_t>(align);
+  char* block =
+      static_cast<char*>(std::aligned_alloc(a, (size + 2 * a - 1) / a * a));
+  if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(block) = size;
+  live_bytes += size;
+  if (live_bytes > peak_bytes) peak_bytes = live_bytes;
+  return block + a;
+}
+
+void counted_aligned_delete(void* p, std::align_val_t align) noexcept {
+  if (p == nullptr) return;
+  char* block = static_cast<char*>(p) - static_cast<std::size_t>(align);
+  live_bytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+void* operator new(std::size_t size) { return counted_new(size); }
+void* operator new[](std::size_t size) { return counted_new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_new_nothrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_new_nothrow(size);
+}
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  counted_delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  counted_delete(p);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return counted_aligned_new(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return counted_aligned_new(size, align);
+}
+void operator delete(void* p, std::align_val_t align) noexcept {
+  counted_aligned_delete(p, align);
+}
+void operator delete[](void* p, std::align_val_t align) noexcept {
+  counted_aligned_delete(p, align);
+}
+void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+  counted_aligned_delete(p, align);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t align) noexcept {
+  counted_aligned_delete(p, align);
+}
 
 namespace {
 
@@ -34,17 +126,22 @@ struct Reading {
   ValueTable values;
 };
 
+// Reads with `read`, aborting when its peak memory beyond what was held
+// before passes `most` bytes.
 template <typename Read>
-Reading read_with(Read read) {
+Reading read_with(std::size_t most, Read read) {
   std::ostringstream out;
   std::ostringstream err;
   Reading reading{-1, "", "", {}};
+  const std::size_t before = live_bytes;
+  peak_bytes = live_bytes;
   try {
     reading.values = read(out, err);
   } catch (const RunEnd& end) {
     out << end.text;
     reading.status = static_cast<int>(end.status);
   }
+  if (peak_bytes - before > most) std::abort();
   reading.output = out.str();
   reading.error = err.str();
   return reading;
@@ -132,14 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   static std::string text;  // kept, so that its memory is reused
   text.assign(comment_start).append(tail);
 
-  const Reading from_text =
-      read_with([&](std::ostream& out, std::ostream& err) {
+  // The bound of the manual's formula for this input (its header and
+  // texts at most the input's size; their streams' copies besides).
+  const std::size_t most = (std::size_t{5} << 20) + buffer_size +
+                           20 * (size + 1) + 4 * 3 * 3 + 400 * 3;
+  const Reading from_text = read_with(
+      most + 2 * text.size(), [&](std::ostream& out, std::ostream& err) {
         return read_array_text(text, file_name, ctx.scene_count, variables, out,
                                err, ctx.texts);
       });
   RunFiles files;
   const Reading from_file =
-      read_with([&](std::ostream& out, std::ostream& err) {
+      read_with(most, [&](std::ostream& out, std::ostream& err) {
         return read_array_file(ctx, variables, out, err, files);
       });
   if (from_text.status != from_file.status ||

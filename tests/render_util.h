@@ -24,9 +24,6 @@ int run(const std::vector<std::string>& args, const std::string& log,
         const std::string& input = "/dev/null",
         const std::vector<std::string>& env = {});
 
-// The whole of file `name`, or "" when it cannot be read.
-std::string read_file(const std::string& name);
-
 // A free TCP port of 127.0.0.1 (free when this returns), or 0.
 int free_port();
 

@@ -27,12 +27,6 @@ namespace korvel {
 
 namespace {
 
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
-}
-
 TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
   ScopedTempDir dir;
   ASSERT_EQ(0, ::mkdir("real", 0755));

@@ -639,11 +639,8 @@ TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
   ASSERT_GT(process.pid(), 0);
   // Waits for the temporary file, then stops the run.
   bool seen = false;
-  for (int k = 0; k < 60000 && !seen; ++k) {
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      seen = seen || entry.path().filename().string().rfind(".korvel-", 0) == 0;
-    }
-    if (!seen) ::usleep(1000);
+  for (int k = 0; k < 60000 && !(seen = temporary_file_in(".")); ++k) {
+    ::usleep(1000);
   }
   ASSERT_TRUE(seen);
   ASSERT_EQ(0, ::kill(process.pid(), SIGTERM));

@@ -70,7 +70,7 @@ TEST(BadInputTest, BinaryGarbage) {
       {"garbage as the data file, one reference in it",
        args("2"),
        {{"d.dat", g + "#v#" + h}, {"d.arr", "v, 2\n1\n-2.5\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
        "",
        0,
        {{"ball1.dat", g + "1.000" + h}, {"ball2.dat", g + "-2.500" + h}}},
@@ -197,7 +197,7 @@ TEST(BadInputTest, LargeFilesAndNames) {
       {"a data file of 64 MB",
        args("2"),
        {{"d.dat", "<#v#>\n" + lines}, {"d.arr", "v, 2\n1 2\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
        "",
        0,
        {{"ball1.dat", "<1.000>\n" + lines},
@@ -206,7 +206,7 @@ TEST(BadInputTest, LargeFilesAndNames) {
        args("2"),
        {{"d.dat", "<#" + long_name + "#>"},
         {"d.arr", long_name.substr(0, 19) + ", 2\n1 2\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
        "",
        0,
        {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}}},
@@ -231,15 +231,14 @@ TEST(BadInputTest, LargeFilesAndNames) {
        {{"d.dat", "<#x#>"},
         {"d.arr",
          wide_header + "x, 2\n" + wide_rows[0] + "5\n" + wide_rows[1] + "6\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
        "",
        0,
        {{"ball1.dat", "<5.000>"}, {"ball2.dat", "<6.000>"}}},
       {"an old script of 10 MB",
        args("2", {"/Sjob"}),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}, {"job.bat", old_script}},
-       opening("2", "Script-name:job.bat\n") + scans_read(1, 1) +
-           "2 datafiles generated.\n"
+       opening("2", "Script-name:job.bat\n") + one_variable_run(2) +
            "ScriptGenerator invoked, cooking new script file...\n"
            "Creating new script job.new\n",
        "",
@@ -292,7 +291,7 @@ TEST(BadInputTest, HugeCounts) {
 
 TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
   const std::string fed = "<#v#>\n" + std::string(1 << 20, 'f');
-  const std::string scenes_run = scans_read(1, 1) + "2 datafiles generated.\n";
+  const std::string scenes_run = one_variable_run(2);
   const Files scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
   const Files inputs = {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}};
   const FolderCase cases[] = {

@@ -480,13 +480,6 @@ const Files kSize = {
     {"twelve.arr", "s, 12\n1 2 3 4 5 6 7 8 9 10 11 12\n"},
 };
 
-// An array file for the variable s of `scenes` scenes, scene n valued n.
-std::string counting_array(int scenes) {
-  std::string text = "s, " + std::to_string(scenes) + "\n";
-  for (int n = 1; n <= scenes; ++n) text += std::to_string(n) + "\n";
-  return text;
-}
-
 // The scene files of kSize named `names`, scene 1 first.
 Files size_scenes(std::initializer_list<const char*> names) {
   Files scenes;
@@ -496,12 +489,6 @@ Files size_scenes(std::initializer_list<const char*> names) {
                       "size " + std::to_string(++scene) + ".000\n"});
   }
   return scenes;
-}
-
-// The messages of a complete run on kSize, from the scans on.
-std::string size_run(int scenes_written) {
-  return scans(1, 1) + "\n" + std::to_string(scenes_written) +
-         " datafiles generated.\n";
 }
 
 // Runs that get as far as the scene files.
@@ -527,14 +514,14 @@ const FolderCase kSceneCases[] = {
      {"/Dp", "/Ap", "/C-2"},
      kSize,
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:-2\n" +
-         size_run(0),
+         one_variable_run(0),
      "",
      0,
      {}},
     {"no C option writes no scene file",
      {"/Dp", "/Ap"},
      kSize,
-     "Data-name:p.dat\nArrayfile:p.arr\n" + size_run(0),
+     "Data-name:p.dat\nArrayfile:p.arr\n" + one_variable_run(0),
      kNoCountWarning,
      0,
      {}},
@@ -543,7 +530,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:first.dat\nData-name:p.dat\nArrayfile:p.arr\n"
      "Number of scenes requested:2\n" +
-         size_run(2),
+         one_variable_run(2),
      "",
      0,
      size_scenes({"first1", "first2"})},
@@ -552,7 +539,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Output-name:out\nData-name:p.dat\nArrayfile:p.arr\n"
      "Number of scenes requested:2\n" +
-         size_run(2),
+         one_variable_run(2),
      "",
      0,
      size_scenes({"out1", "out2"})},
@@ -561,7 +548,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Output-name:one\nData-name:p.dat\nOutput-name:two\nArrayfile:p.arr\n"
      "Number of scenes requested:2\n" +
-         size_run(2),
+         one_variable_run(2),
      replaces_warning("/Otwo", "/Oone", 'O'),
      0,
      size_scenes({"two1", "two2"})},
@@ -569,7 +556,7 @@ const FolderCase kSceneCases[] = {
      {"/A", "/Dp", "/C2"},
      kSize + Files{{"array.arr", "s, 2\n5 6\n"}},
      "Data-name:p.dat\nNumber of scenes requested:2\n" + kDefaultArray +
-         scans(1, 1) + "\n2 datafiles generated.\n",
+         one_variable_run(2),
      no_value_warning("/A", "/Aname"),
      0,
      {{"p1.dat", "size 5.000\n"}, {"p2.dat", "size 6.000\n"}}},
@@ -578,7 +565,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
      "Output-name:ball\nadd_null = 2\n" +
-         size_run(10),
+         one_variable_run(10),
      "",
      0,
      size_scenes({"ball01", "ball02", "ball03", "ball04", "ball05", "ball06",
@@ -588,7 +575,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
      "add_null = 2\n" +
-         size_run(10),
+         one_variable_run(10),
      "",
      0,
      size_scenes(
@@ -598,7 +585,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
      "add_null = 2\n" +
-         size_run(12),
+         one_variable_run(12),
      "",
      0,
      size_scenes({"p01", "p02", "p03", "p04", "p05", "p06", "p07", "p08", "p09",
@@ -608,7 +595,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
      "Output-name:landscape\n" +
-         size_run(10),
+         one_variable_run(10),
      "",
      0,
      size_scenes({"landsca1", "landsca2", "landsca3", "landsca4", "landsca5",
@@ -618,7 +605,7 @@ const FolderCase kSceneCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
      "Output-name:\n" +
-         size_run(2),
+         one_variable_run(2),
      no_value_warning("/O", "/Oname"),
      0,
      size_scenes({"1", "2"})},
@@ -627,7 +614,7 @@ const FolderCase kSceneCases[] = {
      kSize + Files{{"out/", ""}},
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
      "Output-name:out/p\n" +
-         size_run(2),
+         one_variable_run(2),
      "",
      0,
      size_scenes({"out/p1", "out/p2"})},
@@ -635,7 +622,7 @@ const FolderCase kSceneCases[] = {
      {"/Dp", "/Ap", "/C2"},
      kSize + Files{{"p1.dat", "old scene one\n"}, {"p3.dat", "old three\n"}},
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
-         size_run(2),
+         one_variable_run(2),
      "",
      0,
      size_scenes({"p1", "p2"})},
@@ -646,7 +633,7 @@ const FolderCase kSceneCases[] = {
        "v, 13\n2.0005 1.2345 0.0625 -0.0625 -0.0004 -0 1000000\n"
        "2.5 0.1 -0.125 1e-50 -1e-50 3.4028234e38\n"}},
      "Data-name:v.dat\nArrayfile:v.arr\nNumber of scenes requested:13\n" +
-         scans(1, 1) + "\n13 datafiles generated.\n",
+         one_variable_run(13),
      "",
      0,
      {{"v1.dat", "2.000\n"},
@@ -677,7 +664,7 @@ const FolderCase kSceneCases[] = {
      {"/Dd", "/Ad", "/C1"},
      {{"d.dat", "{#v#}"}, {"d.arr", "v, 1\n4"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
-         scans(1, 1) + "\n1 datafiles generated.\n",
+         one_variable_run(1),
      "",
      0,
      {{"d1.dat", "{4.000}"}}},
@@ -687,7 +674,7 @@ const FolderCase kSceneCases[] = {
      {{"d.dat", "/* a */b #v# /x /*#*/"}, {"d.arr", "v, 1\n7"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
      "Using VORT comment marks...\n" +
-         scans(1, 1) + "\n1 datafiles generated.\n",
+         one_variable_run(1),
      "",
      0,
      {{"d1.dat", "/* a */b 7.000 /x /*#*/"}}},
@@ -695,7 +682,7 @@ const FolderCase kSceneCases[] = {
      {"/Dd", "/Ad", "/C1", "/I{}"},
      {{"d.dat", "{c}#v#{#}"}, {"d.arr", "v, 1\n5"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n" +
-         scans(1, 1) + "\n1 datafiles generated.\n",
+         one_variable_run(1),
      "",
      0,
      {{"d1.dat", "{c}5.000{#}"}}},
@@ -721,7 +708,7 @@ const FolderCase kSceneCases[] = {
      {{"d.dat", "{\xff #x# }a\0#v#\r\n\x1az"s}, {"d.arr", "v, 1\n1"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
      "Using DKB comment marks...\n" +
-         scans(1, 1) + "\n1 datafiles generated.\n",
+         one_variable_run(1),
      "",
      0,
      {{"d1.dat",
@@ -777,7 +764,7 @@ const FolderCase kSceneCases[] = {
     // file is read; what each finds is told as in turn.
     {"a scene file far on that would replace the data file: nothing written",
      {"/Dball1500", "/Acount", "/C2000", "/Oball"},
-     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array(2000)}},
+     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array("s", 2000)}},
      "Data-name:ball1500.dat\nArrayfile:count.arr\n"
      "Number of scenes requested:2000\nOutput-name:ball\n" +
          scans(1, 1) +
@@ -788,7 +775,7 @@ const FolderCase kSceneCases[] = {
      {}},
     {"that scene file with an array file too short: the array file told",
      {"/Dball1500", "/Acount", "/C2000", "/Oball"},
-     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array(1999)}},
+     {{"ball1500.dat", "#s#\n"}, {"count.arr", counting_array("s", 1999)}},
      "Data-name:ball1500.dat\nArrayfile:count.arr\n"
      "Number of scenes requested:2000\nOutput-name:ball\n" +
          scans(1, 1) +
@@ -824,7 +811,7 @@ const FolderCase kSceneCases[] = {
     // 110); one-digit scenes are seven characters long and collide with none.
     {"two scenes with one name, two and three digits",
      {"/Dp", "/Acount", "/C110", "/Oabcde1"},
-     kSize + Files{{"count.arr", counting_array(110)}},
+     kSize + Files{{"count.arr", counting_array("s", 110)}},
      "Data-name:p.dat\nArrayfile:count.arr\nNumber of scenes requested:110\n"
      "Output-name:abcde1\n" +
          scans(1, 1) +
@@ -897,7 +884,7 @@ TEST(EndToEndTest, SceneNumbersOfFiveDigits) {
               "Data-name:n.dat\nArrayfile:n.arr\n"
               "Number of scenes requested:12000\nOutput-name:ball\n"
               "add_null = 2\n" +
-                  scans(1, 1) + "\n12000 datafiles generated.\n",
+                  one_variable_run(12000),
               "",
               0,
               written},
@@ -909,17 +896,11 @@ TEST(EndToEndTest, SceneNumbersOfFiveDigits) {
 std::string script_run(const std::string& script_message) {
   return "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
          "Output-name:ball\n" +
-         script_message + size_run(3) +
+         script_message + one_variable_run(3) +
          "ScriptGenerator invoked, cooking new script file...\n";
 }
 
 const std::vector<std::string> kScriptArgs = {"/Dp", "/Ap", "/C3", "/Oball"};
-
-std::vector<std::string> operator+(std::vector<std::string> a,
-                                   const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const Files kBallScenes = size_scenes({"ball1", "ball2", "ball3"});
 const std::string kPrompt = "Give name for script, no extension:";
@@ -941,7 +922,7 @@ const FolderCase kScriptCases[] = {
      kSize + Files{{"job.bat", kRender}},
      "Data-name:p.dat\nArrayfile:ten.arr\nNumber of scenes requested:10\n"
      "Output-name:ball\nadd_null = 2\nScript-name:job.bat\n" +
-         size_run(10) +
+         one_variable_run(10) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script job.new\n",
      "",
@@ -1004,8 +985,9 @@ const FolderCase kScriptCases[] = {
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
      "Output-name:ball\nScript-name:job.bat\n"
      "No script-name, using STDIN...\n" +
-         size_run(3) + "ScriptGenerator invoked, cooking new script file...\n" +
-         kPrompt + kDefaultName + "Creating new script script.new\n",
+         one_variable_run(3) +
+         "ScriptGenerator invoked, cooking new script file...\n" + kPrompt +
+         kDefaultName + "Creating new script script.new\n",
      replaces_warning("/S", "/Sjob", 'S'), 0,
      kBallScenes + Files{{"em-args", "script.bat\n"},
                          {"em-stdin", ""},
@@ -1111,7 +1093,7 @@ const FolderCase kScriptCases[] = {
      kSize + Files{{"job.bat", "echo done\n"}},
      "Data-name:p.dat\nArrayfile:p.arr\nOutput-name:ball\n"
      "Script-name:job.bat\n" +
-         size_run(0) +
+         one_variable_run(0) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script job.new\n",
      kNoCountWarning,
@@ -1245,7 +1227,7 @@ const FolderCase kSyntaxOptionCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
      "Decimals:3\n" +
-         size_run(3),
+         one_variable_run(3),
      "",
      0,
      size_scenes({"p1", "p2", "p3"})},
@@ -1254,7 +1236,7 @@ const FolderCase kSyntaxOptionCases[] = {
      {{"d.dat", "{ #x# } // #v#"}, {"d.arr", "v, 1\n7"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:1\n"
      "Using POV-Ray comment rules...\nUsing DKB comment marks...\n" +
-         scans(1, 1) + "\n1 datafiles generated.\n",
+         one_variable_run(1),
      "",
      0,
      {{"d1.dat", "{ #x# } // 7.000"}}},
@@ -1265,8 +1247,7 @@ const FolderCase kSyntaxOptionCases[] = {
       {"job.bat", "povray +I#.dat @\n"}},
      "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
      "Replace-mark:@\nScript-name:job.bat\n" +
-         scans(1, 1) +
-         "\n2 datafiles generated.\n"
+         one_variable_run(2) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script job.new\n",
      "",
@@ -1772,7 +1753,7 @@ const FolderCase kWarningCases[] = {
     {"no C option",
      {"/Dp", "/Ap"},
      kSize,
-     "Data-name:p.dat\nArrayfile:p.arr\n" + size_run(0),
+     "Data-name:p.dat\nArrayfile:p.arr\n" + one_variable_run(0),
      kNoCountWarning,
      0,
      {}},
@@ -1780,7 +1761,7 @@ const FolderCase kWarningCases[] = {
      {"--help", "/Dp", "/Ap", "/C2"},
      kSize,
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
-         size_run(2),
+         one_variable_run(2),
      only_alone_warning("--help", "help"),
      0,
      size_scenes({"p1", "p2"})},
@@ -1789,7 +1770,7 @@ const FolderCase kWarningCases[] = {
      kSize,
      "Data-name:p.dat\nArrayfile:other.arr\nArrayfile:p.arr\n"
      "Number of scenes requested:2\nOutput-name:a\nOutput-name:b\n" +
-         size_run(2),
+         one_variable_run(2),
      replaces_warning("/Ap", "/Aother", 'A') +
          replaces_warning("/Ob", "/Oa", 'O'),
      0,

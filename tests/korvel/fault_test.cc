@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -120,12 +119,6 @@ bool exists(const std::string& path) {
 const int kScenes = 100;
 const std::string kBigFiller(2 << 20, 'x');
 
-std::string counting_array(int scenes) {
-  std::string array = "v, " + std::to_string(scenes) + "\n";
-  for (int n = 1; n <= scenes; ++n) array += std::to_string(n) + "\n";
-  return array;
-}
-
 // Expects every scene file of the long run in `folder` to be complete and
 // returns how many there are and how many temporary files are left.
 std::pair<int, int> count_scene_files(const std::string& folder) {
@@ -156,7 +149,7 @@ std::pair<int, int> count_scene_files(const std::string& folder) {
 TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
   const int scenes = kScenes;
   const std::string& filler = kBigFiller;
-  const std::string array = counting_array(scenes);
+  const std::string array = counting_array("v", scenes);
   for (int after : {1, 5, 20}) {
     SCOPED_TRACE("killed after scene " + std::to_string(after));
     ScopedTempDir dir;
@@ -182,15 +175,6 @@ TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
     EXPECT_LT(complete, scenes) << "the run ended before it was killed";
     EXPECT_EQ(0, temporary);
   }
-}
-
-bool temporary_file_in(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind(".korvel-", 0) == 0) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The messages of the long run up to its scene files, its data holding
@@ -251,7 +235,7 @@ void stop_while_written(const std::string& array, int references, int sig) {
 // file is then either as it was or complete. So too when the next scene is
 // being put together on a second thread (5000 references).
 TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
-  const std::string array = counting_array(kScenes);
+  const std::string array = counting_array("v", kScenes);
   for (int references : {1, 5000}) {
     for (int sig : kStopSignals) {
       SCOPED_TRACE(std::to_string(references) + " references, " +
@@ -284,7 +268,7 @@ TEST(FaultTest, NoSecondThreadToBeHadWritesTheSameFiles) {
       SCOPED_TRACE(limited ? "no thread" : "a thread");
       ScopedTempDir dir;
       write_file("d.dat", repeated("<#v#>", c.references));
-      write_file("d.arr", counting_array(c.scenes));
+      write_file("d.arr", counting_array("v", c.scenes));
       KorvelRun run;
       run.args = {"/Dd", "/Ad", "/C" + std::to_string(c.scenes), "/Oball"};
       if (limited) {

@@ -44,11 +44,6 @@ const std::string kRows =
     "3\tb3.dat\t2.000\t1.000\t0.001\n";
 
 const std::vector<std::string> kArgs = {"/Db", "/Ab", "/C3"};
-std::vector<std::string> operator+(std::vector<std::string> a,
-                                   const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // What a run of kArgs prints up to its scene files, with `more` (the
 // messages of the options after them) before the scans.

@@ -268,12 +268,6 @@ TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
   EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
 }
 
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
-}
-
 // A link made at scene 3's name after its file was opened, before it is
 // renamed into place, and the message that the check at writing gives.
 struct LateLinkCase {

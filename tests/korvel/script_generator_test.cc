@@ -181,10 +181,6 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   const std::string script = folder_contents(".")["old.new"];
   ASSERT_GT(script.size(), 3u << 20);
   ASSERT_EQ(0u, script.find("render f1.dat -"));
-  auto inode = [] {
-    struct stat st;
-    return ::stat("old.new", &st) == 0 ? st.st_ino : 0;
-  };
   struct Existing {
     const char* what;
     std::string text;
@@ -204,9 +200,9 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   for (const Existing& e : existing) {
     SCOPED_TRACE(e.what);
     write_file("old.new", e.text);
-    const auto before = inode();
+    const auto before = inode_of("old.new");
     EXPECT_EQ(-1, run().status);
-    EXPECT_EQ(e.kept, before == inode());
+    EXPECT_EQ(e.kept, before == inode_of("old.new"));
     EXPECT_TRUE(script == folder_contents(".")["old.new"]);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/command_line.h"
 #include "test_util.h"
 
 namespace korvel {
@@ -58,9 +59,7 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     RunContext ctx;
     ctx.script_name = "old";
     ctx.naming.output_name = "ball";
-    ctx.scene_count = c.scene_count;
-    ctx.naming.digit_width =
-        static_cast<int>(std::to_string(c.scene_count).size());
+    set_scene_count(ctx, c.scene_count);
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
     Outcome got = capture([&](std::ostream& out) {
@@ -83,7 +82,7 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
   ScopedTempDir dir;
   RunContext ctx;
   ctx.script_name = "old";
-  ctx.scene_count = 1;
+  set_scene_count(ctx, 1);
   StringByteReader in("");
   auto run = [&] {
     return capture([&](std::ostream& out) {
@@ -138,7 +137,7 @@ TEST(ScriptGeneratorTest, PromptReadsANameUpToALineEndOrANulByte) {
     ScopedTempDir dir;
     write_file(std::string(c.name) + ".bat", "#\n");
     RunContext ctx;
-    ctx.scene_count = 1;
+    set_scene_count(ctx, 1);
     ctx.naming.output_name = "b";
     StringByteReader in{std::string(c.typed)};
     Outcome got = capture([&](std::ostream& out) {
@@ -167,8 +166,7 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   RunContext ctx;
   ctx.script_name = "old";
   ctx.naming.output_name = "f";
-  ctx.scene_count = 30000;
-  ctx.naming.digit_width = 5;
+  set_scene_count(ctx, 30000);
   StringByteReader in("");
   auto run = [&] {
     return capture([&](std::ostream& out) {

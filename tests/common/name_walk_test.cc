@@ -1,3 +1,4 @@
+// name_walk: the file a name leads to, and the folder worked in.
 #include "common/name_walk.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// output_file: writing and replacing a file safely, or keeping it as it is.
 #include "common/output_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// command_line: each option's effect, message and warnings.
 #include "korvel/command_line.h"
 
 #include <gtest/gtest.h>

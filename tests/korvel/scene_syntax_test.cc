@@ -1,3 +1,4 @@
+// scene_syntax: comment rules and marks, and how the passes read the data.
 #include "korvel/scene_syntax.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// scene_writer: scene files put together, written and checked at writing.
 #include "korvel/scene_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// script_generator: the new script from the old one, and the prompt.
 #include "korvel/script_generator.h"
 
 #include <gtest/gtest.h>

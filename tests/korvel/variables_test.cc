@@ -1,3 +1,4 @@
+// variables: the scans of the data's references, and finding a variable.
 #include "korvel/variables.h"
 
 #include <gtest/gtest.h>

@@ -35,6 +35,15 @@ pid_t feed_fifo(const std::string& name, const std::string& contents) {
   ::_exit(0);
 }
 
+// Skips the test unless it runs as root and `user` may run `program` in
+// `folder`.
+void skip_unless_user_can_run(uid_t user, const std::string& folder,
+                              const std::string& program) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run as another user";
+  const std::string why = why_user_cannot_run(user, folder, program);
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
 }  // namespace
 
 Files operator+(Files a, const Files& b) {
@@ -73,6 +82,11 @@ KorvelResult run_in_folder(const Files& inputs, const KorvelRun& run,
     }
   }
   for (const File& file : written) expected[file.name] = file.contents;
+  if (run.user != 0) {
+    EXPECT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    skip_unless_user_can_run(run.user, dir.path(), run.program);
+    if (testing::Test::IsSkipped()) return {"", -1, ""};
+  }
   const KorvelResult got = run_korvel(dir.path(), run);
   for (pid_t writer : writers) {
     int status;
@@ -104,8 +118,10 @@ void check_case(const FolderCase& c, const Harness& harness) {
   run.address_limit = c.setup.address_limit;
 #endif
   run.stdout_to = c.setup.stdout_to;
+  run.user = c.setup.user;
   const KorvelResult got =
       run_in_folder(harness.inputs + c.inputs, run, c.written);
+  if (testing::Test::IsSkipped()) return;
   EXPECT_EQ(c.output, got.output);
   EXPECT_EQ(c.error, got.error);
   EXPECT_EQ(c.status, got.status);

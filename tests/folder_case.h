@@ -40,7 +40,10 @@ File fifo_file(const char* name, std::string contents);
 // Runs `run` in a fresh temporary folder holding `inputs` and expects the
 // folder afterwards to hold exactly them (a link as it was, never followed;
 // a FIFO as "(not a regular file)") with `written` over them, and each
-// FIFO's writer to have fed it whole. Returns what the run printed.
+// FIFO's writer to have fed it whole. Returns what the run printed. For a
+// run as another user (run.user) the folder is opened to it (mode 0755),
+// and the test is skipped unless it runs as root and that user may run the
+// program there.
 KorvelResult run_in_folder(const Files& inputs, const KorvelRun& run,
                            const Files& written);
 
@@ -66,6 +69,10 @@ struct RunSetup {
   // 0 for none, and none under AddressSanitizer, which reserves far more.
   long address_limit = 0;
   Stdout stdout_to = Stdout::captured;  // where standard output goes
+  // When not 0, the run drops to this uid (and gid) in a folder that it may
+  // enter but not write (mode 0755). Only root can run it so: the case is
+  // skipped otherwise, or when that user cannot run the program there.
+  uid_t user = 0;
 };
 
 // One case: standard output, standard error and the status are compared
@@ -81,7 +88,7 @@ struct FolderCase {
   RunSetup setup = {};
 };
 
-// Runs case `c` as `harness` says and checks it.
+// Runs case `c` as `harness` says and checks it, or skips it.
 void check_case(const FolderCase& c, const Harness& harness = {});
 
 }  // namespace korvel

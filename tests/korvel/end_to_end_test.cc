@@ -4,13 +4,10 @@
 // error, the exit status and every file of the folder afterwards are
 // compared byte for byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1791,26 +1788,15 @@ TEST(EndToEndTest, WarningsForArgumentsThatDoNothingOrLittle) {
 // The cause that the user meets most: a folder that the user may not write
 // to. Root may write anywhere, so the run drops to the user nobody.
 TEST(EndToEndTest, SceneFileInAFolderThatCannotBeWritten) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  ScopedTempDir dir;
-  for (const File& file : kSize)
-    write_file(dir.path() + "/" + file.name, file.contents);
-  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
-  const std::string why = why_user_cannot_run(65534, dir.path());
-  if (!why.empty()) GTEST_SKIP() << why;
-  KorvelRun run;
-  run.args = kSizeArgs;
-  run.user = 65534;
-  run.capture_error = true;
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(
-      kSizeStart + scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
-      got.output);
-  EXPECT_EQ(10, got.status);
-  EXPECT_EQ(file_error("p1.dat", EACCES), got.error);
-  Folder want;
-  for (const File& file : kSize) want[file.name] = file.contents;
-  expect_files(want, dir.path());
+  check_case(
+      {"the user nobody",
+       kSizeArgs,
+       kSize,
+       kSizeStart + scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+       file_error("p1.dat", EACCES),
+       10,
+       {},
+       {.user = 65534}});
 }
 
 // Help and version, as the one argument.

@@ -32,17 +32,32 @@ std::string em_first_path() {
 // Every case runs korvel with the stand-in `em` first on PATH.
 const Harness kHarness = {KORVEL_BINARY, em_first_path(), {}};
 
+// A run of kCommandLineCases and kWarningCases.
+const FolderCase kXAlone = {
+    "x alone",
+    {"x"},
+    {},
+    kDefaultArray + kNoVariables,
+    too_short_warning("x") + kNoCountWarning + kNoDataWarning,
+    0,
+    {}};
+
+// A run of kCommandLineCases and kFileErrors.
+const FolderCase kMissingDataFile = {
+    "missing data file",
+    {"/Dnone", "/C3"},
+    {},
+    "Data-name:none.dat\nNumber of scenes requested:3\n"
+    "Cannot open data-file (none.dat).\nTerminating...\n",
+    file_error("none.dat", ENOENT),
+    10,
+    {}};
+
 // Runs that end while the options are read, or right after them: no data
 // file was named or it cannot be loaded.
 const FolderCase kCommandLineCases[] = {
     {"no argument prints the usage text", {}, {}, kUsage, "", 10, {}},
-    {"x alone",
-     {"x"},
-     {},
-     kDefaultArray + kNoVariables,
-     too_short_warning("x") + kNoCountWarning + kNoDataWarning,
-     0,
-     {}},
+    kXAlone,
     {"an unknown option letter",
      {"/X"},
      {},
@@ -196,14 +211,7 @@ const FolderCase kCommandLineCases[] = {
      kNoCountWarning + file_error("1/C3.dat", ENOENT),
      10,
      {}},
-    {"missing data file",
-     {"/Dnone", "/C3"},
-     {},
-     "Data-name:none.dat\nNumber of scenes requested:3\n"
-     "Cannot open data-file (none.dat).\nTerminating...\n",
-     file_error("none.dat", ENOENT),
-     10,
-     {}},
+    kMissingDataFile,
     {"/D with an empty value",
      {"/D"},
      {},
@@ -487,6 +495,31 @@ Files size_scenes(std::initializer_list<const char*> names) {
   }
   return scenes;
 }
+
+// A run of kSceneCases and kFileErrors.
+const FolderCase kOutputInAMissingFolder = {
+    "output name in a missing folder",
+    {"/Dp", "/Ap", "/C2", "/Onone/p"},
+    kSize,
+    "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
+    "Output-name:none/p\n" +
+        scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
+    file_error("none/p1.dat", ENOENT),
+    10,
+    {}};
+
+// A run of kSceneCases and kFileErrors.
+const FolderCase kSceneFileTooLarge = {
+    "scene file too large to write: the existing one stays",
+    {"/Db", "/Ap", "/C2"},
+    kSize + Files{{"b.dat", std::string(100, 'x') + "#s#\n"},
+                  {"b1.dat", "old scene one\n"}},
+    "Data-name:b.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
+        scans(1, 1) + "\nCannot write scene-file.\nTerminating...\n",
+    file_error("b1.dat", EFBIG),
+    10,
+    {},
+    {.file_size_limit = 64}};
 
 // Runs that get as far as the scene files.
 const FolderCase kSceneCases[] = {
@@ -825,25 +858,8 @@ const FolderCase kSceneCases[] = {
      file_error("p2.dat", EISDIR),
      10,
      size_scenes({"p1"})},
-    {"output name in a missing folder",
-     {"/Dp", "/Ap", "/C2", "/Onone/p"},
-     kSize,
-     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
-     "Output-name:none/p\n" +
-         scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
-     file_error("none/p1.dat", ENOENT),
-     10,
-     {}},
-    {"scene file too large to write: the existing one stays",
-     {"/Db", "/Ap", "/C2"},
-     kSize + Files{{"b.dat", std::string(100, 'x') + "#s#\n"},
-                   {"b1.dat", "old scene one\n"}},
-     "Data-name:b.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
-         scans(1, 1) + "\nCannot write scene-file.\nTerminating...\n",
-     file_error("b1.dat", EFBIG),
-     10,
-     {},
-     {.file_size_limit = 64}},
+    kOutputInAMissingFolder,
+    kSceneFileTooLarge,
 };
 
 TEST(EndToEndTest, SceneFiles) {
@@ -906,6 +922,43 @@ const std::string kRender = "render #.dat\n";
 const std::string kRendered =
     "render ball1.dat\nrender ball2.dat\nrender ball3.dat\n";
 
+// A run of kScriptCases and kFileErrors.
+const FolderCase kOldScriptThatIsAFolder = {
+    "old script that is a folder",
+    kScriptArgs + std::vector<std::string>{"/Sjob"},
+    kSize + Files{{"job.bat/", ""}},
+    script_run("Script-name:job.bat\n") +
+        "Cannot open old script file.\nTerminating...\n",
+    old_script_warning("job.bat", EISDIR) + file_error("job.bat", EISDIR),
+    253,
+    kBallScenes};
+
+// A run of kScriptCases and kFileErrors.
+const FolderCase kNewScriptThatIsAFolder = {
+    "new script that is a folder",
+    kScriptArgs + std::vector<std::string>{"/Sjob"},
+    kSize + Files{{"job.bat", kRender}, {"job.new/", ""}},
+    script_run("Script-name:job.bat\n") +
+        "Creating new script job.new\n"
+        "Cannot open file for new script.\nTerminating...\n",
+    file_error("job.new", EISDIR),
+    253,
+    kBallScenes};
+
+// A run of kScriptCases and kFileErrors.
+const FolderCase kNewScriptTooLarge = {
+    "new script too large to write: the existing one stays",
+    kScriptArgs + std::vector<std::string>{"/Sjob"},
+    kSize + Files{{"job.bat", "render # with a long list of options\n"},
+                  {"job.new", "old\n"}},
+    script_run("Script-name:job.bat\n") +
+        "Creating new script job.new\n"
+        "Cannot write new script.\nTerminating...\n",
+    file_error("job.new", EFBIG),
+    253,
+    kBallScenes,
+    {.file_size_limit = 64}};
+
 // Runs with the S option. The stand-in `em` is first on PATH in every
 // case, so a run that starts it where it should not leaves em-args behind.
 const FolderCase kScriptCases[] = {
@@ -931,51 +984,6 @@ const FolderCase kScriptCases[] = {
                 "render ball04.dat\nrender ball05.dat\nrender ball06.dat\n"
                 "render ball07.dat\nrender ball08.dat\nrender ball09.dat\n"
                 "render ball10.dat\n"}}},
-    {"name typed at the prompt",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script job.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "job.bat\n"},
-                         {"em-stdin", ""},
-                         {"job.bat", kRender},
-                         {"job.new", kRendered}},
-     {.stdin_bytes = "job\n"}},
-    {"empty answer at the prompt",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
-         "Creating new script script.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "script.bat\n"},
-                         {"em-stdin", "more\n"},
-                         {"script.bat", kRender},
-                         {"script.new", kRendered}},
-     {.stdin_bytes = "\nmore\n"}},
-    {"end of input at the prompt", kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
-         "Creating new script script.new\n",
-     "", 0,
-     kBallScenes + Files{{"em-args", "script.bat\n"},
-                         {"em-stdin", ""},
-                         {"script.bat", kRender},
-                         {"script.new", kRendered}}},
-    {"standard input closed at the prompt",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt + kDefaultName +
-         "Creating new script script.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "script.bat\n"},
-                         {"em-stdin", ""},
-                         {"script.bat", kRender},
-                         {"script.new", kRendered}},
-     {.stdin_closed = true}},
     {"a later /S empties the script name",
      kScriptArgs + std::vector<std::string>{"/Sjob", "/S"},
      kSize + Files{{"job.bat", "job #\n"}, {"em-text", kRender}},
@@ -990,66 +998,6 @@ const FolderCase kScriptCases[] = {
                          {"em-stdin", ""},
                          {"script.bat", kRender},
                          {"script.new", kRendered}}},
-    {"typed name longer than eight characters: the rest stays for em",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script abcdefgh.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "abcdefgh.bat\n"},
-                         {"em-stdin", "ij\nmore\n"},
-                         {"abcdefgh.bat", kRender},
-                         {"abcdefgh.new", kRendered}},
-     {.stdin_bytes = "abcdefghij\nmore\n"}},
-    {"typed name ends at a NUL byte: the rest stays for em",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script p.dat.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "p.dat.bat\n"},
-                         {"em-stdin", "\nmore\n"},
-                         {"p.dat.bat", kRender},
-                         {"p.dat.new", kRendered}},
-     {.stdin_bytes = "p.dat\0\nmore\n"s}},
-    {"typed name that begins with '-' reaches em after ./",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script -h.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "./-h.bat\n"},
-                         {"em-stdin", ""},
-                         {"-h.bat", kRender},
-                         {"-h.new", kRendered}},
-     {.stdin_bytes = "-h\n"}},
-    {"typed name with a blank reaches em as one argument",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script my job.new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "my job.bat\n"},
-                         {"em-stdin", ""},
-                         {"my job.bat", kRender},
-                         {"my job.new", kRendered}},
-     {.stdin_bytes = "my job\n"}},
-    {"typed name with ';' runs nothing but em",
-     kScriptArgs + std::vector<std::string>{"/S"},
-     kSize + Files{{"em-text", kRender}},
-     script_run("No script-name, using STDIN...\n") + kPrompt +
-         "Creating new script x;touch .new\n",
-     "",
-     0,
-     kBallScenes + Files{{"em-args", "x;touch .bat\n"},
-                         {"em-stdin", "y\n"},
-                         {"x;touch .bat", kRender},
-                         {"x;touch .new", kRendered}},
-     {.stdin_bytes = "x;touch y\n"}},
     {"em that writes no old script",
      kScriptArgs + std::vector<std::string>{"/S"},
      kSize,
@@ -1078,13 +1026,7 @@ const FolderCase kScriptCases[] = {
          "Cannot open old script file.\nTerminating...\n",
      old_script_warning("job.bat", ENOENT) + file_error("job.bat", ENOENT), 253,
      kBallScenes},
-    {"old script that is a folder",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat/", ""}},
-     script_run("Script-name:job.bat\n") +
-         "Cannot open old script file.\nTerminating...\n",
-     old_script_warning("job.bat", EISDIR) + file_error("job.bat", EISDIR), 253,
-     kBallScenes},
+    kOldScriptThatIsAFolder,
     {"no scene: empty new script and no warning",
      {"/Dp", "/Ap", "/Oball", "/Sjob"},
      kSize + Files{{"job.bat", "echo done\n"}},
@@ -1125,28 +1067,98 @@ const FolderCase kScriptCases[] = {
          Files{{"a_long_script_name.new",
                 std::string(300, 'x') + "ball1\n" + std::string(300, 'x') +
                     "ball2\n" + std::string(300, 'x') + "ball3\n"}}},
-    {"new script that is a folder",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat", kRender}, {"job.new/", ""}},
-     script_run("Script-name:job.bat\n") +
-         "Creating new script job.new\n"
-         "Cannot open file for new script.\nTerminating...\n",
-     file_error("job.new", EISDIR), 253, kBallScenes},
-    {"new script too large to write: the existing one stays",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat", "render # with a long list of options\n"},
-                   {"job.new", "old\n"}},
-     script_run("Script-name:job.bat\n") +
-         "Creating new script job.new\n"
-         "Cannot write new script.\nTerminating...\n",
-     file_error("job.new", EFBIG),
-     253,
-     kBallScenes,
-     {.file_size_limit = 64}},
+    kNewScriptThatIsAFolder,
+    kNewScriptTooLarge,
 };
+
+// A name given at the prompt, then em, which writes kRender as the old
+// script.
+struct PromptCase {
+  const char* what;
+  std::string messages;  // between the prompt and "Creating new script"
+  std::string name;      // the old script's, without its .bat
+  std::string em_arg;    // the argument em gets
+  std::string em_stdin;  // what em reads: the rest of standard input
+  RunSetup setup;        // what is typed, or standard input closed
+};
+
+const PromptCase kPromptCases[] = {
+    {"name typed at the prompt",
+     "",
+     "job",
+     "job.bat",
+     "",
+     {.stdin_bytes = "job\n"}},
+    {"empty answer at the prompt",
+     kDefaultName,
+     "script",
+     "script.bat",
+     "more\n",
+     {.stdin_bytes = "\nmore\n"}},
+    {"end of input at the prompt",
+     kDefaultName,
+     "script",
+     "script.bat",
+     "",
+     {}},
+    {"standard input closed at the prompt",
+     kDefaultName,
+     "script",
+     "script.bat",
+     "",
+     {.stdin_closed = true}},
+    {"typed name longer than eight characters: the rest stays for em",
+     "",
+     "abcdefgh",
+     "abcdefgh.bat",
+     "ij\nmore\n",
+     {.stdin_bytes = "abcdefghij\nmore\n"}},
+    {"typed name ends at a NUL byte: the rest stays for em",
+     "",
+     "p.dat",
+     "p.dat.bat",
+     "\nmore\n",
+     {.stdin_bytes = "p.dat\0\nmore\n"s}},
+    {"typed name that begins with '-' reaches em after ./",
+     "",
+     "-h",
+     "./-h.bat",
+     "",
+     {.stdin_bytes = "-h\n"}},
+    {"typed name with a blank reaches em as one argument",
+     "",
+     "my job",
+     "my job.bat",
+     "",
+     {.stdin_bytes = "my job\n"}},
+    {"typed name with ';' runs nothing but em",
+     "",
+     "x;touch ",
+     "x;touch .bat",
+     "y\n",
+     {.stdin_bytes = "x;touch y\n"}},
+};
+
+// The run of prompt case `c`: the scene files, the old script that em
+// wrote, its new script, and what em was given.
+FolderCase prompt_run(const PromptCase& c) {
+  return {c.what,
+          kScriptArgs + std::vector<std::string>{"/S"},
+          kSize + Files{{"em-text", kRender}},
+          script_run("No script-name, using STDIN...\n") + kPrompt +
+              c.messages + "Creating new script " + c.name + ".new\n",
+          "",
+          0,
+          kBallScenes + Files{{"em-args", c.em_arg + "\n"},
+                              {"em-stdin", c.em_stdin},
+                              {c.name + ".bat", kRender},
+                              {c.name + ".new", kRendered}},
+          c.setup};
+}
 
 TEST(EndToEndTest, ScriptGenerator) {
   for (const FolderCase& c : kScriptCases) check_case(c, kHarness);
+  for (const PromptCase& c : kPromptCases) check_case(prompt_run(c), kHarness);
 }
 
 // A POV-Ray scene as its users write it: directives, both kinds of comment
@@ -1315,14 +1327,7 @@ const std::string kSizeStart =
 // Inputs that cannot be read and outputs that cannot be written, by causes
 // that root meets too: each names the file and the system's reason.
 const FolderCase kFileErrors[] = {
-    {"missing data file",
-     {"/Dnone", "/C3"},
-     {},
-     "Data-name:none.dat\nNumber of scenes requested:3\n"
-     "Cannot open data-file (none.dat).\nTerminating...\n",
-     file_error("none.dat", ENOENT),
-     10,
-     {}},
+    kMissingDataFile,
     {"data file that is a folder",
      {"/Ddir", "/C3"},
      {{"dir.dat/", ""}},
@@ -1383,15 +1388,7 @@ const FolderCase kFileErrors[] = {
      kSize + Files{{"p2.dat/", ""}},
      kSizeStart + scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
      file_error("p2.dat", EISDIR), 10, size_scenes({"p1"})},
-    {"output name in a missing folder",
-     {"/Dp", "/Ap", "/C2", "/Onone/p"},
-     kSize,
-     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n"
-     "Output-name:none/p\n" +
-         scans(1, 1) + "\nCannot open scene-file.\nTerminating...\n",
-     file_error("none/p1.dat", ENOENT),
-     10,
-     {}},
+    kOutputInAMissingFolder,
     {"output name below a plain file",
      {"/Dp", "/Ap", "/C2", "/Oplain/p"},
      kSize + Files{{"plain", "x"}},
@@ -1401,29 +1398,14 @@ const FolderCase kFileErrors[] = {
      file_error("plain/p1.dat", ENOTDIR),
      10,
      {}},
-    {"scene file too large to write: the existing one stays",
-     {"/Db", "/Ap", "/C2"},
-     kSize + Files{{"b.dat", std::string(100, 'x') + "#s#\n"},
-                   {"b1.dat", "old scene one\n"}},
-     "Data-name:b.dat\nArrayfile:p.arr\nNumber of scenes requested:2\n" +
-         scans(1, 1) + "\nCannot write scene-file.\nTerminating...\n",
-     file_error("b1.dat", EFBIG),
-     10,
-     {},
-     {.file_size_limit = 64}},
+    kSceneFileTooLarge,
     {"missing old script: a warning before the scene files",
      kScriptArgs + std::vector<std::string>{"/Sjob"}, kSize,
      script_run("Script-name:job.bat\n") +
          "Cannot open old script file.\nTerminating...\n",
      old_script_warning("job.bat", ENOENT) + file_error("job.bat", ENOENT), 253,
      kBallScenes},
-    {"old script that is a folder",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat/", ""}},
-     script_run("Script-name:job.bat\n") +
-         "Cannot open old script file.\nTerminating...\n",
-     old_script_warning("job.bat", EISDIR) + file_error("job.bat", EISDIR), 253,
-     kBallScenes},
+    kOldScriptThatIsAFolder,
     {"old script that is a loop of links",
      kScriptArgs + std::vector<std::string>{"/Sjob"},
      kSize + Files{link_file("job.bat", "job.bat")},
@@ -1441,24 +1423,8 @@ const FolderCase kFileErrors[] = {
      253,
      kBallScenes + Files{{"em-args", "job.bat\n"}, {"em-stdin", ""}},
      {.stdin_bytes = "job\n"}},
-    {"new script that is a folder",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat", kRender}, {"job.new/", ""}},
-     script_run("Script-name:job.bat\n") +
-         "Creating new script job.new\n"
-         "Cannot open file for new script.\nTerminating...\n",
-     file_error("job.new", EISDIR), 253, kBallScenes},
-    {"new script too large to write: the existing one stays",
-     kScriptArgs + std::vector<std::string>{"/Sjob"},
-     kSize + Files{{"job.bat", "render # with a long list of options\n"},
-                   {"job.new", "old\n"}},
-     script_run("Script-name:job.bat\n") +
-         "Creating new script job.new\n"
-         "Cannot write new script.\nTerminating...\n",
-     file_error("job.new", EFBIG),
-     253,
-     kBallScenes,
-     {.file_size_limit = 64}},
+    kNewScriptThatIsAFolder,
+    kNewScriptTooLarge,
 };
 
 TEST(EndToEndTest, FileErrorsNameTheFileAndTheReason) {
@@ -1740,13 +1706,7 @@ const FolderCase kWarningCases[] = {
          kNoDataWarning,
      0,
      {}},
-    {"x alone",
-     {"x"},
-     {},
-     kDefaultArray + kNoVariables,
-     too_short_warning("x") + kNoCountWarning + kNoDataWarning,
-     0,
-     {}},
+    kXAlone,
     {"no C option",
      {"/Dp", "/Ap"},
      kSize,

@@ -18,6 +18,16 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// Runs the ScriptGenerator on `ctx` with `in` as standard input: how it
+// ended and all it printed on standard output.
+Outcome generate(RunContext& ctx, ByteReader& in) {
+  return capture([&](std::ostream& out) {
+    std::ostringstream err;
+    Console console{out, err, in};
+    run_script_generator(ctx, console, RunFiles());
+  });
+}
+
 struct ScriptCase {
   const char* what;
   const char* old_script;
@@ -63,11 +73,7 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     set_scene_count(ctx, c.scene_count);
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
-    Outcome got = capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
+    Outcome got = generate(ctx, in);
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.output, got.output);
     std::string written = folder_contents(".")["old.new"];
@@ -85,21 +91,14 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
   ctx.script_name = "old";
   set_scene_count(ctx, 1);
   StringByteReader in("");
-  auto run = [&] {
-    return capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
-  };
-  Outcome got = run();
+  Outcome got = generate(ctx, in);
   EXPECT_EQ(-3, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
       "Cannot open old script file.\nTerminating...\n",
       got.output);
   write_file("old.bat", "");
-  got = run();
+  got = generate(ctx, in);
   EXPECT_EQ(1, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
@@ -107,7 +106,7 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
       got.output);
   write_file("old.bat", "#\n");
   ASSERT_EQ(0, ::mkdir("old.new", 0755));
-  got = run();
+  got = generate(ctx, in);
   EXPECT_EQ(-3, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
@@ -141,11 +140,7 @@ TEST(ScriptGeneratorTest, PromptReadsANameUpToALineEndOrANulByte) {
     set_scene_count(ctx, 1);
     ctx.naming.output_name = "b";
     StringByteReader in{std::string(c.typed)};
-    Outcome got = capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
+    Outcome got = generate(ctx, in);
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.name, ctx.script_name);
     EXPECT_EQ(c.next, in.get());
@@ -169,14 +164,7 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   ctx.naming.output_name = "f";
   set_scene_count(ctx, 30000);
   StringByteReader in("");
-  auto run = [&] {
-    return capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
-  };
-  ASSERT_EQ(-1, run().status);
+  ASSERT_EQ(-1, generate(ctx, in).status);
   const std::string script = folder_contents(".")["old.new"];
   ASSERT_GT(script.size(), 3u << 20);
   ASSERT_EQ(0u, script.find("render f1.dat -"));
@@ -200,7 +188,7 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
     SCOPED_TRACE(e.what);
     write_file("old.new", e.text);
     const auto before = inode_of("old.new");
-    EXPECT_EQ(-1, run().status);
+    EXPECT_EQ(-1, generate(ctx, in).status);
     EXPECT_EQ(e.kept, before == inode_of("old.new"));
     EXPECT_TRUE(script == folder_contents(".")["old.new"]);
   }

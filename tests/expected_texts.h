@@ -149,6 +149,13 @@ inline std::string scans(int found, int real) {
          " real variables found from data-file (duplicates not included)\n";
 }
 
+// What a complete run on one variable prints from the scans on, `written`
+// the scene files it writes.
+inline std::string one_variable_run(int written) {
+  return scans(1, 1) + "\n" + std::to_string(written) +
+         " datafiles generated.\n";
+}
+
 }  // namespace korvel
 
 #endif  // KORVEL_TESTS_EXPECTED_TEXTS_H_

@@ -1,10 +1,11 @@
-// For the tests of faults and bad input: runs of the real korvel binary (or
-// korvel-keys) as a child process in a given folder (arguments, standard
-// input as bytes or closed, standard output captured or failing, PATH, the
-// limits a run gets: file size, address space, and the user it runs as),
-// and a check of a folder's files that stays short when large files differ.
-// The child starts with every signal at its default and none blocked, as
-// from a shell.
+// Runs of the real korvel binary (or korvel-keys) as a child process in a
+// given folder (arguments, standard input as bytes or closed, standard
+// output captured or failing, PATH, the limits a run gets: file size,
+// address space, and the user it runs as), and a check of a folder's files
+// that stays short when large files differ. folder_case.h builds its whole
+// runs on these; a test that acts on a run while it goes, or runs several
+// in one folder, uses them itself. The child starts with every signal at
+// its default and none blocked, as from a shell.
 #ifndef KORVEL_TESTS_KORVEL_PROCESS_H_
 #define KORVEL_TESTS_KORVEL_PROCESS_H_
 

@@ -12,9 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string_view>
+
+#include "test_util.h"
 
 extern char** environ;
 
@@ -77,9 +78,21 @@ int run(const std::vector<std::string>& args, const std::string& log,
   return WEXITSTATUS(status);
 }
 
-std::string read_file(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+std::vector<std::string> drop_run(const std::string& script,
+                                  std::initializer_list<const char*> more) {
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  std::filesystem::copy_file(examples + "bounce.dat", "bounce.dat");
+  std::filesystem::copy_file(examples + script + ".bat", script + ".bat");
+  for (const char* name : more) {
+    std::filesystem::copy_file(examples + name, name);
+  }
+  write_file("drop.arr",
+             "height/squash/angle, 4\n"
+             "2.000  1.00  -30.0\n"
+             "1.500  1.05  -27.5\n"
+             "0.611  1.15  -23.4\n"
+             "0.000  0.80  -20.9\n");
+  return {KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/S" + script};
 }
 
 int cores() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,6 @@ int run(const std::vector<std::string>& args, const std::string& log,
         const std::string& input = "/dev/null",
         const std::vector<std::string>& env = {});
 
-// The whole of file `name`, or "" when it cannot be read.
-std::string read_file(const std::string& name);
-
 // A free TCP port of 127.0.0.1 (free when this returns), or 0.
 int free_port();
 
@@ -35,6 +33,13 @@ bool accepts_connections(int port);
 
 // The number of processors online: one rendering job per core.
 int cores();
+
+// Makes the inputs of four frames of examples/bounce.dat, from the start of
+// the drop, in the current folder: bounce.dat, drop.arr, the old script
+// examples/`script`.bat and the examples/ files of `more`. Returns the
+// korvel command line that writes their scene files and `script`.new.
+std::vector<std::string> drop_run(const std::string& script,
+                                  std::initializer_list<const char*> more = {});
 
 // What a PNG file holds, as far as the tests need it.
 struct Png {

@@ -57,6 +57,37 @@ std::vector<std::vector<float>> value_columns(const ValueTable& values) {
   return columns;
 }
 
+std::string counting_array(const std::string& name, int scenes) {
+  std::string text = name + ", " + std::to_string(scenes) + "\n";
+  for (int n = 1; n <= scenes; ++n) text += std::to_string(n) + "\n";
+  return text;
+}
+
+SceneSyntax plain_syntax(char mark) {
+  SceneSyntax syntax;
+  syntax.replace_mark = mark;
+  return syntax;
+}
+
+SceneSyntax povray_syntax(char mark) {
+  SceneSyntax syntax = plain_syntax(mark);
+  syntax.comment_rule = CommentRule::povray;
+  return syntax;
+}
+
+SceneSyntax with_marks(const char* start, const char* end, char mark) {
+  SceneSyntax syntax = plain_syntax(mark);
+  syntax.comment_rule = CommentRule::marks;
+  syntax.marks = {start, end};
+  return syntax;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 ScopedTempDir::ScopedTempDir() {
   std::string pattern = (fs::temp_directory_path() / "korvel-test-XXXXXX");
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -77,6 +108,32 @@ void write_file(const std::string& name, const std::string& contents) {
   if (!file) throw std::runtime_error("cannot write " + name);
 }
 
+std::string read_file(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+FileIdentity identity_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
+  return {st.st_dev, st.st_ino, {}};
+}
+
+ino_t inode_of(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(0, ::lstat(name.c_str(), &st)) << name;
+  return st.st_ino;
+}
+
+bool temporary_file_in(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(".korvel-", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::map<std::string, std::string> folder_contents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -88,8 +145,7 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
     } else if (entry.is_directory(ignored)) {
       contents[name + "/"] = "";
     } else if (entry.is_regular_file(ignored)) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      contents[name] = std::string(std::istreambuf_iterator<char>(file), {});
+      contents[name] = read_file(entry.path().string());
     } else {
       contents[name] = "(not a regular file)";
     }
@@ -114,9 +170,7 @@ std::string make_deep_folders(int folder, const std::string& part,
 }
 
 std::string example(const std::string& name) {
-  std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/examples/" + name,
-                     std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return read_file(std::string(KORVEL_SOURCE_DIR) + "/examples/" + name);
 }
 
 std::string ball_scene(const char* height, const char* radius) {

@@ -1,7 +1,10 @@
 // Helpers shared by the tests: running one phase and seeing how it ended,
-// building small tables, and a fresh temporary folder per test.
+// building small tables and syntaxes, a fresh temporary folder per test,
+// and reading what stands in it.
 #ifndef KORVEL_TEST_UTIL_H_
 #define KORVEL_TEST_UTIL_H_
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/name_walk.h"
 #include "korvel/array_reader.h"
+#include "korvel/scene_syntax.h"
 #include "korvel/status.h"
 #include "korvel/variables.h"
 
@@ -46,6 +51,23 @@ ValueTable value_table(const std::vector<std::vector<float>>& columns);
 // Each variable's kept values of `values`, scene by scene.
 std::vector<std::vector<float>> value_columns(const ValueTable& values);
 
+// The array file of the one variable `name` for `scenes` scenes, scene n
+// valued n, one value a line.
+std::string counting_array(const std::string& name, int scenes);
+
+// The syntax of a run with the REPLACE MARK `mark` and no comment rule.
+SceneSyntax plain_syntax(char mark = '#');
+
+// The same with POV-Ray's comments (the P option).
+SceneSyntax povray_syntax(char mark = '#');
+
+// The same with the comment marks `start` and `end` (the I option).
+SceneSyntax with_marks(const char* start, const char* end, char mark = '#');
+
+// The arguments of `a`, then those of `b`.
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b);
+
 // Makes a fresh temporary folder and makes it the current folder; on
 // destruction goes back and removes it with everything in it.
 class ScopedTempDir {
@@ -63,6 +85,20 @@ class ScopedTempDir {
 
 // Writes `contents` to `name` in the current folder.
 void write_file(const std::string& name, const std::string& contents);
+
+// The whole of file `name`, or "" when it cannot be read.
+std::string read_file(const std::string& name);
+
+// The device and inode of the file that `name` leads to (stat), with no
+// name; expects it to be there.
+FileIdentity identity_of(const std::string& name);
+
+// The inode of `name` itself, a link not followed (lstat); expects it to be
+// there.
+ino_t inode_of(const std::string& name);
+
+// Whether `folder` holds a temporary file of an output (".korvel-...").
+bool temporary_file_in(const std::string& folder);
 
 // Every regular file below `folder` (names relative to it) with its bytes;
 // folders are listed with a trailing '/' and no contents, a symbolic link

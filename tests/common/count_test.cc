@@ -1,3 +1,4 @@
+// decimal_count: digits read as a 32-bit count, leading zeros and all.
 #include "common/count.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// frame_list: --frames lists read into their scenes, and bad lists.
 #include "common/frame_list.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// input_file: inputs read whole, and the errno of those that cannot be.
 #include "common/input_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// name_walk: the file a name leads to, and the folder worked in.
 #include "common/name_walk.h"
 
 #include <fcntl.h>
@@ -26,12 +27,6 @@
 namespace korvel {
 
 namespace {
-
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
-}
 
 TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
   ScopedTempDir dir;

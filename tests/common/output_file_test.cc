@@ -1,3 +1,4 @@
+// output_file: writing and replacing a file safely, or keeping it as it is.
 #include "common/output_file.h"
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,11 +47,6 @@ bool holds_bytes(const std::string& name, std::uint64_t size,
                  const std::function<std::string_view()>& next_piece) {
   OutputFile file;
   return file.open(name, no_check) && file.holds(size, next_piece);
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(OutputFileTest, ReplacesOnlyOnCommit) {

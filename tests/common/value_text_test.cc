@@ -1,3 +1,4 @@
+// value_text: a value's exact decimal text with 0 to 9 decimals.
 #include "common/value_text.h"
 
 #include <gtest/gtest.h>

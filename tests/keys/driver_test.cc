@@ -4,7 +4,6 @@
 #include "keys/driver.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -20,12 +19,6 @@ namespace korvel {
 namespace {
 
 const char kText[] = "x, 1\n1\n";
-
-std::uint64_t inode_of(const char* name) {
-  struct stat st;
-  EXPECT_EQ(0, ::lstat(name, &st)) << name;
-  return st.st_ino;
-}
 
 TEST(WriteArrayOutputTest, TheTextIsMadeOnce) {
   struct OutputCase {

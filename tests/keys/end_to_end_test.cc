@@ -369,10 +369,7 @@ const FolderCase kRuns[] = {
 };
 
 TEST(KeysEndToEndTest, Runs) {
-  for (const FolderCase& c : kRuns) {
-    SCOPED_TRACE(c.what);
-    check_case(c, kHarness);
-  }
+  for (const FolderCase& c : kRuns) check_case(c, kHarness);
 }
 
 TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
@@ -404,16 +401,17 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
 
 // The examples' array files are the ones their key files make.
 TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
-  for (const std::string name : {"bounce", "orbit"}) {
-    SCOPED_TRACE(name);
-    ScopedTempDir dir;
-    write_file(name + ".key", example(name + ".key"));
-    const KorvelResult got = run_keys(dir.path(), {name + ".key"});
-    EXPECT_EQ("", got.error);
-    EXPECT_EQ(0, got.status);
-    expect_files({{name + ".key", example(name + ".key")},
-                  {name + ".arr", example(name + ".arr")}},
-                 dir.path());
+  for (const char* name : {"bounce", "orbit"}) {
+    const std::string key = std::string(name) + ".key";
+    check_case(
+        {name,
+         {key},
+         {{key, example(key)}},
+         "",
+         "",
+         0,
+         {{std::string(name) + ".arr", example(std::string(name) + ".arr")}}},
+        kHarness);
   }
 }
 
@@ -501,14 +499,14 @@ TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
        "3\n 0.17777778  1.5\n-1           0\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    ScopedTempDir dir;
-    write_file("old.key", c.key);
-    const KorvelResult got = run_keys(dir.path(), {"-o", "-", "old.key"});
-    EXPECT_EQ("", got.error);
-    EXPECT_EQ(0, got.status);
-    EXPECT_EQ(std::string("# made by korvel-keys from old.key #\n") + c.array,
-              got.output);
+    check_case({c.key,
+                {"-o", "-", "old.key"},
+                {{"old.key", c.key}},
+                std::string("# made by korvel-keys from old.key #\n") + c.array,
+                "",
+                0,
+                {}},
+               kHarness);
   }
 }
 
@@ -609,55 +607,55 @@ TEST(KeysEndToEndTest, AKeyFileNamedByAnyLongNameIsNotReplaced) {
 // A failure to write standard output, help and version included, is told
 // on standard error and gives status 1, the manifest not written.
 TEST(KeysEndToEndTest, AFailureOfStandardOutputGivesStatus1) {
-  struct OutputCase {
-    std::vector<std::string> args;
-    Stdout to;
-    const char* error;
-  };
-  const OutputCase cases[] = {
-      {{"--help"},
-       Stdout::full_device,
-       "korvel-keys: standard output: No space left on device\n"},
-      {{"--version"},
-       Stdout::closed,
-       "korvel-keys: standard output: Bad file descriptor\n"},
-      {{"-o", "-", "k.key"},
-       Stdout::full_device,
-       "korvel-keys: standard output: No space left on device\n"},
+  const Files key = {{"k.key", kKeys}};
+  const FolderCase cases[] = {
+      {"--help to a full device",
+       {"--help"},
+       key,
+       "",
+       "korvel-keys: standard output: No space left on device\n",
+       1,
+       {},
+       {.stdout_to = Stdout::full_device}},
+      {"--version with standard output closed",
+       {"--version"},
+       key,
+       "",
+       "korvel-keys: standard output: Bad file descriptor\n",
+       1,
+       {},
+       {.stdout_to = Stdout::closed}},
+      {"the array file to a full device",
+       {"-o", "-", "k.key"},
+       key,
+       "",
+       "korvel-keys: standard output: No space left on device\n",
+       1,
+       {},
+       {.stdout_to = Stdout::full_device}},
       // No SIGPIPE: the run fails, and writes no manifest.
-      {{"-o", "-", "--manifest=m.tsv", "k.key"},
-       Stdout::broken_pipe,
-       "korvel-keys: standard output: Broken pipe\n"},
+      {"the array file to a pipe whose reader is gone",
+       {"-o", "-", "--manifest=m.tsv", "k.key"},
+       key,
+       "",
+       "korvel-keys: standard output: Broken pipe\n",
+       1,
+       {},
+       {.stdout_to = Stdout::broken_pipe}},
   };
-  for (const OutputCase& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    ScopedTempDir dir;
-    write_file("k.key", kKeys);
-    KorvelRun run;
-    run.program = KORVEL_KEYS_BINARY;
-    run.args = c.args;
-    run.capture_error = true;
-    run.stdout_to = c.to;
-    const KorvelResult got = run_korvel(dir.path(), run);
-    EXPECT_EQ(1, got.status);
-    EXPECT_EQ(c.error, got.error);
-    expect_files({{"k.key", kKeys}}, dir.path());
-  }
+  for (const FolderCase& c : cases) check_case(c, kHarness);
 }
 
 TEST(KeysEndToEndTest, AFileSizeLimitIsAWriteError) {
-  ScopedTempDir dir;
-  write_file("k.key", kKeys);
-  write_file("k.arr", "old");
-  KorvelRun run;
-  run.program = KORVEL_KEYS_BINARY;
-  run.args = {"k.key"};
-  run.capture_error = true;
-  run.file_size_limit = 50;  // the message fits, the array file not
-  const KorvelResult got = run_korvel(dir.path(), run);
-  EXPECT_EQ(1, got.status);
-  EXPECT_EQ("korvel-keys: k.arr: File too large\n", got.error);
-  expect_files({{"k.key", kKeys}, {"k.arr", "old"}}, dir.path());
+  check_case({"the message fits the limit, the array file not",
+              {"k.key"},
+              {{"k.key", kKeys}, {"k.arr", "old"}},
+              "",
+              "korvel-keys: k.arr: File too large\n",
+              1,
+              {},
+              {.file_size_limit = 50}},
+             kHarness);
 }
 
 TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
@@ -665,18 +663,12 @@ TEST(KeysEndToEndTest, AStoppedRunLeavesNoTemporaryFile) {
   // Nine million rows: long enough to be stopped while it writes.
   write_file("k.key", "sweep\na 1 to 3000 step 1\nb 1 to 3000 step 1\n");
   write_file("k.arr", "old");  // replaced through a temporary file
-  KorvelRun run;
-  run.program = KORVEL_KEYS_BINARY;
-  run.args = {"k.key"};
-  KorvelProcess process(dir.path(), run);
+  KorvelProcess process(dir.path(), harness_run(kHarness, {"k.key"}));
   ASSERT_GT(process.pid(), 0);
   // Waits for the temporary file, then stops the run.
   bool seen = false;
-  for (int k = 0; k < 60000 && !seen; ++k) {
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      seen = seen || entry.path().filename().string().rfind(".korvel-", 0) == 0;
-    }
-    if (!seen) ::usleep(1000);
+  for (int k = 0; k < 60000 && !(seen = temporary_file_in(".")); ++k) {
+    ::usleep(1000);
   }
   ASSERT_TRUE(seen);
   ASSERT_EQ(0, ::kill(process.pid(), SIGTERM));
@@ -699,10 +691,7 @@ TEST(KeysEndToEndTest, AnUnchangedArrayFileNeedsNoWritableFolder) {
   ASSERT_EQ(0, ::chmod("a.key", 0644));
   struct stat first;
   ASSERT_EQ(0, ::stat("a.arr", &first));
-  KorvelRun run;
-  run.program = KORVEL_KEYS_BINARY;
-  run.args = {"a.key"};
-  run.capture_error = true;
+  KorvelRun run = harness_run(kHarness, {"a.key"});
   run.user = 65534;
   KorvelResult got = run_korvel(dir.path(), run);
   EXPECT_EQ(0, got.status);

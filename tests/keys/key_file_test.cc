@@ -242,6 +242,28 @@ TEST(KeyFileTest, GoodFilesGiveTheirRecords) {
   }
 }
 
+// The messages for `word` where a name, a key, a value and a template
+// should stand.
+std::string word_not_a_name(const std::string& word) {
+  return "'" + word +
+         "' is a word of key files, not a name (frames, sweep, then, hold, "
+         "repeat, pingpong, offset and the curve words linear, step, "
+         "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)";
+}
+std::string not_a_key(const std::string& word) {
+  return "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
+         "ease-out, ease, spline, smooth, natural, bounce, back), not '" +
+         word + "'";
+}
+std::string not_a_value(const std::string& word) {
+  return "a value is a number such as 2, -0.5 or 1e-3, not '" + word + "'";
+}
+std::string not_a_template(const std::string& word) {
+  return "a template holds one %d or %0Nd (N from 1 to 9), and %% for a "
+         "'%', not '" +
+         word + "'";
+}
+
 struct BadCase {
   const char* what;
   std::string text;
@@ -286,13 +308,9 @@ const BadCase kBadFiles[] = {
     {"a sweep, then frames", "sweep\nframes 2", 2, 1,
      "a key file holds tracks or a sweep, not both"},
     {"a curve word as a name", "frames 2\nease-in 1:0", 2, 1,
-     "'ease-in' is a word of key files, not a name (frames, sweep, then, "
-     "hold, repeat, pingpong, offset and the curve words linear, step, "
-     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+     word_not_a_name("ease-in")},
     {"frames with A-Z folded as a name", "frames 2\nFrames 1:0", 2, 1,
-     "'Frames' is a word of key files, not a name (frames, sweep, then, "
-     "hold, repeat, pingpong, offset and the curve words linear, step, "
-     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+     word_not_a_name("Frames")},
     {"a name with a '-'", "frames 2\nx-y 1:0", 2, 1,
      "a name is 1 to 19 letters, digits and '_', not 'x-y'"},
     {"a name of 20 bytes", "frames 2\nabcdefghijklmnopqrst 1:0", 2, 1,
@@ -318,11 +336,9 @@ const BadCase kBadFiles[] = {
     {"a curve word after the last key", "frames 2\nx 1:0 2:1 ease", 2, 11,
      "curve word 'ease' without a key after it"},
     {"a misspelt curve word", "frames 2\nx 1:0 ease_in 2:1", 2, 7,
-     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline, smooth, natural, bounce, back), not 'ease_in'"},
+     not_a_key("ease_in")},
     {"a curve word in capitals", "frames 2\nx 1:0 Linear 2:1", 2, 7,
-     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline, smooth, natural, bounce, back), not 'Linear'"},
+     not_a_key("Linear")},
     {"frame 0", "frames 2\nx 0:1", 2, 3,
      "the frame of a key is a whole number from 1 to 2, not '0'"},
     {"a frame after the last", "frames 2\nx 1:0 3:1", 2, 7,
@@ -335,20 +351,16 @@ const BadCase kBadFiles[] = {
      "frame 2 after frame 3: the frames of a track increase from key to key"},
     {"a frame twice", "frames 5\nx 3:0 3:1", 2, 7,
      "frame 3 after frame 3: the frames of a track increase from key to key"},
-    {"no value", "frames 2\nx 1:", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not ''"},
+    {"no value", "frames 2\nx 1:", 2, 5, not_a_value("")},
     {"a comment inside a key cuts it", "frames 2\nx 1:#c#2", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not ''"},
+     not_a_value("")},
     {"a value that is no number", "frames 2\nx 1:abc", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not 'abc'"},
+     not_a_value("abc")},
     {"an exponent without digits", "frames 2\nx 1:0 2:1e", 2, 9,
-     "a value is a number such as 2, -0.5 or 1e-3, not '1e'"},
-    {"two signs", "frames 2\nx 1:--1", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not '--1'"},
-    {"a point alone", "frames 2\nx 1:.", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not '.'"},
-    {"text after the number", "frames 2\nx 1:2x", 2, 5,
-     "a value is a number such as 2, -0.5 or 1e-3, not '2x'"},
+     not_a_value("1e")},
+    {"two signs", "frames 2\nx 1:--1", 2, 5, not_a_value("--1")},
+    {"a point alone", "frames 2\nx 1:.", 2, 5, not_a_value(".")},
+    {"text after the number", "frames 2\nx 1:2x", 2, 5, not_a_value("2x")},
     {"a value beyond the float range", "frames 2\nx 1:-3.5e38", 2, 5,
      "'-3.5e38' is beyond the float range"},
     {"a value beyond the double range", "frames 2\nx 1:1e400", 2, 5,
@@ -356,7 +368,7 @@ const BadCase kBadFiles[] = {
     {"a sweep variable without values", "sweep\nr\nh 1", 2, 1,
      "the sweep variable 'r' has no values"},
     {"a list with a word that is no number", "sweep\nr 1 2 to 5 step 1", 2, 7,
-     "a value is a number such as 2, -0.5 or 1e-3, not 'to'"},
+     not_a_value("to")},
     {"a sweep value beyond the float range", "sweep\nr 1 4e38", 2, 5,
      "'4e38' is beyond the float range"},
     {"a range without LAST", "sweep\nr 1 to", 2, 7, "expected LAST after 'to'"},
@@ -369,7 +381,7 @@ const BadCase kBadFiles[] = {
     {"a word after STEP", "sweep\nr 1 to 5 step 1 2", 2, 17,
      "expected the end of the line after STEP, not '2'"},
     {"a FIRST that is no number", "sweep\nr a to 5 step 1", 2, 3,
-     "a value is a number such as 2, -0.5 or 1e-3, not 'a'"},
+     not_a_value("a")},
     {"a STEP beyond the float range", "sweep\nr 1 to 5 step 1e39", 2, 15,
      "'1e39' is beyond the float range"},
     {"a step of 0", "sweep\nr 1 to 5 step 0", 2, 15, "a step of 0 never ends"},
@@ -377,10 +389,9 @@ const BadCase kBadFiles[] = {
     {"a bad frame count before a comment", "frames 0\n# open", 1, 8,
      "the frame count is a whole number from 1 to 2147483647, not '0'"},
     {"a bad key before a comment", "frames 2\nx 1:0 abc # open\n", 2, 7,
-     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline, smooth, natural, bounce, back), not 'abc'"},
+     not_a_key("abc")},
     {"a bad first value before a comment", "sweep\nr a # to", 2, 3,
-     "a value is a number such as 2, -0.5 or 1e-3, not 'a'"},
+     not_a_value("a")},
     // Words are quoted with their control bytes written out.
     {"control bytes in a word", "frames\x01\x7f 2", 1, 1,
      "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'"},
@@ -413,18 +424,11 @@ const BadCase kBadFiles[] = {
      "1",
      4, 1, "the sweep makes more than 2147483647 rows"},
     // The new words are no names, in any case.
-    {"then as a name", "frames 2\nthen 1:0", 2, 1,
-     "'then' is a word of key files, not a name (frames, sweep, then, "
-     "hold, repeat, pingpong, offset and the curve words linear, step, "
-     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+    {"then as a name", "frames 2\nthen 1:0", 2, 1, word_not_a_name("then")},
     {"a loop word as a sweep's name", "sweep\nPingPong 1 2", 2, 1,
-     "'PingPong' is a word of key files, not a name (frames, sweep, then, "
-     "hold, repeat, pingpong, offset and the curve words linear, step, "
-     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+     word_not_a_name("PingPong")},
     {"a new curve word as a name", "frames 2\nx 1:0\nbounce 1:0", 3, 1,
-     "'bounce' is a word of key files, not a name (frames, sweep, then, "
-     "hold, repeat, pingpong, offset and the curve words linear, step, "
-     "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)"},
+     word_not_a_name("bounce")},
     // Loops.
     {"then before any key", "frames 2\nx then repeat", 2, 3,
      "'then' without a key before it"},
@@ -441,8 +445,7 @@ const BadCase kBadFiles[] = {
     {"a key after the loop", "frames 3\nx 1:0 2:1 then repeat 3:0", 2, 23,
      "expected the end of the line after 'then repeat', not '3:0'"},
     {"a loop word without then", "frames 3\nx 1:0 2:1 repeat", 2, 11,
-     "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
-     "ease-out, ease, spline, smooth, natural, bounce, back), not 'repeat'"},
+     not_a_key("repeat")},
     // Vectors.
     {"a vector not closed on its line", "frames 2\nx 1:<0, 1\n2:<1, 1>", 2, 5,
      "a vector <x, y> or <x, y, z> ends with '>' on its line: '<0, 1'"},
@@ -455,9 +458,8 @@ const BadCase kBadFiles[] = {
     {"a vector of four", "frames 2\nx 1:<1, 2, 3, 4>", 2, 5,
      "a vector has 2 or 3 components, not more: '<1, 2, 3, 4>'"},
     {"a component that is no number", "frames 2\nx 1:<0,  ab >", 2, 10,
-     "a value is a number such as 2, -0.5 or 1e-3, not 'ab'"},
-    {"an empty component", "frames 2\nx 1:<0,,1>", 2, 8,
-     "a value is a number such as 2, -0.5 or 1e-3, not ''"},
+     not_a_value("ab")},
+    {"an empty component", "frames 2\nx 1:<0,,1>", 2, 8, not_a_value("")},
     {"a component beyond the float range", "frames 2\nx 1:<0, 1, 4e38>", 2, 12,
      "'4e38' is beyond the float range"},
     {"a key of another size than the first",
@@ -487,7 +489,7 @@ const BadCase kBadFiles[] = {
     {"a range from a vector", "sweep\nv <1,2> to 3 step 1", 2, 3,
      "a range runs from number to number, not from '<1,2>'"},
     {"a range to a vector", "sweep\nv 1 to <3,3> step 1", 2, 8,
-     "a value is a number such as 2, -0.5 or 1e-3, not '<3,3>'"},
+     not_a_value("<3,3>")},
     // Zipped lines.
     {"+ on the first line", "sweep\n+ a 1 2", 2, 1,
      "'+' zips a line with the one before it, and the first line has none"},
@@ -502,7 +504,7 @@ const BadCase kBadFiles[] = {
      "sweep\na 1 2\n+ b 1 2\n  + c 0 to 1 step 0.25", 4, 3,
      "5 values zipped with the 2 of 'b': zipped lines have as many values"},
     {"a fault in a zipped line before its length", "sweep\na 1 2 3\n+ b 1 x", 3,
-     7, "a value is a number such as 2, -0.5 or 1e-3, not 'x'"},
+     7, not_a_value("x")},
     {"+ in a track file", "frames 2\nx 1:0\n+ y 1:0", 3, 1,
      "'+' zips a line of a sweep with the one before it; tracks stand "
      "alone"},
@@ -544,17 +546,13 @@ const BadCase kBadFiles[] = {
     {"number without its template", "frames 3\nimg number # none", 2, 12,
      "expected a template such as %04d after 'number'"},
     {"a template without a number field", "frames 3\nimg number img.png", 2, 12,
-     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
-     "'img.png'"},
+     not_a_template("img.png")},
     {"a template of two fields", "frames 3\nimg number %d-%d", 2, 12,
-     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
-     "'%d-%d'"},
+     not_a_template("%d-%d")},
     {"a template of another width", "frames 3\nimg number %010d", 2, 12,
-     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
-     "'%010d'"},
+     not_a_template("%010d")},
     {"a template with another field", "frames 3\nimg number %5d", 2, 12,
-     "a template holds one %d or %0Nd (N from 1 to 9), and %% for a '%', not "
-     "'%5d'"},
+     not_a_template("%5d")},
     {"a word after the template", "frames 3\nimg number %d 1:0", 2, 15,
      "expected the end of the line after the template, not '1:0'"},
 };

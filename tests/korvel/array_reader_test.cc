@@ -1,3 +1,4 @@
+// array_reader: good and bad array files, their diagnostics and texts.
 #include "korvel/array_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Bad and extreme input, end to end: the real binary runs in a fresh folder
 // on binary garbage, odd bytes, very large files and counts, closed input,
 // missing folders, a FIFO and folders where files belong. Each run must end
-// with its message and status, and leave exactly the expected files.
+// with its messages, diagnostics and status, and leave exactly the expected
+// files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "folder_case.h"
 #include "korvel_process.h"
 #include "test_util.h"
 
@@ -25,86 +27,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// A file of the folder before the run. A name that ends in '/' is a folder;
-// a FIFO is fed its contents by a writer while the run reads it.
-struct Input {
-  std::string name;
-  std::string contents;
-  bool fifo = false;
-};
-
-struct BadInput {
-  std::string what;
-  std::vector<std::string> args;
-  std::vector<Input> inputs;
-  std::string output;  // all of standard output
-  int status;
-  Folder written;  // the files the run creates or replaces
-  bool stdin_closed = false;
-  // Runs whose memory must not grow with a count are limited to 2 GiB of
-  // address space, or to address_limit bytes when it is set (not under
-  // AddressSanitizer, which reserves far more).
-  bool bounded_memory = false;
-  long address_limit = 0;
-};
-
-// Starts a process that writes `contents` into the FIFO `name` in two
-// pieces with a pause between, then closes it.
-pid_t feed_fifo(const std::string& name, const std::string& contents) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::alarm(60);
-  int fd = ::open(name.c_str(), O_WRONLY);
-  if (fd < 0) ::_exit(1);
-  const std::size_t half = contents.size() / 2;
-  for (std::size_t done = 0; done < contents.size();) {
-    if (done == half) ::usleep(20000);
-    const std::size_t end = done < half ? half : contents.size();
-    ssize_t wrote = ::write(fd, contents.data() + done, end - done);
-    if (wrote <= 0) ::_exit(1);
-    done += static_cast<std::size_t>(wrote);
-  }
-  ::close(fd);
-  ::_exit(0);
-}
-
-void check(const BadInput& c) {
-  SCOPED_TRACE(c.what);
-  ScopedTempDir dir;
-  Folder want;
-  std::vector<pid_t> writers;
-  for (const Input& input : c.inputs) {
-    if (input.fifo) {
-      ASSERT_EQ(0, ::mkfifo(input.name.c_str(), 0600));
-      writers.push_back(feed_fifo(input.name, input.contents));
-      want[input.name] = "(not a regular file)";
-    } else if (input.name.back() == '/') {
-      ASSERT_EQ(0, ::mkdir(input.name.c_str(), 0700));
-      want[input.name] = "";
-    } else {
-      write_file(input.name, input.contents);
-      want[input.name] = input.contents;
-    }
-  }
-  for (const auto& [name, contents] : c.written) want[name] = contents;
-  KorvelRun run;
-  run.args = c.args;
-  run.stdin_closed = c.stdin_closed;
-#ifndef KORVEL_ASAN
-  if (c.bounded_memory) run.address_limit = 2L << 30;
-  if (c.address_limit > 0) run.address_limit = c.address_limit;
-#endif
-  const KorvelResult got = run_korvel(dir.path(), run);
-  for (pid_t writer : writers) {
-    int status;
-    ::waitpid(writer, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the FIFO's writer failed";
-  }
-  EXPECT_EQ(c.output, got.output);
-  EXPECT_EQ(c.status, got.status);
-  expect_files(want, dir.path());
-}
+// The address space of a run whose memory must not grow with a count.
+const long kBoundedMemory = 2L << 30;
 
 // The messages of the options /Dd /Ad /C`scenes` /Oball, then `more`.
 std::string opening(const std::string& scenes, const std::string& more = "") {
@@ -142,11 +66,12 @@ const std::string kPng =
 TEST(BadInputTest, BinaryGarbage) {
   const std::string g = garbage(128 << 10, "#{}");
   const std::string h = garbage(1000, "#{}");
-  const BadInput cases[] = {
+  const FolderCase cases[] = {
       {"garbage as the data file, one reference in it",
        args("2"),
        {{"d.dat", g + "#v#" + h}, {"d.arr", "v, 2\n1\n-2.5\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
+       "",
        0,
        {{"ball1.dat", g + "1.000" + h}, {"ball2.dat", g + "-2.500" + h}}},
       {"garbage as the data file, a REPLACE MARK without a partner",
@@ -154,6 +79,9 @@ TEST(BadInputTest, BinaryGarbage) {
        {{"d.dat", g + "#v#" + h + "#" + h}, {"d.arr", "v, 2\n1 2\n"}},
        opening("2") + "1 Variables found from data-file after quick scan...\n"
                       "REPLACE MARK without a partner! Terminating...\n",
+       "korvel: d.dat:531:356: REPLACE MARK without a partner\n"
+       "korvel: d.dat:530:124: this REPLACE MARK is inside a comment; /P "
+       "leaves comments alone\n",
        8,
        {}},
       {"garbage as the data file, a comment without its end",
@@ -162,6 +90,7 @@ TEST(BadInputTest, BinaryGarbage) {
        opening("2", "Using DKB comment marks...\n") +
            "Unexpected end of file! Cannot found comment_end mark. "
            "Terminating...\n",
+       "korvel: d.dat:530:124: comment not closed\n",
        5,
        {}},
       {"garbage as the array file",
@@ -169,25 +98,31 @@ TEST(BadInputTest, BinaryGarbage) {
        {{"d.dat", "<#v#>"}, {"d.arr", kPng}},
        opening("2") + scans_read(1, 1) + kPng.substr(0, 20) +
            "\nVariable name too long\n",
+       "korvel: d.arr:1:1: header name beginning "
+       "'\x89PNG\\r\\n\\x1A\\n\\x00\\x00\\x00\\rIHDR\\x00\\x00\\x01\\x00' is "
+       "longer than 20 characters\n",
        10,
        {}},
       {"garbage where the values belong",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n" + kPng}},
        opening("2") + scans_read(1, 1) + "v[0]\nCouldn't read value!\n",
+       "korvel: d.arr:2:1: '\x89PNG' where a value should start (frame 1, "
+       "'v')\n",
        10,
        {}},
   };
-  for (const BadInput& c : cases) check(c);
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 TEST(BadInputTest, NulAndFfBytes) {
   const std::string data = "#a\0b# #c\xFF"s + "d#\n";
-  const BadInput cases[] = {
+  const FolderCase cases[] = {
       {"in names of the data and the array file",
        args("2"),
        {{"d.dat", data}, {"d.arr", "A\0B/C\xFF"s + "D, 2\n1 2\n3 4\n"}},
        opening("2") + scans_read(2, 2) + "2 datafiles generated.\n",
+       "",
        0,
        {{"ball1.dat", "1.000 2.000\n"}, {"ball2.dat", "3.000 4.000\n"}}},
       {"in the names of unread variables",
@@ -196,12 +131,20 @@ TEST(BadInputTest, NulAndFfBytes) {
        opening("2") + scans_read(2, 2) +
            "2 variables still unread:\n\t a\0b\n"s + "\t c\xFF" +
            "d\nUnexpected end of file\n",
+       "korvel: d.arr:4:1: end of file with 2 variables still unread: "
+       "'a\\x00b', 'c\xff"
+       "d'\n"
+       "korvel: d.dat:1:1: 'a\\x00b' is referenced here; did you mean "
+       "'a\\x00c'?\n"
+       "korvel: d.dat:1:7: 'c\xff"
+       "d' is referenced here\n",
        10,
        {}},
       {"NUL in a value",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1\0\n2\n"s}},
        opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
+       "korvel: d.arr:2:2: '\\x00' where a value should start (frame 2, 'v')\n",
        10,
        {}},
       {"0xFF in a value",
@@ -211,10 +154,12 @@ TEST(BadInputTest, NulAndFfBytes) {
          "v, 2\n1 \xFF"
          "2\n"}},
        opening("2") + scans_read(1, 1) + "v[1]\nCouldn't read value!\n",
+       "korvel: d.arr:2:3: '\xff"
+       "2' where a value should start (frame 2, 'v')\n",
        10,
        {}},
   };
-  for (const BadInput& c : cases) check(c);
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 TEST(BadInputTest, LargeFilesAndNames) {
@@ -250,11 +195,12 @@ TEST(BadInputTest, LargeFilesAndNames) {
   new_script += old_script;
   new_script.replace(new_script.size() - old_script.size() + 7, 1, "ball2");
 
-  const BadInput cases[] = {
+  const FolderCase cases[] = {
       {"a data file of 64 MB",
        args("2"),
        {{"d.dat", "<#v#>\n" + lines}, {"d.arr", "v, 2\n1 2\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
+       "",
        0,
        {{"ball1.dat", "<1.000>\n" + lines},
         {"ball2.dat", "<2.000>\n" + lines}}},
@@ -262,7 +208,8 @@ TEST(BadInputTest, LargeFilesAndNames) {
        args("2"),
        {{"d.dat", "<#" + long_name + "#>"},
         {"d.arr", long_name.substr(0, 19) + ", 2\n1 2\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
+       "",
        0,
        {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}}},
       {"a header name of 10,000 characters",
@@ -270,12 +217,15 @@ TEST(BadInputTest, LargeFilesAndNames) {
        {{"d.dat", "<#v#>"}, {"d.arr", header_name + ", 2\n1 2\n"}},
        opening("2") + scans_read(1, 1) + header_name.substr(0, 20) +
            "\nVariable name too long\n",
+       "korvel: d.arr:1:1: header name beginning '" +
+           header_name.substr(0, 20) + "' is longer than 20 characters\n",
        10,
        {}},
       {"100,000 variables",
        args("1"),
        {{"d.dat", many_refs}, {"d.arr", many_names + ", 1\n" + many_values}},
        opening("1") + scans_read(100000, 100000) + "1 datafiles generated.\n",
+       "",
        0,
        {{"ball1.dat", many_texts}}},
       {"a header of 10,000 names",
@@ -283,110 +233,112 @@ TEST(BadInputTest, LargeFilesAndNames) {
        {{"d.dat", "<#x#>"},
         {"d.arr",
          wide_header + "x, 2\n" + wide_rows[0] + "5\n" + wide_rows[1] + "6\n"}},
-       opening("2") + scans_read(1, 1) + "2 datafiles generated.\n",
+       opening("2") + one_variable_run(2),
+       "",
        0,
        {{"ball1.dat", "<5.000>"}, {"ball2.dat", "<6.000>"}}},
       {"an old script of 10 MB",
        args("2", {"/Sjob"}),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}, {"job.bat", old_script}},
-       opening("2", "Script-name:job.bat\n") + scans_read(1, 1) +
-           "2 datafiles generated.\n"
+       opening("2", "Script-name:job.bat\n") + one_variable_run(2) +
            "ScriptGenerator invoked, cooking new script file...\n"
            "Creating new script job.new\n",
+       "",
        0,
        {{"ball1.dat", "<1.000>"},
         {"ball2.dat", "<2.000>"},
         {"job.new", new_script}}},
   };
-  for (const BadInput& c : cases) check(c);
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 // Counts far beyond what the array file holds: the run fails as soon as
 // the file shows its values are missing, without memory for the count.
 TEST(BadInputTest, HugeCounts) {
-  const BadInput cases[] = {
+  const FolderCase cases[] = {
       {"a row count of 2,000,000,000 with a short file",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2000000000\n1 2 3\n"}},
        opening("2") + scans_read(1, 1) +
            "Variable v: 1999999997 values still unread\n"
            "Unexpected end of file\n",
+       "korvel: d.arr:3:1: end of file after 3 of 2000000000 rows\n",
        10,
        {},
-       false,
-       true},
+       {.address_limit = kBoundedMemory}},
       {"/C2147483647 with a short group",
        args("2147483647"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 3\n1 2 3\n"}},
        opening("2147483647") + scans_read(1, 1) +
            "3 < 2147483647\n"
            "Variable  v  doesn't have requested number of values\n",
+       "korvel: d.arr:1:4: row count 3, fewer than the 2147483647 scenes "
+       "requested: 'v' needs a value for each\n",
        10,
        {},
-       false,
-       true},
+       {.address_limit = kBoundedMemory}},
       {"/C2147483647 with a short file",
        args("2147483647"),
        {{"d.dat", "<#v#>"}, {"d.arr", "v, 2147483647\n1 2 3\n"}},
        opening("2147483647") + scans_read(1, 1) +
            "Variable v: 2147483644 values still unread\n"
            "Unexpected end of file\n",
+       "korvel: d.arr:3:1: end of file after 3 of 2147483647 rows\n",
        10,
        {},
-       false,
-       true},
+       {.address_limit = kBoundedMemory}},
   };
-  for (const BadInput& c : cases) check(c);
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
   const std::string fed = "<#v#>\n" + std::string(1 << 20, 'f');
-  const std::string scenes_run = scans_read(1, 1) + "2 datafiles generated.\n";
-  const Folder scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
-  const std::vector<Input> inputs = {{"d.dat", "<#v#>"},
-                                     {"d.arr", "v, 2\n1 2\n"}};
-  auto with = [&](std::vector<Input> more) {
-    more.insert(more.begin(), inputs.begin(), inputs.end());
-    return more;
-  };
-  const BadInput cases[] = {
+  const std::string scenes_run = one_variable_run(2);
+  const Files scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
+  const Files inputs = {{"d.dat", "<#v#>"}, {"d.arr", "v, 2\n1 2\n"}};
+  const FolderCase cases[] = {
       {"standard input closed at the prompt",
        args("2", {"/S"}),
-       with({{"script.bat", "render #.dat\n"}}),
+       inputs + Files{{"script.bat", "render #.dat\n"}},
        opening("2", "No script-name, using STDIN...\n") + scenes_run +
            "ScriptGenerator invoked, cooking new script file...\n"
            "Give name for script, no extension:"
            "Using default name 'script'\n"
            "Creating new script script.new\n",
+       "",
        0,
        {{"ball1.dat", "<1.000>"},
         {"ball2.dat", "<2.000>"},
         {"script.new", "render ball1.dat\nrender ball2.dat\n"}},
-       true},
+       {.stdin_closed = true}},
       {"scene files in a missing folder",
        {"/Dd", "/Ad", "/C2", "/Ono/b"},
        inputs,
        "Data-name:d.dat\nArrayfile:d.arr\nNumber of scenes requested:2\n"
        "Output-name:no/b\n" +
            scans_read(1, 1) + "Cannot open scene-file.\nTerminating...\n",
+       file_error("no/b1.dat", ENOENT),
        10,
        {}},
       {"an old script in a missing folder", args("2", {"/Sno/job"}), inputs,
        opening("2", "Script-name:no/job.bat\n") + scenes_run +
            "ScriptGenerator invoked, cooking new script file...\n"
            "Cannot open old script file.\nTerminating...\n",
+       old_script_warning("no/job.bat", ENOENT) +
+           file_error("no/job.bat", ENOENT),
        253, scenes},
       {"a folder where the new script belongs", args("2", {"/Sjob"}),
-       with({{"job.bat", "render #.dat\n"}, {"job.new/", ""}}),
+       inputs + Files{{"job.bat", "render #.dat\n"}, {"job.new/", ""}},
        opening("2", "Script-name:job.bat\n") + scenes_run +
            "ScriptGenerator invoked, cooking new script file...\n"
            "Creating new script job.new\n"
            "Cannot open file for new script.\nTerminating...\n",
-       253, scenes},
+       file_error("job.new", EISDIR), 253, scenes},
       {"a data file that is a FIFO fed by a writer",
        args("2"),
-       {{"d.dat", fed, true}, {"d.arr", "v, 2\n1 2\n"}},
+       {fifo_file("d.dat", fed), {"d.arr", "v, 2\n1 2\n"}},
        opening("2") + scenes_run,
+       "",
        0,
        {{"ball1.dat", "<1.000>\n" + fed.substr(6)},
         {"ball2.dat", "<2.000>\n" + fed.substr(6)}}},
@@ -394,34 +346,35 @@ TEST(BadInputTest, StreamsFoldersAndMissingFolders) {
        args("2"),
        {{"d.dat/", ""}, {"d.arr", "v, 2\n1 2\n"}},
        opening("2") + "Cannot open data-file (d.dat).\nTerminating...\n",
+       file_error("d.dat", EISDIR),
        10,
        {}},
       {"an array file that is a folder",
        args("2"),
        {{"d.dat", "<#v#>"}, {"d.arr/", ""}},
        opening("2") + scans_read(1, 1) + "Couldn't open array-file\n",
+       file_error("d.arr", EISDIR),
        10,
        {}},
   };
-  for (const BadInput& c : cases) check(c);
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 // A header name that matches no variable costs its bytes and one more: a
 // header of 10^7 empty names, 10 MB, is read within 128 MB of address
 // space; an endless one ends the run with "Out of memory".
 TEST(BadInputTest, HeaderNamesThatMatchNothing) {
-  const BadInput c = {
+  const FolderCase c = {
       "a header of 10,000,000 empty names",
       args("2"),
       {{"d.dat", "<#v#>"}, {"d.arr", std::string(10000000, '/') + ", x\n"}},
       opening("2") + scans_read(1, 1) +
           "Variable(s)  \nCouldn't read array size\n",
+      "korvel: d.arr:1:10000003: 'x' where the row count should start\n",
       10,
       {},
-      false,
-      false,
-      128L << 20};
-  check(c);
+      {.address_limit = 128L << 20}};
+  check_case(c);
 }
 
 TEST(BadInputTest, AnEndlessHeaderRunsOutOfMemory) {

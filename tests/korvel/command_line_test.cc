@@ -1,3 +1,4 @@
+// command_line: each option's effect, message and warnings.
 #include "korvel/command_line.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,28 @@
 namespace korvel {
 
 namespace {
+
+// What reading `args` into a fresh RunContext gave: how it ended and what it
+// printed on standard output, the context, and what it printed on standard
+// error.
+struct Parsed {
+  int status;  // -1: the options were read to the end
+  std::string output;
+  RunContext ctx;
+  std::string error;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  Parsed parsed{};
+  std::ostringstream err;
+  const Outcome end = capture([&](std::ostream& out) {
+    parse_command_line(args, parsed.ctx, out, err);
+  });
+  parsed.status = end.status;
+  parsed.output = end.output;
+  parsed.error = err.str();
+  return parsed;
+}
 
 struct OptionCase {
   std::vector<std::string> args;
@@ -159,18 +182,15 @@ const OptionCase kOptions[] = {
 TEST(ParseCommandLineTest, OptionsSetTheRunContextAndPrintTheirMessages) {
   for (const OptionCase& c : kOptions) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunContext ctx;
-    std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    const Parsed got = parse(c.args);
     EXPECT_EQ(c.status, got.status);
     EXPECT_EQ(c.output, got.output);
-    EXPECT_EQ(c.data_name, ctx.data_name);
-    EXPECT_EQ(c.array_name, ctx.array_name);
-    EXPECT_EQ(c.output_name, ctx.naming.output_name);
-    EXPECT_EQ(c.scene_count, ctx.scene_count);
-    EXPECT_EQ(c.digit_width, ctx.naming.digit_width);
-    EXPECT_EQ(c.add_null, ctx.naming.add_null);
+    EXPECT_EQ(c.data_name, got.ctx.data_name);
+    EXPECT_EQ(c.array_name, got.ctx.array_name);
+    EXPECT_EQ(c.output_name, got.ctx.naming.output_name);
+    EXPECT_EQ(c.scene_count, got.ctx.scene_count);
+    EXPECT_EQ(c.digit_width, got.ctx.naming.digit_width);
+    EXPECT_EQ(c.add_null, got.ctx.naming.add_null);
   }
 }
 
@@ -183,18 +203,13 @@ TEST(ParseCommandLineTest, TextTakesNoValue) {
     std::string output;
     std::string error;
   };
-  const std::string no_c_no_d =
-      "korvel: warning: no C option: no scene file is written (give the "
-      "scene count, as in /C24)\n"
-      "korvel: warning: no D option: no data file is read, so no variable "
-      "is found (name it, as in /Dbounce)\n";
+  const std::string no_c_no_d = kNoCountWarning + kNoDataWarning;
   const Case cases[] = {
       {{"--text"}, true, "", no_c_no_d},
       {{"--text", "/C2"},
        true,
        "Number of scenes requested:2\n",
-       "korvel: warning: no D option: no data file is read, so no variable "
-       "is found (name it, as in /Dbounce)\n"},
+       kNoDataWarning},
       {{"--text=yes"},
        false,
        "",
@@ -203,14 +218,11 @@ TEST(ParseCommandLineTest, TextTakesNoValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunContext ctx;
-    std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    const Parsed got = parse(c.args);
     EXPECT_EQ(-1, got.status);
-    EXPECT_EQ(c.texts, ctx.texts);
+    EXPECT_EQ(c.texts, got.ctx.texts);
     EXPECT_EQ(c.output, got.output);
-    EXPECT_EQ(c.error, err.str());
+    EXPECT_EQ(c.error, got.error);
   }
 }
 
@@ -262,12 +274,9 @@ const WarningCase kWarnings[] = {
 TEST(ParseCommandLineTest, WarningsAsEachArgumentIsRead) {
   for (const WarningCase& c : kWarnings) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunContext ctx;
-    std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    const Parsed got = parse(c.args);
     EXPECT_EQ(c.status, got.status);
-    EXPECT_EQ(c.error, err.str());
+    EXPECT_EQ(c.error, got.error);
   }
 }
 
@@ -312,11 +321,7 @@ TEST(ParseCommandLineTest, NotesWhetherALongOptionWasRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunContext ctx;
-    std::ostringstream out;
-    std::ostringstream err;
-    parse_command_line(c.args, ctx, out, err);
-    EXPECT_EQ(c.long_option_used, ctx.long_option_used);
+    EXPECT_EQ(c.long_option_used, parse(c.args).ctx.long_option_used);
   }
 }
 
@@ -328,37 +333,26 @@ TEST(ParseCommandLineTest, HelpAndVersionAsTheOneArgument) {
       {"--version", &kVersion}};
   for (const auto& [arg, text] : cases) {
     SCOPED_TRACE(arg);
-    RunContext ctx;
-    std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { parse_command_line({arg}, ctx, out, err); });
+    const Parsed got = parse({arg});
     EXPECT_EQ(0, got.status);
     EXPECT_EQ(*text, got.output);
-    EXPECT_EQ("", err.str());
+    EXPECT_EQ("", got.error);
   }
   EXPECT_EQ(kHelp, help_text());
 }
 
 TEST(ParseCommandLineTest, ScriptAndCommentOptions) {
-  RunContext ctx;
-  Outcome got = capture([&](std::ostream& out) {
-    std::ostringstream err;
-    parse_command_line({"/Sold", "/S", "/I", "/Ix"}, ctx, out, err);
-  });
+  const Parsed got = parse({"/Sold", "/S", "/I", "/Ix"});
   EXPECT_EQ(
       "Script-name:old.bat\nNo script-name, using STDIN...\n"
       "Using default comment marks...\n",
       got.output);
-  EXPECT_TRUE(ctx.script_wanted);
-  EXPECT_EQ("", ctx.script_name);
-  EXPECT_EQ(CommentRule::marks, ctx.syntax.comment_rule);
-  EXPECT_EQ("{", ctx.syntax.marks.comment_start);
+  EXPECT_TRUE(got.ctx.script_wanted);
+  EXPECT_EQ("", got.ctx.script_name);
+  EXPECT_EQ(CommentRule::marks, got.ctx.syntax.comment_rule);
+  EXPECT_EQ("{", got.ctx.syntax.marks.comment_start);
 
-  RunContext plain;
-  capture([&](std::ostream& out) {
-    std::ostringstream err;
-    parse_command_line({"/Ix"}, plain, out, err);
-  });
+  const RunContext plain = parse({"/Ix"}).ctx;
   EXPECT_EQ(CommentRule::marks, plain.syntax.comment_rule);
   EXPECT_EQ("", plain.syntax.marks.comment_start);
 }
@@ -530,16 +524,13 @@ const SyntaxOptionCase kSyntaxOptions[] = {
 TEST(ParseCommandLineTest, ReplaceMarkCommentRuleAndDecimals) {
   for (const SyntaxOptionCase& c : kSyntaxOptions) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunContext ctx;
-    std::ostringstream err;
-    Outcome got = capture(
-        [&](std::ostream& out) { parse_command_line(c.args, ctx, out, err); });
+    const Parsed got = parse(c.args);
     EXPECT_EQ(c.status, got.status);
     EXPECT_EQ(c.output, got.output);
-    EXPECT_EQ(c.replace_mark, ctx.syntax.replace_mark);
-    EXPECT_EQ(c.comment_rule, ctx.syntax.comment_rule);
-    EXPECT_EQ(c.comment_start, ctx.syntax.marks.comment_start);
-    EXPECT_EQ(c.decimals, ctx.decimals);
+    EXPECT_EQ(c.replace_mark, got.ctx.syntax.replace_mark);
+    EXPECT_EQ(c.comment_rule, got.ctx.syntax.comment_rule);
+    EXPECT_EQ(c.comment_start, got.ctx.syntax.marks.comment_start);
+    EXPECT_EQ(c.decimals, got.ctx.decimals);
   }
 }
 

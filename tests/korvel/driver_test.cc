@@ -83,8 +83,7 @@ TEST(RunDriverTest, NothingOfOneRunSurvivesIntoTheNext) {
   out.str("");
   write_file("b.dat", "{#x#}");
   EXPECT_EQ(0, run_driver({"/Db", "/Aa"}, console));
-  EXPECT_EQ("Data-name:b.dat\nArrayfile:a.arr\n" + scans(1, 1) +
-                "\n0 datafiles generated.\n",
+  EXPECT_EQ("Data-name:b.dat\nArrayfile:a.arr\n" + one_variable_run(0),
             out.str());
 }
 

@@ -12,13 +12,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "expected_texts.h"
+#include "folder_case.h"
 #include "korvel/scene_writer.h"
 #include "korvel_process.h"
 #include "test_util.h"
@@ -38,45 +38,36 @@ const std::string kRun =
     "Output-name:ball\n" +
     scans(1, 1) + "\n";
 
-struct SceneFault {
-  const char* what;
-  Folder before;  // besides d.dat and d.arr
-  Folder after;   // besides d.dat and d.arr
-};
+const std::vector<std::string> kSceneArgs = {"/Dd", "/Ad", "/C4", "/Oball"};
+const Files kSceneInputs = {{"d.dat", kData}, {"d.arr", kArray}};
+const Files kFirstScenes = {{"ball1.dat", "<1.000>" + kFiller},
+                            {"ball2.dat", "<2.000>" + kFiller}};
 
-const SceneFault kSceneFaults[] = {
+// Scenes 1, 2 and 4 take 4007 bytes; scene 3, <123456792.000>, 4015: a
+// limit of 4010 bytes stops the write of scene 3 alone.
+const FolderCase kSceneFaults[] = {
     {"the failing scene file is new",
-     {},
-     {{"ball1.dat", "<1.000>" + kFiller}, {"ball2.dat", "<2.000>" + kFiller}}},
+     kSceneArgs,
+     kSceneInputs,
+     kRun + "Cannot write scene-file.\nTerminating...\n",
+     file_error("ball3.dat", EFBIG),
+     10,
+     kFirstScenes,
+     {.file_size_limit = 4010}},
     {"the failing scene file exists",
-     {{"ball2.dat", "old 2\n"},
-      {"ball3.dat", "old 3\n"},
-      {"ball4.dat", "old 4\n"}},
-     {{"ball1.dat", "<1.000>" + kFiller},
-      {"ball2.dat", "<2.000>" + kFiller},
-      {"ball3.dat", "old 3\n"},
-      {"ball4.dat", "old 4\n"}}},
+     kSceneArgs,
+     kSceneInputs + Files{{"ball2.dat", "old 2\n"},
+                          {"ball3.dat", "old 3\n"},
+                          {"ball4.dat", "old 4\n"}},
+     kRun + "Cannot write scene-file.\nTerminating...\n",
+     file_error("ball3.dat", EFBIG),
+     10,
+     kFirstScenes,
+     {.file_size_limit = 4010}},
 };
 
 TEST(FaultTest, SceneFileWriteFailsInTheMiddle) {
-  // Scenes 1, 2 and 4 take 4007 bytes; scene 3, <123456792.000>, 4015.
-  const long limit = 4010;
-  for (const SceneFault& c : kSceneFaults) {
-    SCOPED_TRACE(c.what);
-    ScopedTempDir dir;
-    Folder files = {{"d.dat", kData}, {"d.arr", kArray}};
-    files.insert(c.before.begin(), c.before.end());
-    for (const auto& [name, contents] : files) write_file(name, contents);
-    KorvelRun run;
-    run.args = {"/Dd", "/Ad", "/C4", "/Oball"};
-    run.file_size_limit = limit;
-    const KorvelResult got = run_korvel(dir.path(), run);
-    EXPECT_EQ(kRun + "Cannot write scene-file.\nTerminating...\n", got.output);
-    EXPECT_EQ(10, got.status);
-    Folder want = {{"d.dat", kData}, {"d.arr", kArray}};
-    want.insert(c.after.begin(), c.after.end());
-    expect_files(want, dir.path());
-  }
+  for (const FolderCase& c : kSceneFaults) check_case(c);
 }
 
 TEST(FaultTest, NewScriptWriteFailsInTheMiddle) {
@@ -91,27 +82,32 @@ TEST(FaultTest, NewScriptWriteFailsInTheMiddle) {
       "3 datafiles generated.\n"
       "ScriptGenerator invoked, cooking new script file...\n"
       "Creating new script job.new\n";
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "job.new exists" : "job.new is new");
-    ScopedTempDir dir;
-    Folder files = {{"d.dat", "<#v#>"},
-                    {"d.arr", "v, 3\n1 2 3\n"},
-                    {"job.bat", old_script}};
-    if (existing) files["job.new"] = "old new script\n";
-    for (const auto& [name, contents] : files) write_file(name, contents);
-    KorvelRun run;
-    run.args = {"/Dd", "/Ad", "/C3", "/Oball", "/Sjob"};
-    run.file_size_limit = 4000;
-    const KorvelResult got = run_korvel(dir.path(), run);
-    EXPECT_EQ(scene_run + "Cannot write new script.\nTerminating...\n",
-              got.output);
-    EXPECT_EQ(253, got.status);
-    Folder want = files;
-    want["ball1.dat"] = "<1.000>";
-    want["ball2.dat"] = "<2.000>";
-    want["ball3.dat"] = "<3.000>";
-    expect_files(want, dir.path());
-  }
+  const std::vector<std::string> args = {"/Dd", "/Ad", "/C3", "/Oball",
+                                         "/Sjob"};
+  const Files inputs = {
+      {"d.dat", "<#v#>"}, {"d.arr", "v, 3\n1 2 3\n"}, {"job.bat", old_script}};
+  const Files scenes = {{"ball1.dat", "<1.000>"},
+                        {"ball2.dat", "<2.000>"},
+                        {"ball3.dat", "<3.000>"}};
+  const FolderCase cases[] = {
+      {"job.new is new",
+       args,
+       inputs,
+       scene_run + "Cannot write new script.\nTerminating...\n",
+       file_error("job.new", EFBIG),
+       253,
+       scenes,
+       {.file_size_limit = 4000}},
+      {"job.new exists",
+       args,
+       inputs + Files{{"job.new", "old new script\n"}},
+       scene_run + "Cannot write new script.\nTerminating...\n",
+       file_error("job.new", EFBIG),
+       253,
+       scenes,
+       {.file_size_limit = 4000}},
+  };
+  for (const FolderCase& c : cases) check_case(c);
 }
 
 bool exists(const std::string& path) {
@@ -122,12 +118,6 @@ bool exists(const std::string& path) {
 // The long run of the tests below: 100 scene files of 2 MB each.
 const int kScenes = 100;
 const std::string kBigFiller(2 << 20, 'x');
-
-std::string counting_array(int scenes) {
-  std::string array = "v, " + std::to_string(scenes) + "\n";
-  for (int n = 1; n <= scenes; ++n) array += std::to_string(n) + "\n";
-  return array;
-}
 
 // Expects every scene file of the long run in `folder` to be complete and
 // returns how many there are and how many temporary files are left.
@@ -159,7 +149,7 @@ std::pair<int, int> count_scene_files(const std::string& folder) {
 TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
   const int scenes = kScenes;
   const std::string& filler = kBigFiller;
-  const std::string array = counting_array(scenes);
+  const std::string array = counting_array("v", scenes);
   for (int after : {1, 5, 20}) {
     SCOPED_TRACE("killed after scene " + std::to_string(after));
     ScopedTempDir dir;
@@ -185,15 +175,6 @@ TEST(FaultTest, KilledRunLeavesNoPartlyWrittenSceneFile) {
     EXPECT_LT(complete, scenes) << "the run ended before it was killed";
     EXPECT_EQ(0, temporary);
   }
-}
-
-bool temporary_file_in(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind(".korvel-", 0) == 0) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The messages of the long run up to its scene files, its data holding
@@ -254,7 +235,7 @@ void stop_while_written(const std::string& array, int references, int sig) {
 // file is then either as it was or complete. So too when the next scene is
 // being put together on a second thread (5000 references).
 TEST(FaultTest, StopSignalWhileASceneFileIsWritten) {
-  const std::string array = counting_array(kScenes);
+  const std::string array = counting_array("v", kScenes);
   for (int references : {1, 5000}) {
     for (int sig : kStopSignals) {
       SCOPED_TRACE(std::to_string(references) + " references, " +
@@ -287,7 +268,7 @@ TEST(FaultTest, NoSecondThreadToBeHadWritesTheSameFiles) {
       SCOPED_TRACE(limited ? "no thread" : "a thread");
       ScopedTempDir dir;
       write_file("d.dat", repeated("<#v#>", c.references));
-      write_file("d.arr", counting_array(c.scenes));
+      write_file("d.arr", counting_array("v", c.scenes));
       KorvelRun run;
       run.args = {"/Dd", "/Ad", "/C" + std::to_string(c.scenes), "/Oball"};
       if (limited) {
@@ -350,37 +331,34 @@ const OutputFault kOutputFaults[] = {
 // status is the run's own, and standard error says once that the output
 // failed.
 TEST(FaultTest, StandardOutputThatFailsStopsNothing) {
+  const std::vector<std::string> args = {"/Dd", "/Ad", "/C2", "/Oball",
+                                         "/Sjob"};
+  const Files inputs = {{"d.dat", "<#v#>"},
+                        {"d.arr", "v, 2\n1 2\n"},
+                        {"job.bat", "render #.dat\n"}};
+  const Files scenes = {{"ball1.dat", "<1.000>"}, {"ball2.dat", "<2.000>"}};
   for (const OutputFault& c : kOutputFaults) {
     SCOPED_TRACE(c.what);
-    for (bool fails : {false, true}) {
-      SCOPED_TRACE(fails ? "a run that fails" : "a run that completes");
-      ScopedTempDir dir;
-      Folder want = {{"d.dat", "<#v#>"},
-                     {"d.arr", "v, 2\n1 2\n"},
-                     {"job.bat", "render #.dat\n"}};
-      if (fails) want["job.new/"] = "";
-      for (const auto& [name, contents] : want) {
-        if (name.back() == '/') {
-          ASSERT_EQ(0, ::mkdir(name.c_str(), 0755));
-        } else {
-          write_file(name, contents);
-        }
-      }
-      KorvelRun run;
-      run.args = {"/Dd", "/Ad", "/C2", "/Oball", "/Sjob"};
-      run.stdout_to = c.stdout_to;
-      run.capture_error = true;
-      const KorvelResult got = run_korvel(dir.path(), run);
-      EXPECT_EQ(fails ? 253 : 0, got.status);
-      // The failing run names the new script that cannot be written first.
-      EXPECT_EQ((fails ? "korvel: job.new: Is a directory\n" : "") +
-                    std::string(c.error),
-                got.error);
-      want["ball1.dat"] = "<1.000>";
-      want["ball2.dat"] = "<2.000>";
-      if (!fails) want["job.new"] = "render ball1.dat\nrender ball2.dat\n";
-      expect_files(want, dir.path());
-    }
+    const FolderCase runs[] = {
+        {"a run that completes",
+         args,
+         inputs,
+         "",
+         c.error,
+         0,
+         scenes + Files{{"job.new", "render ball1.dat\nrender ball2.dat\n"}},
+         {.stdout_to = c.stdout_to}},
+        // The failing run names the new script that cannot be written first.
+        {"a run that fails",
+         args,
+         inputs + Files{{"job.new/", ""}},
+         "",
+         file_error("job.new", EISDIR) + c.error,
+         253,
+         scenes,
+         {.stdout_to = c.stdout_to}},
+    };
+    for (const FolderCase& run : runs) check_case(run);
   }
 }
 

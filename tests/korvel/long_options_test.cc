@@ -51,12 +51,6 @@ Files scenes(const std::string& before, int width, const std::string& after,
   return files;
 }
 
-// What a run on one variable prints from the scans on.
-std::string done(int written) {
-  return scans(1, 1) + "\n" + std::to_string(written) +
-         " datafiles generated.\n";
-}
-
 const std::string kTemplateError =
     "Output template must hold one %d or %0Nd ! Terminating...\n";
 const std::string kFramesError =
@@ -85,14 +79,14 @@ const FolderCase kOptionCases[] = {
     {"--data names the data file as given and the scenes after it",
      {"--data=p.pov", "--array=p.arr", "--count=3"},
      {},
-     kPovP3 + done(3),
+     kPovP3 + one_variable_run(3),
      "",
      0,
      scenes("p", 1, ".pov", 1, 3)},
     {"each value as the next argument",
      {"--data", "p.pov", "--array", "p.arr", "--count", "3"},
      {},
-     kPovP3 + done(3),
+     kPovP3 + one_variable_run(3),
      "",
      0,
      scenes("p", 1, ".pov", 1, 3)},
@@ -109,7 +103,7 @@ const FolderCase kOptionCases[] = {
      {{"v.1/", ""}, {"v.1/orbit.pov", "size #s#\n"}},
      "Data-name:v.1/orbit.pov\nArrayfile:twelve.arr\n"
      "Number of scenes requested:12\n" +
-         done(12),
+         one_variable_run(12),
      "",
      0,
      scenes("v.1/orbit", 2, ".pov", 1, 12)},
@@ -117,7 +111,7 @@ const FolderCase kOptionCases[] = {
      {"--data=v.1/orbit", "--array=p.arr", "--count=3"},
      {{"v.1/", ""}, {"v.1/orbit", "size #s#\n"}},
      "Data-name:v.1/orbit\nArrayfile:p.arr\nNumber of scenes requested:3\n" +
-         done(3),
+         one_variable_run(3),
      "",
      0,
      scenes("v.1/orbit", 1, "", 1, 3)},
@@ -126,7 +120,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:q.dat\nData-name:p.pov\nArrayfile:p.arr\n"
      "Number of scenes requested:3\n" +
-         done(3),
+         one_variable_run(3),
      "",
      0,
      scenes("q", 1, ".dat", 1, 3)},
@@ -135,7 +129,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:p.pov\nData-name:q.dat\nArrayfile:p.arr\n"
      "Number of scenes requested:3\n" +
-         done(3),
+         one_variable_run(3),
      "",
      0,
      scenes("p", 1, ".pov", 1, 3, "q ")},
@@ -144,7 +138,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:p.pov\nArrayfile:p.arr\nNumber of scenes requested:3\n"
      "Output-name:out\n" +
-         done(3),
+         one_variable_run(3),
      "",
      0,
      scenes("out", 1, ".dat", 1, 3)},
@@ -161,7 +155,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:other.arr\nArrayfile:p.arr\n"
      "Number of scenes requested:3\n" +
-         done(3),
+         one_variable_run(3),
      empty_long_warning("--array=", "--array=name") +
          mixed_replaces_warning("--array=p.arr", "/Aother", 'A', "array"),
      0,
@@ -171,7 +165,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:all\n"
      "Number of scenes requested:2\n" +
-         done(2),
+         one_variable_run(2),
      mixed_replaces_warning("/C2", "--count=all", 'C', "count"),
      0,
      scenes("p", 1, ".dat", 1, 2, "old ")},
@@ -201,7 +195,7 @@ const FolderCase kOptionCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:1\n"
      "Replace-mark:@\nReplace-mark:#\nDecimals:5\nDecimals:1\n" +
-         done(1),
+         one_variable_run(1),
      "",
      0,
      {{"p1.dat", "old 1.0\n"}}},
@@ -224,7 +218,7 @@ const FolderCase kOptionCases[] = {
      {"--bogus", "/Dp", "--Data=x", "--dat", "/Ap", "--", "/C1", "--count"},
      {},
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:1\n" +
-         done(1),
+         one_variable_run(1),
      unknown_long_warning("--bogus", "bogus") +
          near_long_warning("--Data=x", "Data", "data") +
          near_long_warning("--dat", "dat", "data") +
@@ -307,21 +301,21 @@ const FolderCase kTemplateCases[] = {
     {"a width of four and another extension",
      p3_and({"--output=f%04d.txt"}),
      {},
-     kP3 + "Output-template:f%04d.txt\n" + done(3),
+     kP3 + "Output-template:f%04d.txt\n" + one_variable_run(3),
      "",
      0,
      scenes("f", 4, ".txt", 1, 3, "old ")},
     {"%% is one '%'; no extension is added",
      p3_and({"--output", "100%%_%d"}),
      {},
-     kP3 + "Output-template:100%%_%d\n" + done(3),
+     kP3 + "Output-template:100%%_%d\n" + one_variable_run(3),
      "",
      0,
      scenes("100%_", 0, "", 1, 3, "old ")},
     {"a folder in the template",
      p3_and({"--output=out/f%03d.pov"}),
      {{"out/", ""}},
-     kP3 + "Output-template:out/f%03d.pov\n" + done(3),
+     kP3 + "Output-template:out/f%03d.pov\n" + one_variable_run(3),
      "",
      0,
      scenes("out/f", 3, ".pov", 1, 3, "old ")},
@@ -338,7 +332,7 @@ const FolderCase kTemplateCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
      "Output-template:n%01d\nFrames:9-10\n" +
-         done(2),
+         one_variable_run(2),
      "",
      0,
      scenes("n", 1, "", 9, 10, "old ")},
@@ -347,28 +341,28 @@ const FolderCase kTemplateCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
      "add_null = 2\nOutput-template:f%d\nFrames:1,12\n" +
-         done(2),
+         one_variable_run(2),
      "",
      0,
      scenes("f", 0, "", 1, 1, "old ") + scenes("f", 0, "", 12, 12, "old ")},
     {"a later --output decides over O",
      p3_and({"/Oout", "--output=f%d.pov"}),
      {},
-     kP3 + "Output-name:out\nOutput-template:f%d.pov\n" + done(3),
+     kP3 + "Output-name:out\nOutput-template:f%d.pov\n" + one_variable_run(3),
      mixed_replaces_warning("--output=f%d.pov", "/Oout", 'O', "output"),
      0,
      scenes("f", 0, ".pov", 1, 3, "old ")},
     {"a later O goes back to the O naming",
      p3_and({"--output=f%d.pov", "/Oout"}),
      {},
-     kP3 + "Output-template:f%d.pov\nOutput-name:out\n" + done(3),
+     kP3 + "Output-template:f%d.pov\nOutput-name:out\n" + one_variable_run(3),
      mixed_replaces_warning("/Oout", "--output=f%d.pov", 'O', "output"),
      0,
      scenes("out", 0, ".dat", 1, 3, "old ")},
     {"--output= is the O option with an empty value",
      p3_and({"--output="}),
      {},
-     kP3 + "Output-name:\n" + done(3),
+     kP3 + "Output-name:\n" + one_variable_run(3),
      empty_long_warning("--output=", "--output=name"),
      0,
      scenes("", 0, ".dat", 1, 3, "old ")},
@@ -406,7 +400,7 @@ const FolderCase kFrameCases[] = {
     {"one scene",
      p3_and({"--frames=2"}),
      {},
-     kP3 + "Frames:2\n" + done(1),
+     kP3 + "Frames:2\n" + one_variable_run(1),
      "",
      0,
      scenes("p", 0, ".dat", 2, 2, "old ")},
@@ -415,7 +409,7 @@ const FolderCase kFrameCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:12\n"
      "Frames:1-12:5\n" +
-         done(3),
+         one_variable_run(3),
      "",
      0,
      scenes("p", 0, ".dat", 1, 1, "old ") +
@@ -424,14 +418,14 @@ const FolderCase kFrameCases[] = {
     {"overlapping items: each scene once, in increasing order",
      p3_and({"--frames=3,1-2,2,1-3:2"}),
      {},
-     kP3 + "Frames:3,1-2,2,1-3:2\n" + done(3),
+     kP3 + "Frames:3,1-2,2,1-3:2\n" + one_variable_run(3),
      "",
      0,
      scenes("p", 0, ".dat", 1, 3, "old ")},
     {"the other scene files are not checked",
      p3_and({"--frames=1,3"}),
      {{"p2.dat/", ""}},
-     kP3 + "Frames:1,3\n" + done(2),
+     kP3 + "Frames:1,3\n" + one_variable_run(2),
      "",
      0,
      scenes("p", 0, ".dat", 1, 1, "old ") +
@@ -472,7 +466,7 @@ const FolderCase kFrameCases[] = {
     {"the new script for those scenes only, in order",
      p3_and({"--frames=3,1", "--script=render.sh"}),
      {},
-     kP3 + "Frames:3,1\nScript-name:render.sh\n" + done(2) +
+     kP3 + "Frames:3,1\nScript-name:render.sh\n" + one_variable_run(2) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script render.new\n",
      "",
@@ -507,7 +501,7 @@ const FolderCase kScriptCases[] = {
       "--script=render.sh"},
      {{"frames/", ""}},
      kPovP3 + "Output-template:frames/p%03d.pov\nScript-name:render.sh\n" +
-         done(3) +
+         one_variable_run(3) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script render.new\n",
      "",
@@ -522,7 +516,7 @@ const FolderCase kScriptCases[] = {
      {{"v.1/", ""}, {"v.1/job", "render #\n"}},
      "Data-name:p.pov\nArrayfile:p.arr\nNumber of scenes requested:2\n"
      "Script-name:v.1/job\n" +
-         done(2) +
+         one_variable_run(2) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script v.1/job.new\n",
      "",
@@ -532,7 +526,8 @@ const FolderCase kScriptCases[] = {
     {"a later S decides over --script",
      p3_and({"--script=render.sh", "/Sjob"}),
      {{"job.bat", "j #\n"}},
-     kP3 + "Script-name:render.sh\nScript-name:job.bat\n" + done(3) +
+     kP3 + "Script-name:render.sh\nScript-name:job.bat\n" +
+         one_variable_run(3) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script job.new\n",
      mixed_replaces_warning("/Sjob", "--script=render.sh", 'S', "script"),
@@ -542,7 +537,7 @@ const FolderCase kScriptCases[] = {
     {"a new script that would be the old one",
      p3_and({"--script=job.new"}),
      {{"job.new", "j #\n"}},
-     kP3 + "Script-name:job.new\n" + done(3) +
+     kP3 + "Script-name:job.new\n" + one_variable_run(3) +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Creating new script job.new\n"
          "New script job.new would replace the old script.\n"
@@ -593,7 +588,7 @@ const FolderCase kCountAllCases[] = {
      {},
      "Data-name:p.pov\nArrayfile:twelve.arr\n"
      "Number of scenes requested:all\n" +
-         done(12),
+         one_variable_run(12),
      "",
      0,
      scenes("p", 2, ".pov", 1, 12)},
@@ -602,7 +597,7 @@ const FolderCase kCountAllCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:twelve.arr\nadd_null = 2\n"
      "Number of scenes requested:all\n" +
-         done(12),
+         one_variable_run(12),
      "",
      0,
      scenes("p", 2, ".dat", 1, 12, "old ")},
@@ -611,7 +606,7 @@ const FolderCase kCountAllCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:twelve.arr\nNumber of scenes requested:2\n"
      "Number of scenes requested:all\nFrames:12\n" +
-         done(1),
+         one_variable_run(1),
      mixed_replaces_warning("--count=all", "/C2", 'C', "count"),
      0,
      scenes("p", 0, ".dat", 12, 12, "old ")},
@@ -666,7 +661,7 @@ const FolderCase kTextCases[] = {
      kTextInputs,
      "Data-name:long.dat\nArrayfile:long.arr\n"
      "Number of scenes requested:2\n" +
-         scans(1, 1) + "\n2 datafiles generated.\n",
+         one_variable_run(2),
      "",
      0,
      {{"long1.dat", kLongText + "\n"}, {"long2.dat", "short\n"}}},

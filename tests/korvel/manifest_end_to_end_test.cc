@@ -44,11 +44,6 @@ const std::string kRows =
     "3\tb3.dat\t2.000\t1.000\t0.001\n";
 
 const std::vector<std::string> kArgs = {"/Db", "/Ab", "/C3"};
-std::vector<std::string> operator+(std::vector<std::string> a,
-                                   const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // What a run of kArgs prints up to its scene files, with `more` (the
 // messages of the options after them) before the scans.
@@ -153,10 +148,7 @@ const FolderCase kRuns[] = {
 };
 
 TEST(ManifestEndToEndTest, Runs) {
-  for (const FolderCase& c : kRuns) {
-    SCOPED_TRACE(c.what);
-    check_case(c, kHarness);
-  }
+  for (const FolderCase& c : kRuns) check_case(c, kHarness);
 }
 
 const Files kJob = kInputs + Files{{"job.bat", "render #.dat\n"}};
@@ -234,23 +226,22 @@ const FolderCase kRefusals[] = {
       {"b3.dat", kHeader + "1\tb1.dat\t1.000\t2.000\t3.000\n"
                            "2\tb2.dat\t1.500\t0.250\t-1.000\n"}}},
     {"the new script named at the prompt: refused by the new script",
-     kArgs + std::vector<std::string>{"--manifest=job.new", "/S"}, kJob,
+     kArgs + std::vector<std::string>{"--manifest=job.new", "/S"},
+     kJob,
      start("Manifest:job.new\nNo script-name, using STDIN...\n") + kGenerated +
          "ScriptGenerator invoked, cooking new script file...\n"
          "Give name for script, no extension:Creating new script job.new\n"
          "New script job.new would replace the manifest.\nTerminating...\n",
-     "", 253,
+     "",
+     253,
      kScenes + Files{{"job.new", kHeader + kRows},
                      {"em-args", "job.bat\n"},
                      {"em-stdin", ""}},
-     "job\n"},
+     {.stdin_bytes = "job\n"}},
 };
 
 TEST(ManifestEndToEndTest, NoManifestReplacesAnInputOrAnotherOutput) {
-  for (const FolderCase& c : kRefusals) {
-    SCOPED_TRACE(c.what);
-    check_case(c, kHarness);
-  }
+  for (const FolderCase& c : kRefusals) check_case(c, kHarness);
 }
 
 TEST(ManifestEndToEndTest, AnUnchangedManifestIsLeftAsItIs) {

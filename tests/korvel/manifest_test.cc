@@ -1,3 +1,4 @@
+// manifest: the frame manifest's header and a row for each scene.
 #include "korvel/manifest.h"
 
 #include <gtest/gtest.h>

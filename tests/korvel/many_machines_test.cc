@@ -170,14 +170,8 @@ class SshServer {
   pid_t pid_ = -1;
 };
 
-// Four frames of bounce.dat at the size render.bat asks for.
+// The four frames of drop_run at the size render.bat asks for.
 constexpr int kFrames = 4;
-const std::string kDrop =
-    "height/squash/angle, 4\n"
-    "2.000  1.00  -30.0\n"
-    "1.500  1.05  -27.5\n"
-    "0.611  1.15  -23.4\n"
-    "0.000  0.80  -20.9\n";
 
 TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
   for (const char* tool : {"povray", "parallel", "rsync", "ssh"}) {
@@ -193,14 +187,8 @@ TEST(ManyMachinesTest, ParallelOverSshSendsScenesAndFetchesFrames) {
 
   // The frames' names from the one-line old script, then the README's
   // command, its ssh pointed at the test's server.
-  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
   fs::current_path("local");
-  for (const char* name : {"bounce.dat", "frames.bat"})
-    fs::copy_file(examples + name, name);
-  write_file("drop.arr", kDrop);
-  ASSERT_EQ(
-      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Sframes"},
-             "../korvel.log"))
+  ASSERT_EQ(0, run(drop_run("frames"), "../korvel.log"))
       << read_file("../korvel.log");
   ASSERT_EQ("bounce1\nbounce2\nbounce3\nbounce4\n", read_file("frames.new"));
   const std::string remote = dir.path() + "/remote";

@@ -267,15 +267,8 @@ TEST(PovrayTest, TemplateWritesAndRendersIntoAFolder) {
   }
 }
 
-// Four frames of bounce.dat, from the start of the drop; frame 3 the one
-// that changes.
+// The four frames of drop_run, and drop.arr with frame 3 changed.
 constexpr int kMakeFrames = 4;
-const std::string kDrop =
-    "height/squash/angle, 4\n"
-    "2.000  1.00  -30.0\n"
-    "1.500  1.05  -27.5\n"
-    "0.611  1.15  -23.4\n"
-    "0.000  0.80  -20.9\n";
 const std::string kDropChanged =
     "height/squash/angle, 4\n"
     "2.000  1.00  -30.0\n"
@@ -301,12 +294,7 @@ TEST(PovrayTest, MakeRendersAgainOnlyTheFrameThatChanged) {
   if (find_on_path("make").empty())
     GTEST_SKIP() << "make is not installed (not on PATH)";
   ScopedTempDir dir;
-  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
-  for (const char* name : {"bounce.dat", "rules.bat"})
-    fs::copy_file(examples + name, name);
-  write_file("drop.arr", kDrop);
-  const std::vector<std::string> korvel = {
-      KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"};
+  const std::vector<std::string> korvel = drop_run("rules");
   const std::string korvel_output =
       "Data-name:bounce.dat\n"
       "Arrayfile:drop.arr\n"
@@ -388,13 +376,7 @@ TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
       GTEST_SKIP() << tool << " is not installed (not on PATH)";
   }
   ScopedTempDir dir;
-  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
-  for (const char* name : {"bounce.dat", "rules.bat", "video.mk"})
-    fs::copy_file(examples + name, name);
-  write_file("drop.arr", kDrop);
-  ASSERT_EQ(
-      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srules"},
-             "korvel.log"))
+  ASSERT_EQ(0, run(drop_run("rules", {"video.mk"}), "korvel.log"))
       << read_file("korvel.log");
   ASSERT_EQ(rules_for({1, 2, 3, 4}), read_file("rules.new"));
   struct Case {
@@ -449,12 +431,7 @@ TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
     GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
   ScopedTempDir dir;
   const std::string script = KORVEL_SOURCE_DIR "/docs/make_labelled_sheet.sh";
-  fs::copy_file(KORVEL_SOURCE_DIR "/examples/bounce.dat", "bounce.dat");
-  fs::copy_file(KORVEL_SOURCE_DIR "/examples/render.bat", "render.bat");
-  write_file("drop.arr", kDrop);
-  ASSERT_EQ(
-      0, run({KORVEL_BINARY, "/Dbounce", "/Adrop", "/C4", "/IVORT", "/Srender"},
-             "korvel.log"));
+  ASSERT_EQ(0, run(drop_run("render"), "korvel.log"));
   ASSERT_EQ(0, run({"sh", "render.new"}, "render.log"))
       << read_file("render.log");
   // Run from another folder: the frames are found beside the manifest,

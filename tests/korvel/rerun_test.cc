@@ -63,8 +63,7 @@ const std::vector<std::string> kArgs = {"/Dp", "/Ap", "/C3", "/Oball", "/Sjob"};
 const std::string kOutput =
     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
     "Output-name:ball\nScript-name:job.bat\n" +
-    scans(1, 1) +
-    "\n3 datafiles generated.\n"
+    one_variable_run(3) +
     "ScriptGenerator invoked, cooking new script file...\n"
     "Creating new script job.new\n";
 

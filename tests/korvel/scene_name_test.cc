@@ -1,3 +1,4 @@
+// scene_name: scene file names by the O naming, a template or the data file.
 #include "korvel/scene_name.h"
 
 #include <gtest/gtest.h>

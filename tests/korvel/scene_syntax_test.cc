@@ -1,3 +1,4 @@
+// scene_syntax: comment rules and marks, and how the passes read the data.
 #include "korvel/scene_syntax.h"
 
 #include <gtest/gtest.h>
@@ -137,25 +138,6 @@ TEST(ForEachReferenceTest, GivesBothMarksOfEachReference) {
   EXPECT_EQ("bb", reference_name(data, 17, 20));
 }
 
-SceneSyntax plain(char mark = '#') {
-  SceneSyntax syntax;
-  syntax.replace_mark = mark;
-  return syntax;
-}
-
-SceneSyntax with_marks(const char* start, const char* end, char mark = '#') {
-  SceneSyntax syntax = plain(mark);
-  syntax.comment_rule = CommentRule::marks;
-  syntax.marks = {start, end};
-  return syntax;
-}
-
-SceneSyntax povray(char mark = '#') {
-  SceneSyntax syntax = plain(mark);
-  syntax.comment_rule = CommentRule::povray;
-  return syntax;
-}
-
 struct PovrayCommentCase {
   const char* what;
   std::string data;
@@ -185,7 +167,7 @@ const PovrayCommentCase kPovrayComments[] = {
 TEST(CommentLengthAtTest, PovrayComments) {
   for (const PovrayCommentCase& c : kPovrayComments) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.length, comment_length_at(povray(), c.data, c.position));
+    EXPECT_EQ(c.length, comment_length_at(povray_syntax(), c.data, c.position));
   }
 }
 
@@ -193,8 +175,8 @@ TEST(CommentLengthAtTest, UnclosedPovrayCommentEndsTheRunWithStatus5) {
   for (std::string data :
        {"/*", "/* a", "/*/", "/* /* a */", "/* /* /* */ */"}) {
     SCOPED_TRACE(data);
-    Outcome got =
-        capture([&](std::ostream&) { comment_length_at(povray(), data, 0); });
+    Outcome got = capture(
+        [&](std::ostream&) { comment_length_at(povray_syntax(), data, 0); });
     EXPECT_EQ(5, got.status);
     EXPECT_EQ(
         "Unexpected end of file! Cannot found comment_end mark. "
@@ -217,13 +199,18 @@ struct ReadingCase {
 const ReadingCase kReadings[] = {
     // The R option: another REPLACE MARK for every rule.
     {"another mark; '#' is text",
-     plain('@'),
+     plain_syntax('@'),
      "#version @a@ # @b@",
      4,
      {"a", "b"},
      -1},
-    {"another mark, no name", plain('@'), "@a@ @@", 4, {"a"}, 8},
-    {"another mark without a partner", plain('@'), "@a@ @b", 3, {"a"}, 8},
+    {"another mark, no name", plain_syntax('@'), "@a@ @@", 4, {"a"}, 8},
+    {"another mark without a partner",
+     plain_syntax('@'),
+     "@a@ @b",
+     3,
+     {"a"},
+     8},
     {"another mark in DKB comments",
      with_marks("{", "}", '@'),
      "{ @x@ } @a@",
@@ -237,32 +224,37 @@ const ReadingCase kReadings[] = {
      {"a"},
      -1},
     {"another mark in a line comment",
-     povray('@'),
+     povray_syntax('@'),
      "// @x@\n@a@",
      2,
      {"a"},
      -1},
     {"another mark in nested comments",
-     povray('@'),
+     povray_syntax('@'),
      "/* /* @x@ */ @y@ */@a@",
      2,
      {"a"},
      -1},
-    {"another mark in a string", povray('@'), "\"@a@\" @b@", 4, {"a", "b"}, -1},
+    {"another mark in a string",
+     povray_syntax('@'),
+     "\"@a@\" @b@",
+     4,
+     {"a", "b"},
+     -1},
     {"the comment rule before the mark: '/' with P",
-     povray('/'),
+     povray_syntax('/'),
      "//x\n/v/ / a /",
      4,
      {"v", " a "},
      -1},
     {"the comment rule before the mark: '*' with P",
-     povray('*'),
+     povray_syntax('*'),
      "/* * */ *v*",
      2,
      {"v"},
      -1},
     {"the mark before the string: '\"' with P",
-     povray('"'),
+     povray_syntax('"'),
      "\"v\" // \"x\"",
      2,
      {"v"},
@@ -280,99 +272,124 @@ const ReadingCase kReadings[] = {
      {"v"},
      8},
     {"a backslash mark escapes nothing",
-     povray('\\'),
+     povray_syntax('\\'),
      "\"\\v\\\" // x",
      2,
      {"v"},
      -1},
     // POV-Ray's rules.
     {"'#' stays the mark with P",
-     povray(),
+     povray_syntax(),
      "#a# // #x#\n#b#",
      4,
      {"a", "b"},
      -1},
     {"line comment at the end without a line end",
-     povray(),
+     povray_syntax(),
      "#a# // #b#",
      2,
      {"a"},
      -1},
-    {"CR LF line ends", povray(), "#a# // #x#\r\n#b#\r\n", 4, {"a", "b"}, -1},
-    {"a lone CR ends a line comment", povray(), "// #x#\r#a#", 2, {"a"}, -1},
+    {"CR LF line ends",
+     povray_syntax(),
+     "#a# // #x#\r\n#b#\r\n",
+     4,
+     {"a", "b"},
+     -1},
+    {"a lone CR ends a line comment",
+     povray_syntax(),
+     "// #x#\r#a#",
+     2,
+     {"a"},
+     -1},
     {"nested three deep",
-     povray(),
+     povray_syntax(),
      "/* 1 /* 2 /* 3 #x# */ #y# */ #z# */ #a#",
      2,
      {"a"},
      -1},
-    {"'/*/' opens only", povray(), "/*/ #x# */ #a#", 2, {"a"}, -1},
-    {"'*/' inside a string is text", povray(), "\" */ \" #a#", 2, {"a"}, -1},
+    {"'/*/' opens only", povray_syntax(), "/*/ #x# */ #a#", 2, {"a"}, -1},
+    {"'*/' inside a string is text",
+     povray_syntax(),
+     "\" */ \" #a#",
+     2,
+     {"a"},
+     -1},
     {"a string does not protect '*/' in a comment",
-     povray(),
+     povray_syntax(),
      "/* \" */ #a# \" */",
      2,
      {"a"},
      -1},
     {"'//' and '/*' in a string begin no comment",
-     povray(),
+     povray_syntax(),
      "\"// #a#\" \"/*\" #b#",
      4,
      {"a", "b"},
      -1},
     {"an escaped quote ends no string",
-     povray(),
+     povray_syntax(),
      "\"a\\\" // #x#\" #b#",
      4,
      {"x", "b"},
      -1},
     {"an escaped backslash escapes nothing",
-     povray(),
+     povray_syntax(),
      "\"a\\\\\" // #x#",
      0,
      {},
      -1},
     {"a string ends at the line end",
-     povray(),
+     povray_syntax(),
      "\"open\n// #x#\n#a#",
      2,
      {"a"},
      -1},
-    {"a string ends at a CR", povray(), "\"open\r// #x#\r\n#a#", 2, {"a"}, -1},
+    {"a string ends at a CR",
+     povray_syntax(),
+     "\"open\r// #x#\r\n#a#",
+     2,
+     {"a"},
+     -1},
     {"a string goes on after a reference in it",
-     povray(),
+     povray_syntax(),
      "\"#a# // #b#\" // #x#",
      4,
      {"a", "b"},
      -1},
     {"a quote in a name is part of the name",
-     povray(),
+     povray_syntax(),
      "\"#a\"# // #x#",
      4,
      {"a\"", "x"},
      -1},
     // With P the quick scan reads the names as the references are read.
     {"a mark that may begin a comment: the name between",
-     povray('/'),
+     povray_syntax('/'),
      "y = /a/*2;",
      2,
      {"a"},
      -1},
     {"a quote in a name that stands in a string",
-     povray(),
+     povray_syntax(),
      "\"#a\"b# /* in a string\"",
      2,
      {"a\"b"},
      -1},
     {"a quote in a name outside strings",
-     povray(),
+     povray_syntax(),
      "#a\"b# x // #c#",
      2,
      {"a\"b"},
      -1},
-    {"an empty name counts two marks with P", povray(), "## #a#", 4, {}, 8},
+    {"an empty name counts two marks with P",
+     povray_syntax(),
+     "## #a#",
+     4,
+     {},
+     8},
     {"a last mark without a partner takes the rest with P",
-     povray(),
+     povray_syntax(),
      "#a# #x /* ",
      3,
      {"a"},
@@ -383,9 +400,14 @@ const ReadingCase kReadings[] = {
      2,
      {"a{"},
      8},
-    {"slash alone is text", povray(), "1 / #b# / 2", 2, {"b"}, -1},
-    {"an unclosed comment", povray(), "#a# /* #b#", -1, {"a"}, 5},
-    {"an unclosed nested comment", povray(), "#a# /* /* */ #b#", -1, {"a"}, 5},
+    {"slash alone is text", povray_syntax(), "1 / #b# / 2", 2, {"b"}, -1},
+    {"an unclosed comment", povray_syntax(), "#a# /* #b#", -1, {"a"}, 5},
+    {"an unclosed nested comment",
+     povray_syntax(),
+     "#a# /* /* */ #b#",
+     -1,
+     {"a"},
+     5},
     {"no strings without P",
      with_marks("/*", "*/"),
      "\" /* \" #x# */ #a#",
@@ -436,16 +458,16 @@ PlainReading passes_read(const SceneSyntax& syntax, const std::string& data,
 
 TEST(SceneReadingTest, AgreesWithAPlainReadingOfEveryShortData) {
   const SceneSyntax syntaxes[] = {
-      plain(),
+      plain_syntax(),
       with_marks("{", "}"),
       with_marks("/*", "*/"),
       with_marks("/*", "*/", '*'),
       with_marks("{", "}", '}'),
-      povray(),
-      povray('/'),
-      povray('*'),
-      povray('"'),
-      povray('\\'),
+      povray_syntax(),
+      povray_syntax('/'),
+      povray_syntax('*'),
+      povray_syntax('"'),
+      povray_syntax('\\'),
   };
   const std::string alphabet = "/*\"\\#\n\ra{}";
   // Every data of up to four bytes of the alphabet, then longer ones drawn

@@ -1,3 +1,4 @@
+// scene_writer: scene files put together, written and checked at writing.
 #include "korvel/scene_writer.h"
 
 #include <gtest/gtest.h>
@@ -266,12 +267,6 @@ TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
     EXPECT_EQ(scene, files.scenes.find({folder.st_dev, folder.st_ino, name}));
   }
   EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
-}
-
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
 }
 
 // A link made at scene 3's name after its file was opened, before it is

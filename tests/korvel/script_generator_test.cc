@@ -1,3 +1,4 @@
+// script_generator: the new script from the old one, and the prompt.
 #include "korvel/script_generator.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/command_line.h"
 #include "test_util.h"
 
 namespace korvel {
@@ -15,6 +17,16 @@ namespace korvel {
 namespace {
 
 using namespace std::string_view_literals;
+
+// Runs the ScriptGenerator on `ctx` with `in` as standard input: how it
+// ended and all it printed on standard output.
+Outcome generate(RunContext& ctx, ByteReader& in) {
+  return capture([&](std::ostream& out) {
+    std::ostringstream err;
+    Console console{out, err, in};
+    run_script_generator(ctx, console, RunFiles());
+  });
+}
 
 struct ScriptCase {
   const char* what;
@@ -58,16 +70,10 @@ TEST(ScriptGeneratorTest, RepeatsTheOldScriptForEveryScene) {
     RunContext ctx;
     ctx.script_name = "old";
     ctx.naming.output_name = "ball";
-    ctx.scene_count = c.scene_count;
-    ctx.naming.digit_width =
-        static_cast<int>(std::to_string(c.scene_count).size());
+    set_scene_count(ctx, c.scene_count);
     ctx.naming.add_null = c.add_null;
     StringByteReader in("");
-    Outcome got = capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
+    Outcome got = generate(ctx, in);
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.output, got.output);
     std::string written = folder_contents(".")["old.new"];
@@ -83,23 +89,16 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
   ScopedTempDir dir;
   RunContext ctx;
   ctx.script_name = "old";
-  ctx.scene_count = 1;
+  set_scene_count(ctx, 1);
   StringByteReader in("");
-  auto run = [&] {
-    return capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
-  };
-  Outcome got = run();
+  Outcome got = generate(ctx, in);
   EXPECT_EQ(-3, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
       "Cannot open old script file.\nTerminating...\n",
       got.output);
   write_file("old.bat", "");
-  got = run();
+  got = generate(ctx, in);
   EXPECT_EQ(1, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
@@ -107,7 +106,7 @@ TEST(ScriptGeneratorTest, FailuresEndTheRun) {
       got.output);
   write_file("old.bat", "#\n");
   ASSERT_EQ(0, ::mkdir("old.new", 0755));
-  got = run();
+  got = generate(ctx, in);
   EXPECT_EQ(-3, got.status);
   EXPECT_EQ(
       "ScriptGenerator invoked, cooking new script file...\n"
@@ -138,14 +137,10 @@ TEST(ScriptGeneratorTest, PromptReadsANameUpToALineEndOrANulByte) {
     ScopedTempDir dir;
     write_file(std::string(c.name) + ".bat", "#\n");
     RunContext ctx;
-    ctx.scene_count = 1;
+    set_scene_count(ctx, 1);
     ctx.naming.output_name = "b";
     StringByteReader in{std::string(c.typed)};
-    Outcome got = capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
+    Outcome got = generate(ctx, in);
     EXPECT_EQ(-1, got.status);
     EXPECT_EQ(c.name, ctx.script_name);
     EXPECT_EQ(c.next, in.get());
@@ -167,24 +162,12 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   RunContext ctx;
   ctx.script_name = "old";
   ctx.naming.output_name = "f";
-  ctx.scene_count = 30000;
-  ctx.naming.digit_width = 5;
+  set_scene_count(ctx, 30000);
   StringByteReader in("");
-  auto run = [&] {
-    return capture([&](std::ostream& out) {
-      std::ostringstream err;
-      Console console{out, err, in};
-      run_script_generator(ctx, console, RunFiles());
-    });
-  };
-  ASSERT_EQ(-1, run().status);
+  ASSERT_EQ(-1, generate(ctx, in).status);
   const std::string script = folder_contents(".")["old.new"];
   ASSERT_GT(script.size(), 3u << 20);
   ASSERT_EQ(0u, script.find("render f1.dat -"));
-  auto inode = [] {
-    struct stat st;
-    return ::stat("old.new", &st) == 0 ? st.st_ino : 0;
-  };
   struct Existing {
     const char* what;
     std::string text;
@@ -204,9 +187,9 @@ TEST(ScriptGeneratorTest, ExistingNewScriptKeptOnlyWhenItHoldsEveryByte) {
   for (const Existing& e : existing) {
     SCOPED_TRACE(e.what);
     write_file("old.new", e.text);
-    const auto before = inode();
-    EXPECT_EQ(-1, run().status);
-    EXPECT_EQ(e.kept, before == inode());
+    const auto before = inode_of("old.new");
+    EXPECT_EQ(-1, generate(ctx, in).status);
+    EXPECT_EQ(e.kept, before == inode_of("old.new"));
     EXPECT_TRUE(script == folder_contents(".")["old.new"]);
   }
 }

@@ -1,3 +1,4 @@
+// step_ahead: steps run one ahead of their use, failures and early ends.
 #include "korvel/step_ahead.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// variables: the scans of the data's references, and finding a variable.
 #include "korvel/variables.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +14,6 @@
 namespace korvel {
 
 namespace {
-
-SceneSyntax with_marks(const char* start, const char* end) {
-  SceneSyntax syntax;
-  syntax.comment_rule = CommentRule::marks;
-  syntax.marks = {start, end};
-  return syntax;
-}
-
-SceneSyntax with_mark(char mark, bool povray = false) {
-  SceneSyntax syntax;
-  syntax.replace_mark = mark;
-  if (povray) syntax.comment_rule = CommentRule::povray;
-  return syntax;
-}
 
 struct ScanCase {
   const char* what;
@@ -99,28 +86,28 @@ const ScanCase kScans[] = {
      {std::string("a\0b", 3), "\xff"},
      scans(2, 2)},
     {"another mark: names cut to 19 bytes, case folded, '#' in names",
-     with_mark('@'),
+     plain_syntax('@'),
      "#version @abcdefghijklmnopqrsXYZ@ @ABCDEFGHIJKLMNOPQRS@ @#z#@",
      {"abcdefghijklmnopqrs", "#z#"},
      scans(3, 2)},
     {"POV-Ray rules: a directive, comments and a string",
-     with_mark('@', true),
+     povray_syntax('@'),
      "#declare R = @r@; // @old@\n/* /* @x@ */ @y@ */ #debug \"@r@ //\"",
      {"r"},
      scans(2, 1)},
     // With P the quick scan reads each name as the collection does.
     {"P: a '/' mark, and '/*' right after a name",
-     with_mark('/', true),
+     povray_syntax('/'),
      "y = /a/*2;",
      {"a"},
      scans(1, 1)},
     {"P: a name that holds a quote, in a string",
-     with_mark('#', true),
+     povray_syntax('#'),
      "\"#a\"b# /* in a string\"",
      {"a\"b"},
      scans(1, 1)},
     {"P: a name that holds a quote, then a line comment",
-     with_mark('#', true),
+     povray_syntax('#'),
      "#a\"b# x // #c#",
      {"a\"b"},
      scans(1, 1)},
@@ -218,17 +205,17 @@ const StopCase kStops[] = {
     {"0xFF does not close a comment", with_marks("{", "}"), "#a# {\xff #b#", 5,
      "Unexpected end of file! Cannot found comment_end mark. "
      "Terminating...\n"},
-    {"another mark: one mark, '#' is text", with_mark('@'), "#a# @", 0,
+    {"another mark: one mark, '#' is text", plain_syntax('@'), "#a# @", 0,
      "No variables or one REPLACE MARK found from "
      "data-file...Terminating...\n"},
-    {"another mark: no name", with_mark('@'), "@a@ @@ #", 8,
+    {"another mark: no name", plain_syntax('@'), "@a@ @@ #", 8,
      "2 Variables found from data-file after quick scan...\n"
      "Variables must have name! Terminating...\n"},
-    {"POV-Ray rules: marks only in comments", with_mark('@', true),
+    {"POV-Ray rules: marks only in comments", povray_syntax('@'),
      "// @a@\n/* @b@ */", 0,
      "No variables or one REPLACE MARK found from "
      "data-file...Terminating...\n"},
-    {"POV-Ray rules: an unclosed comment", with_mark('@', true),
+    {"POV-Ray rules: an unclosed comment", povray_syntax('@'),
      "@a@ /* /* */ @b@", 5,
      "Unexpected end of file! Cannot found comment_end mark. "
      "Terminating...\n"},

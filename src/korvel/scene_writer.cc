@@ -420,7 +420,7 @@ std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
                          const ValueTable& values) {
   std::vector<std::string> names;
   for (std::size_t v = 0; v < variables.var_count(); ++v) {
-    names.push_back(variables.name(v));
+    names.push_back(variables.first_written(v));
   }
   const SceneList list(ctx.frames, ctx.scene_count);
   std::vector<std::int32_t> scenes;

@@ -48,10 +48,14 @@ VariableTable collect_variables(const SceneSyntax& syntax,
   const auto look_up = [&] {
     for (std::size_t k = 0; k < pending; ++k) {
       const Pending& p = batch[k];
-      variables.add_reference(
-          {p.open, p.close,
-           variables.variable_of(reference_name(data, p.open, p.close),
-                                 p.hash)});
+      const std::size_t count = variables.var_count();
+      const std::size_t v =
+          variables.variable_of(reference_name(data, p.open, p.close), p.hash);
+      if (v == count && p.close - p.open - 1 > max_name_length) {
+        variables.keep_whole_name(
+            v, data.substr(p.open + 1, p.close - p.open - 1));
+      }
+      variables.add_reference({p.open, p.close, v});
     }
     pending = 0;
   };

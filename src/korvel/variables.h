@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/name_table.h"
@@ -39,8 +40,19 @@ struct Reference {
 class VariableTable {
  public:
   std::size_t var_count() const { return names_.size(); }
-  // The name of variable `v` as first written in the data.
+  // The name of variable `v` as first written in the data, cut to
+  // max_name_length bytes.
   const std::string& name(std::size_t v) const { return names_.name(v); }
+  // The name of variable `v` as first written in the data, whole.
+  const std::string& first_written(std::size_t v) const {
+    const auto whole = whole_names_.find(v);
+    return whole == whole_names_.end() ? names_.name(v) : whole->second;
+  }
+  // Records that variable `v` was first written as `whole`, which is longer
+  // than max_name_length bytes.
+  void keep_whole_name(std::size_t v, std::string_view whole) {
+    whole_names_.emplace(v, whole);
+  }
   // Returns the index of the stored name equal to `name` (whole names, A-Z
   // folded), or nothing.
   std::optional<std::size_t> find_variable(std::string_view name) const {
@@ -84,6 +96,8 @@ class VariableTable {
 
  private:
   NameTable names_;
+  // The names longer than max_name_length bytes as first written.
+  std::unordered_map<std::size_t, std::string> whole_names_;
   std::vector<Reference> references_;
 };
 

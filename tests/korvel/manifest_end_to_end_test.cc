@@ -102,6 +102,19 @@ const FolderCase kRuns[] = {
      0,
      {{"a\\1.x", kScenes[0].contents},
       {"m.tsv", kHeader + "1\ta\\\\1.x\t1.000\t2.000\t3.000\n"}}},
+    {"a long name headed as first written, two that differ after the "
+     "19th byte one variable",
+     {"/Dl", "/Al", "/C1", "/Oo", "--manifest=m.tsv"},
+     {{"l.dat", "#abcdefghijklmnopqrstuvwxyz# #abcdefghijklmnopqrsXX#"},
+      {"l.arr", "abcdefghijklmnopqrs, 1\n1.5\n"}},
+     "Data-name:l.dat\nArrayfile:l.arr\nNumber of scenes requested:1\n"
+     "Output-name:o\nManifest:m.tsv\n" +
+         scans(2, 1) + "\n1 datafiles generated.\n",
+     "",
+     0,
+     {{"o1.dat", "1.500 1.500"},
+      {"m.tsv",
+       "frame\tscene\tabcdefghijklmnopqrstuvwxyz\n1\to1.dat\t1.500\n"}}},
     {"no C option: the header alone",
      {"/Db", "/Ab", "--manifest=m.tsv"},
      kInputs,

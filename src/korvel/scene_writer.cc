@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/name_table.h"
 #include "common/value_text.h"
 #include "korvel/manifest.h"
 #include "korvel/scene_name.h"
@@ -167,11 +168,11 @@ namespace {
 // open-addressed table of 16 bytes a slot, at most two thirds full, in one
 // allocation, so that it goes back to the system whole when the check
 // ends, even on the check's own thread (a table of a node per scene, 56
-// bytes a scene, stayed in that thread's heap: W7's peak memory 19.9 MB
-// against 16.4 MB). It is made for up to `scenes` scenes, at most a
-// million (a table that grows stays in that heap too), and grows beyond.
-// A hash found names candidates only: their keys are made again to
-// compare.
+// bytes a scene, stayed in that thread's heap; the peak memory it cost is
+// in the README's Performance section). It is made for up to `scenes`
+// scenes, at most a million (a table that grows stays in that heap too),
+// and grows beyond. A hash found names candidates only: their keys are
+// made again to compare.
 class SceneIndex {
  public:
   explicit SceneIndex(std::size_t scenes)
@@ -206,12 +207,10 @@ class SceneIndex {
   void grow() {
     const std::vector<Slot> old =
         std::exchange(slots_, std::vector<Slot>(2 * slots_.size()));
-    for (const Slot& slot : old) {
-      if (slot.scene == 0) continue;
-      std::size_t at = slot.hash % slots_.size();
-      while (slots_[at].scene != 0) at = (at + 1) % slots_.size();
-      slots_[at] = slot;
-    }
+    const std::size_t size = slots_.size();
+    move_slots(
+        old, slots_, [](const Slot& slot) { return slot.scene != 0; },
+        [size](const Slot& slot) { return slot.hash % size; });
   }
 
   std::vector<Slot> slots_;

@@ -13,7 +13,7 @@
 #include "common/value_text.h"
 #include "korvel/manifest.h"
 #include "korvel/scene_name.h"
-#include "korvel/script_generator.h"
+#include "korvel/script_names.h"
 #include "korvel/status.h"
 #include "korvel/step_ahead.h"
 

@@ -18,6 +18,7 @@
 #include "common/output_file.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
+#include "korvel/script_names.h"
 #include "korvel/status.h"
 
 extern char** environ;
@@ -223,15 +224,6 @@ void run_script_generator(RunContext& ctx, Console& console,
   if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
     out << "Warning, no REPLACE MARKs found from script file!!\n";
   }
-}
-
-std::string old_script_name(const RunContext& ctx) {
-  return ctx.script_name_whole ? ctx.script_name : ctx.script_name + ".bat";
-}
-
-std::string new_script_name(const RunContext& ctx) {
-  if (!ctx.script_name_whole) return ctx.script_name + ".new";
-  return ctx.script_name.substr(0, extension_start(ctx.script_name)) + ".new";
 }
 
 void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err) {

@@ -28,12 +28,6 @@ namespace korvel {
 void run_script_generator(RunContext& ctx, Console& console,
                           const RunFiles& files);
 
-// The old script's file name: the S value and ".bat", or the --script FILE.
-std::string old_script_name(const RunContext& ctx);
-
-// The new script's file name: the S value and ".new", or the --script FILE
-// with its last extension replaced by ".new" (added when it has none).
-std::string new_script_name(const RunContext& ctx);
 // Ends the run with status -3 when the new script `name`, found at
 // `target`, would replace the data file, the array file, the old script
 // (`old_script`), a scene file of the run or its manifest, in this order. The

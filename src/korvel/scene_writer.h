@@ -19,7 +19,7 @@
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/value_text.h"
-#include "korvel/array_reader.h"
+#include "korvel/value_table.h"
 #include "korvel/run_context.h"
 #include "korvel/variables.h"
 

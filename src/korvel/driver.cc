@@ -11,6 +11,7 @@
 #include "korvel/array_reader.h"
 #include "korvel/command_line.h"
 #include "korvel/data_diagnostics.h"
+#include "korvel/manifest.h"
 #include "korvel/run_context.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_writer.h"

@@ -1,6 +1,13 @@
 #include "korvel/manifest.h"
 
+#include <ostream>
+
 #include "common/manifest_fields.h"
+#include "korvel/scene_assembler.h"
+#include "korvel/scene_list.h"
+#include "korvel/scene_name.h"
+#include "korvel/script_names.h"
+#include "korvel/status.h"
 
 namespace korvel {
 
@@ -17,6 +24,101 @@ std::string scene_manifest(const SceneManifestInput& input) {
     append_manifest_line(std::to_string(scene), fields, out);
   }
   return out;
+}
+
+std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
+                         const ValueTable& values) {
+  std::vector<std::string> names;
+  for (std::size_t v = 0; v < variables.var_count(); ++v) {
+    names.push_back(variables.name(v));
+  }
+  const SceneList list(ctx.frames, ctx.scene_count);
+  std::vector<std::int32_t> scenes;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    scenes.push_back(static_cast<std::int32_t>(list[i]));
+  }
+  // The texts come from the scene assembler's own ValueTexts, so that the
+  // manifest holds what the scene files hold.
+  ValueTexts texts(variables.var_count(), ctx.decimals);
+  std::int32_t made = 0;
+  std::string text;
+  return scene_manifest(
+      {names, scenes,
+       [&](std::int32_t scene) { return scene_file_name(ctx.naming, scene); },
+       [&](std::int32_t scene, std::size_t v) {
+         if (scene != made) texts.make(values, scene);
+         made = scene;
+         text.resize(texts.length(v) + ValueTexts::slot_size);
+         text.resize(
+             static_cast<std::size_t>(texts.put(v, text.data()) - text.data()));
+         return text;
+       }});
+}
+
+void write_manifest(const RunContext& ctx, const VariableTable& variables,
+                    const ValueTable& values, RunFiles& files,
+                    std::ostream& err) {
+  if (ctx.manifest_name.empty()) return;
+  const std::string& name = ctx.manifest_name;
+  const std::string bytes = run_manifest(ctx, variables, values);
+  OutputFile file;
+  const bool open = file.open(name, [&](const OutputTarget& target) {
+    check_manifest_target(name, target, files);
+  });
+  const bool same = open && file.holds(bytes);
+  if (!open || (!same && !file.prepare())) {
+    err << file_error_line(name, file.error());
+    end_run(Status::failed, "Cannot open manifest.\nTerminating...\n");
+  }
+  if (!same && (!file.write(bytes) || !file.commit())) {
+    err << file_error_line(name, file.error());
+    end_run(Status::failed, "Cannot write manifest.\nTerminating...\n");
+  }
+  files.manifest = file.location();
+}
+
+void check_manifest_target(const std::string& name, const OutputTarget& target,
+                           const RunFiles& files) {
+  if (target.file == files.data) {
+    end_run(Status::failed, format("Manifest %s would replace the data-file.\n"
+                                   "Terminating...\n",
+                                   name.c_str()));
+  }
+  if (target.file == files.array) {
+    end_run(Status::failed, format("Manifest %s would replace the array-file.\n"
+                                   "Terminating...\n",
+                                   name.c_str()));
+  }
+  if (target.file == files.old_script) {
+    end_run(Status::failed, format("Manifest %s would replace the old script.\n"
+                                   "Terminating...\n",
+                                   name.c_str()));
+  }
+  if (files.scenes.find(target.location)) manifest_on_scene_file(name);
+}
+
+std::optional<OutputTarget> check_manifest_early(const RunContext& ctx,
+                                                 const RunFiles& files) {
+  if (ctx.manifest_name.empty()) return std::nullopt;
+  std::optional<OutputTarget> target = find_output(ctx.manifest_name);
+  if (!target) return std::nullopt;
+  check_manifest_target(ctx.manifest_name, *target, files);
+  if (ctx.script_wanted && !ctx.script_name.empty()) {
+    std::optional<OutputTarget> script = find_output(new_script_name(ctx));
+    if (script && script->file == target->file) {
+      end_run(Status::failed,
+              format("Manifest %s would replace the new script.\n"
+                     "Terminating...\n",
+                     ctx.manifest_name.c_str()));
+    }
+  }
+  return target;
+}
+
+[[noreturn]] void manifest_on_scene_file(const std::string& name) {
+  end_run(Status::failed, format("Manifest %s would replace a scene-file.\n"
+                                 "Terminating...\n",
+                                 name.c_str()));
 }
 
 }  // namespace korvel

@@ -91,34 +91,6 @@ bool free_in_current_folder(const std::string& name,
          target.file == target.location;
 }
 
-[[noreturn]] void manifest_on_scene_file(const std::string& name) {
-  end_run(Status::failed, format("Manifest %s would replace a scene-file.\n"
-                                 "Terminating...\n",
-                                 name.c_str()));
-}
-
-// Where the manifest would go, once checked by check_manifest_target and
-// against the new script when an S option names it; nothing without a
-// --manifest or when its name cannot be opened, which write_manifest
-// reports.
-std::optional<OutputTarget> manifest_target(const RunContext& ctx,
-                                            const RunFiles& files) {
-  if (ctx.manifest_name.empty()) return std::nullopt;
-  std::optional<OutputTarget> target = find_output(ctx.manifest_name);
-  if (!target) return std::nullopt;
-  check_manifest_target(ctx.manifest_name, *target, files);
-  if (ctx.script_wanted && !ctx.script_name.empty()) {
-    std::optional<OutputTarget> script = find_output(new_script_name(ctx));
-    if (script && script->file == target->file) {
-      end_run(Status::failed,
-              format("Manifest %s would replace the new script.\n"
-                     "Terminating...\n",
-                     ctx.manifest_name.c_str()));
-    }
-  }
-  return target;
-}
-
 }  // namespace
 
 void check_scene_target(const std::string& name, std::int64_t scene,
@@ -147,33 +119,13 @@ void check_scene_target(const std::string& name, std::int64_t scene,
   }
 }
 
-void check_manifest_target(const std::string& name, const OutputTarget& target,
-                           const RunFiles& files) {
-  if (target.file == files.data) {
-    end_run(Status::failed, format("Manifest %s would replace the data-file.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::failed, format("Manifest %s would replace the array-file.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.old_script) {
-    end_run(Status::failed, format("Manifest %s would replace the old script.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (files.scenes.find(target.location)) manifest_on_scene_file(name);
-}
-
 void check_scene_files(const RunContext& ctx, RunFiles& files,
                        const std::atomic<bool>* stopping) {
   if (ctx.script_wanted && !ctx.script_name.empty()) {
     std::optional<OutputTarget> target = find_output(old_script_name(ctx));
     if (target) files.old_script = target->file;
   }
-  const std::optional<OutputTarget> manifest = manifest_target(ctx, files);
+  const std::optional<OutputTarget> manifest = check_manifest_early(ctx, files);
   const SceneList scenes(ctx.frames, ctx.scene_count);
   SceneIndex names(scenes.size());
   SceneIndex scene_files(scenes.size());
@@ -270,57 +222,6 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     files.scenes.add(file.location(), scene);
   }
   return static_cast<long long>(scenes.size());
-}
-
-std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
-                         const ValueTable& values) {
-  std::vector<std::string> names;
-  for (std::size_t v = 0; v < variables.var_count(); ++v) {
-    names.push_back(variables.name(v));
-  }
-  const SceneList list(ctx.frames, ctx.scene_count);
-  std::vector<std::int32_t> scenes;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    scenes.push_back(static_cast<std::int32_t>(list[i]));
-  }
-  // The texts come from the scene writer's own ValueTexts, so that the
-  // manifest holds what the scene files hold.
-  ValueTexts texts(variables.var_count(), ctx.decimals);
-  std::int32_t made = 0;
-  std::string text;
-  return scene_manifest(
-      {names, scenes,
-       [&](std::int32_t scene) { return scene_file_name(ctx.naming, scene); },
-       [&](std::int32_t scene, std::size_t v) {
-         if (scene != made) texts.make(values, scene);
-         made = scene;
-         text.resize(texts.length(v) + ValueTexts::slot_size);
-         text.resize(
-             static_cast<std::size_t>(texts.put(v, text.data()) - text.data()));
-         return text;
-       }});
-}
-
-void write_manifest(const RunContext& ctx, const VariableTable& variables,
-                    const ValueTable& values, RunFiles& files,
-                    std::ostream& err) {
-  if (ctx.manifest_name.empty()) return;
-  const std::string& name = ctx.manifest_name;
-  const std::string bytes = run_manifest(ctx, variables, values);
-  OutputFile file;
-  const bool open = file.open(name, [&](const OutputTarget& target) {
-    check_manifest_target(name, target, files);
-  });
-  const bool same = open && file.holds(bytes);
-  if (!open || (!same && !file.prepare())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot open manifest.\nTerminating...\n");
-  }
-  if (!same && (!file.write(bytes) || !file.commit())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot write manifest.\nTerminating...\n");
-  }
-  files.manifest = file.location();
 }
 
 }  // namespace korvel

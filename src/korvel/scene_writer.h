@@ -1,10 +1,10 @@
 // scene_writer: writes the scene files of the run's SceneList (1 to
-// scene_count, or the --frames), each the data with every
-// variable reference outside comments replaced by that scene's value text.
-// Every scene file is checked before the first is written, and each again
+// scene_count, or the --frames), each the data with every variable
+// reference outside comments replaced by that scene's value text, as the
+// scene assembler puts it together. Every scene file, and the manifest's
+// file, is checked before the first is written, and each scene file again
 // where and when it is written; a file that already holds its scene's text
-// is left as it is, any other is replaced (output_file.h). Then, with
-// --manifest, the manifest of those scenes, checked and written alike.
+// is left as it is, any other is replaced (output_file.h).
 #ifndef KORVEL_KORVEL_SCENE_WRITER_H_
 #define KORVEL_KORVEL_SCENE_WRITER_H_
 
@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -28,8 +26,8 @@ namespace korvel {
 // order, and for each scene in this order: the same name as an earlier
 // scene, the same file as an earlier scene (links followed as name_walk.h
 // follows them), then check_scene_target. With a --manifest, its file is
-// checked first by check_manifest_target and against the new script when
-// an S option names it, and each scene's file then against it too. Each
+// checked first (check_manifest_early), and each scene's file then against
+// it too. Each
 // ends the run with status 10 and its message. Sets files.old_script when an S
 // option named it. A name that cannot be opened is left for write_scenes to
 // report. Memory: about 50 bytes a scene. Ends early, the check left
@@ -55,13 +53,6 @@ inline constexpr std::int32_t check_ahead_scenes = 1024;
 void check_scene_target(const std::string& name, std::int64_t scene,
                         const OutputTarget& target, const RunFiles& files);
 
-// Ends the run with status 10 when the manifest `name`, found at `target`,
-// would replace the data file, the array file or the old script, or go
-// where a scene file of the run went. check_scene_files calls it before
-// anything is written, write_manifest on the folder and name it writes to.
-void check_manifest_target(const std::string& name, const OutputTarget& target,
-                           const RunFiles& files);
-
 // Whether write_scenes makes the text of the next scene on a second thread
 // (step_ahead.h) while it writes the current one: a speed trick, which pays
 // only where putting the value texts into a scene takes longer than handing
@@ -84,22 +75,6 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        RunFiles& files, std::ostream& err,
                        AssembleAhead ahead = AssembleAhead::when_large);
-
-// Returns the manifest of the run's SceneList (manifest.h): the variables'
-// names, then per scene its number, its file's name and each value's text
-// as the scene file holds it.
-std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
-                         const ValueTable& values);
-
-// Writes run_manifest to ctx.manifest_name, when it names one, through an
-// OutputFile checked by check_manifest_target, unless the file already
-// holds it, and sets files.manifest to where it went. Ends the run with
-// status 10 when the file cannot be opened or written, which prints its
-// name and the reason on `err` first. Memory: the manifest's bytes, held
-// whole, and 4 bytes a scene.
-void write_manifest(const RunContext& ctx, const VariableTable& variables,
-                    const ValueTable& values, RunFiles& files,
-                    std::ostream& err);
 
 }  // namespace korvel
 

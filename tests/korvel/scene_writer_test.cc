@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "late_links.h"
 #include "test_util.h"
 
 namespace korvel {
@@ -153,19 +154,6 @@ TEST(WriteScenesTest, RecordsWhereEachSceneFileWent) {
   EXPECT_FALSE(files.scenes.find({folder.st_dev, folder.st_ino, "s3.dat"}));
 }
 
-FileIdentity identity_of(const std::string& name) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;
-  return {st.st_dev, st.st_ino, {}};
-}
-
-// A link made at scene 3's name after its file was opened, before it is
-// renamed into place, and the message that the check at writing gives.
-struct LateLinkCase {
-  const char* target;
-  const char* output;
-};
-
 const LateLinkCase kLateLinks[] = {
     {"d.dat",
      "Scene-file o3.dat would replace the data-file.\nTerminating...\n"},
@@ -177,60 +165,10 @@ const LateLinkCase kLateLinks[] = {
      "Scenes 1 and 3 would both be written to o1.dat.\nTerminating...\n"},
 };
 
-// Writes `name` through an OutputFile checked by `check` and, after the
-// open, makes it a link to each case's target: the commit must refuse it.
-template <std::size_t N, typename Check>
-void check_late_links(const LateLinkCase (&cases)[N], const std::string& name,
-                      Check check) {
-  for (const LateLinkCase& c : cases) {
-    SCOPED_TRACE(c.target);
-    ScopedTempDir dir;
-    const std::map<std::string, std::string> inputs = {{"a.arr", "array"},
-                                                       {"d.dat", "data"},
-                                                       {"o1.dat", "scene 1"},
-                                                       {"s.bat", "script"}};
-    for (const auto& [file, text] : inputs) write_file(file, text);
-    RunFiles files;
-    files.data = identity_of("d.dat");
-    files.array = identity_of("a.arr");
-    files.old_script = identity_of("s.bat");
-    std::optional<OutputTarget> first = find_output("o1.dat");
-    ASSERT_TRUE(first);
-    files.scenes.add(first->location, 1);
-    Outcome got = capture([&](std::ostream&) {
-      OutputFile file;
-      ASSERT_TRUE(file.open(
-          name, [&](const OutputTarget& target) { check(target, files); }));
-      ASSERT_TRUE(file.write("output"));
-      ASSERT_EQ(0, ::symlink(c.target, name.c_str()));
-      file.commit();
-    });
-    EXPECT_EQ(10, got.status);
-    EXPECT_EQ(c.output, got.output);
-    std::map<std::string, std::string> want = inputs;
-    want[name] = std::string("(link to ") + c.target + ")";
-    EXPECT_EQ(want, folder_contents("."));
-  }
-}
-
 TEST(CheckSceneTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
   check_late_links(kLateLinks, "o3.dat",
                    [](const OutputTarget& target, const RunFiles& files) {
                      check_scene_target("o3.dat", 3, target, files);
-                   });
-}
-
-const LateLinkCase kManifestLateLinks[] = {
-    {"d.dat", "Manifest m.tsv would replace the data-file.\nTerminating...\n"},
-    {"a.arr", "Manifest m.tsv would replace the array-file.\nTerminating...\n"},
-    {"s.bat", "Manifest m.tsv would replace the old script.\nTerminating...\n"},
-    {"o1.dat", "Manifest m.tsv would replace a scene-file.\nTerminating...\n"},
-};
-
-TEST(CheckManifestTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
-  check_late_links(kManifestLateLinks, "m.tsv",
-                   [](const OutputTarget& target, const RunFiles& files) {
-                     check_manifest_target("m.tsv", target, files);
                    });
 }
 

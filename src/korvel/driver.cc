@@ -66,7 +66,7 @@ int run_driver(const std::vector<std::string>& args, Console& console,
         };
     std::optional<StepAhead> scene_check;  // made once the array file is open
     ValueTable values = read_array_file(ctx, variables, out, err, files, [&] {
-      scene_check.emplace(1, check_scenes, check_scenes_ahead(ctx));
+      scene_check.emplace(1, check_scenes, scenes_checked_ahead(ctx));
     });
     if (ctx.count_all) set_scene_count(ctx, values.fewest_rows);
     scene_check->wait(0);

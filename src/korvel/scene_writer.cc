@@ -157,7 +157,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
   }
 }
 
-bool check_scenes_ahead(const RunContext& ctx) {
+bool scenes_checked_ahead(const RunContext& ctx) {
   return !ctx.count_all && !ctx.frames.given &&
          ctx.scene_count >= check_ahead_scenes &&
          std::thread::hardware_concurrency() > 1;

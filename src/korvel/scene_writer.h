@@ -42,7 +42,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
 // more than one core. What the check finds is still reported after what
 // the array file gives, so messages and statuses are those of a check in
 // turn.
-bool check_scenes_ahead(const RunContext& ctx);
+bool scenes_checked_ahead(const RunContext& ctx);
+// The fewest scenes whose files are checked ahead.
 inline constexpr std::int32_t check_ahead_scenes = 1024;
 
 // Ends the run with status 10 when the file of scene `scene`, named `name`
@@ -61,6 +62,7 @@ void check_scene_target(const std::string& name, std::int64_t scene,
 // of at least assemble_ahead_references references, more than one scene,
 // and more than one core. The files written are the same either way.
 enum class AssembleAhead { never, when_large, always };
+// The fewest references of a scene made ahead when_large.
 inline constexpr std::size_t assemble_ahead_references = 4096;
 
 // Writes the scene files of the SceneList in order, each unless it already

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "common/buffered_input.h"
-#include "common/output_file.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 #include "korvel/value_table.h"
 #include "korvel/variables.h"
 

@@ -13,6 +13,7 @@
 #include "korvel/data_diagnostics.h"
 #include "korvel/manifest.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_writer.h"
 #include "korvel/script_generator.h"

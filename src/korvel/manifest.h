@@ -17,6 +17,7 @@
 
 #include "common/output_file.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 #include "korvel/value_table.h"
 #include "korvel/variables.h"
 

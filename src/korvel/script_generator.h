@@ -14,6 +14,7 @@
 #include "common/output_file.h"
 #include "korvel/console.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 
 namespace korvel {
 

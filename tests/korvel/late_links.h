@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/output_file.h"
+#include "korvel/run_files.h"
 #include "test_util.h"
 
 namespace korvel {

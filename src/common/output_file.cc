@@ -175,23 +175,4 @@ bool OutputFile::land() {
   return temporary_.rename_to(name, false) || fail(temporary_.error());
 }
 
-void WrittenOutputs::add(const FileIdentity& location, std::int64_t number) {
-  outputs_.emplace(FileIdentityHash()(location),
-                   Folder{location.device, location.inode, number});
-}
-
-std::optional<std::int64_t> WrittenOutputs::find(
-    const FileIdentity& location) const {
-  std::optional<std::int64_t> found;
-  auto [begin, end] = outputs_.equal_range(FileIdentityHash()(location));
-  for (auto it = begin; it != end; ++it) {
-    const Folder& f = it->second;
-    if (f.device == location.device && f.inode == location.inode &&
-        (!found || f.number < *found)) {
-      found = f.number;
-    }
-  }
-  return found;
-}
-
 }  // namespace korvel

@@ -17,18 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "common/name_walk.h"
+#include "common/output_check.h"
 #include "common/safe_replace.h"
 #include "common/same_bytes.h"
 
 namespace korvel {
-
-// Called with where a write will land; ends the run (end_run) when it must
-// not land there.
-using OutputCheck = std::function<void(const OutputTarget&)>;
 
 // An output being written.
 class OutputFile {
@@ -121,25 +116,6 @@ class OutputFile {
   bool kept_ = false;
   int error_ = 0;
   bool unnamed_allowed_ = true;
-};
-
-// Where the outputs of a run went, each under a number (a scene's), so that
-// a later output can be checked against them: the folder by its identity,
-// the name in it by a 64-bit hash (two names taken for one only when their
-// hashes agree too). About 50 bytes an output.
-class WrittenOutputs {
- public:
-  void add(const FileIdentity& location, std::int64_t number);
-  // The smallest number of an output that went to `location`, if any.
-  std::optional<std::int64_t> find(const FileIdentity& location) const;
-
- private:
-  struct Folder {
-    std::uint64_t device;
-    std::uint64_t inode;
-    std::int64_t number;
-  };
-  std::unordered_multimap<std::uint64_t, Folder> outputs_;
 };
 
 }  // namespace korvel

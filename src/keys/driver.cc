@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "common/input_file.h"
+#include "common/output_check.h"
 #include "common/output_file.h"
 #include "keys/key_file.h"
 #include "keys/key_rows.h"
@@ -41,24 +42,29 @@ std::string standard_output_line(int error) {
   end_run(KeysStatus::file_failed, standard_output_line(error));
 }
 
-// Ends the run with status 1 when `output` (the array file or the
-// manifest, as `what` says), found at `target`, would replace the key file
-// or, for the manifest, the array file at `array_file`.
-void check_keys_output(const std::string& output, const char* what,
-                       const OutputTarget& target, const FileIdentity& key_file,
-                       const std::optional<FileIdentity>& array_file = {}) {
-  if (target.file == key_file) {
-    end_run(KeysStatus::file_failed,
-            format("korvel-keys: %s: is the key file itself, which the %s "
-                   "cannot replace\n",
-                   output.c_str(), what));
-  }
-  if (target.file == array_file) {
-    end_run(KeysStatus::file_failed,
-            format("korvel-keys: %s: is the array file, which the manifest "
-                   "cannot replace\n",
-                   output.c_str()));
-  }
+// What the array file may not replace: the key file at `key_file`.
+void check_array_file(const std::string& output, const OutputTarget& target,
+                      const FileIdentity& key_file) {
+  const KeptFile rows[] = {
+      keep_file(key_file, {"korvel-keys: %s: is the key file itself, which "
+                           "the array file cannot replace\n",
+                           Stream::standard_error, KeysStatus::file_failed})};
+  check_output(output, target, rows);
+}
+
+// What the manifest may not replace: the key file at `key_file`, and the
+// array file at `array_file` (nothing for "-").
+void check_manifest(const std::string& name, const OutputTarget& target,
+                    const FileIdentity& key_file,
+                    const std::optional<FileIdentity>& array_file) {
+  const KeptFile rows[] = {
+      keep_file(key_file, {"korvel-keys: %s: is the key file itself, which "
+                           "the manifest cannot replace\n",
+                           Stream::standard_error, KeysStatus::file_failed}),
+      keep_file(array_file, {"korvel-keys: %s: is the array file, which the "
+                             "manifest cannot replace\n",
+                             Stream::standard_error, KeysStatus::file_failed})};
+  check_output(name, target, rows);
 }
 
 // Writes the array text to `output` through an OutputFile, which follows
@@ -71,7 +77,7 @@ void write_array_file(const ArrayText& text, const std::string& output,
                       const FileIdentity& key_file) {
   OutputFile file;
   const bool open = file.open(output, [&](const OutputTarget& target) {
-    check_keys_output(output, "array file", target, key_file);
+    check_array_file(output, target, key_file);
   });
   const int open_error = file.error();
   text([&](std::string_view piece) {
@@ -107,8 +113,7 @@ void check_keys_manifest(const std::string& name, const std::string& output,
                          const FileIdentity& key_file) {
   const std::optional<OutputTarget> target = find_output(name);
   if (!target) return;  // told when it is written
-  check_keys_output(name, "manifest", *target, key_file,
-                    array_file_identity(output));
+  check_manifest(name, *target, key_file, array_file_identity(output));
 }
 
 // Writes the manifest of `rows` to `name` through an OutputFile, unless it
@@ -127,7 +132,7 @@ void write_keys_manifest(const KeyRows& rows, const std::string& name,
       });
   OutputFile file;
   const bool open = file.open(name, [&](const OutputTarget& target) {
-    check_keys_output(name, "manifest", target, key_file, array_file);
+    check_manifest(name, target, key_file, array_file);
   });
   if (!open) file_fault(name, file.error());
   if (!file.holds(bytes) && (!file.write(bytes) || !file.commit())) {
@@ -258,17 +263,23 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     }
     return 0;
   } catch (const RunEnd& end) {
-    if (end.status != static_cast<int>(KeysStatus::ok)) {
+    // Unless the end says otherwise, a failure is told on standard error;
+    // --help and --version print on standard output.
+    const Stream stream =
+        end.stream.value_or(end.status == static_cast<int>(KeysStatus::ok)
+                                ? Stream::standard_output
+                                : Stream::standard_error);
+    if (stream == Stream::standard_error) {
       err << end.text << std::flush;
       return end.status;
     }
-    // --help and --version: their text must reach standard output.
+    // The text must reach standard output.
     errno = 0;
     if (!(out << end.text << std::flush)) {
       err << standard_output_line(errno) << std::flush;
       return static_cast<int>(KeysStatus::file_failed);
     }
-    return 0;
+    return end.status;
   } catch (const std::bad_alloc&) {
     err << "korvel-keys: out of memory\n" << std::flush;
     return 1;

@@ -39,6 +39,12 @@ InputFile load_data_file(const RunContext& ctx, std::ostream& err) {
   return std::move(*data);
 }
 
+// The stream that the text of `end` goes to: standard output unless the
+// end says otherwise.
+std::ostream& end_stream(const RunEnd& end, Console& console) {
+  return end.stream == Stream::standard_error ? console.err : console.out;
+}
+
 }  // namespace
 
 int run_driver(const std::vector<std::string>& args, Console& console,
@@ -86,10 +92,10 @@ int run_driver(const std::vector<std::string>& args, Console& console,
   } catch (const DataEnd& end) {
     report_data_end(end, ctx.data_name, data.bytes, ctx.syntax,
                     ctx.long_option_used, err);
-    out << end.text;
+    end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const RunEnd& end) {
-    out << end.text;
+    end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const std::bad_alloc&) {
     out << "Out of memory! Terminating...\n";

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "common/manifest_fields.h"
+#include "common/output_check.h"
 #include "korvel/scene_assembler.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
@@ -10,6 +11,15 @@
 #include "korvel/status.h"
 
 namespace korvel {
+
+namespace {
+
+// A manifest that would go where a scene file of the run goes.
+constexpr Refusal manifest_over_scene_file = {
+    "Manifest %s would replace a scene-file.\nTerminating...\n",
+    Stream::standard_output, Status::failed};
+
+}  // namespace
 
 std::string scene_manifest(const SceneManifestInput& input) {
   std::vector<std::string> header = {"scene"};
@@ -79,22 +89,18 @@ void write_manifest(const RunContext& ctx, const VariableTable& variables,
 
 void check_manifest_target(const std::string& name, const OutputTarget& target,
                            const RunFiles& files) {
-  if (target.file == files.data) {
-    end_run(Status::failed, format("Manifest %s would replace the data-file.\n"
+  const KeptFile rows[] = {
+      keep_file(files.data, {"Manifest %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::failed}),
+      keep_file(files.array, {"Manifest %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::failed}),
+      keep_file(files.old_script, {"Manifest %s would replace the old script.\n"
                                    "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::failed, format("Manifest %s would replace the array-file.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.old_script) {
-    end_run(Status::failed, format("Manifest %s would replace the old script.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (files.scenes.find(target.location)) manifest_on_scene_file(name);
+                                   Stream::standard_output, Status::failed}),
+      keep_outputs(files.scenes, manifest_over_scene_file)};
+  check_output(name, target, rows);
 }
 
 std::optional<OutputTarget> check_manifest_early(const RunContext& ctx,
@@ -104,21 +110,20 @@ std::optional<OutputTarget> check_manifest_early(const RunContext& ctx,
   if (!target) return std::nullopt;
   check_manifest_target(ctx.manifest_name, *target, files);
   if (ctx.script_wanted && !ctx.script_name.empty()) {
-    std::optional<OutputTarget> script = find_output(new_script_name(ctx));
-    if (script && script->file == target->file) {
-      end_run(Status::failed,
-              format("Manifest %s would replace the new script.\n"
-                     "Terminating...\n",
-                     ctx.manifest_name.c_str()));
-    }
+    const std::optional<OutputTarget> script =
+        find_output(new_script_name(ctx));
+    const KeptFile rows[] = {
+        keep_file(script ? std::optional(script->file) : std::nullopt,
+                  {"Manifest %s would replace the new script.\n"
+                   "Terminating...\n",
+                   Stream::standard_output, Status::failed})};
+    check_output(ctx.manifest_name, *target, rows);
   }
   return target;
 }
 
-[[noreturn]] void manifest_on_scene_file(const std::string& name) {
-  end_run(Status::failed, format("Manifest %s would replace a scene-file.\n"
-                                 "Terminating...\n",
-                                 name.c_str()));
+void manifest_on_scene_file(const std::string& name) {
+  refuse(manifest_over_scene_file, name.c_str());
 }
 
 }  // namespace korvel

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/name_walk.h"
-#include "common/output_file.h"
+#include "common/output_check.h"
 
 namespace korvel {
 

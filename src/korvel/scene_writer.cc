@@ -1,6 +1,7 @@
 #include "korvel/scene_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/name_table.h"
+#include "common/output_check.h"
 #include "common/value_text.h"
 #include "korvel/manifest.h"
 #include "korvel/scene_assembler.h"
@@ -74,13 +76,25 @@ class SceneIndex {
   std::size_t count_ = 0;
 };
 
-[[noreturn]] void two_scenes_one_file(std::int64_t earlier, std::int64_t scene,
-                                      const std::string& path) {
-  end_run(Status::failed,
-          format("Scenes %lld and %lld would both be written to "
-                 "%s.\nTerminating...\n",
-                 static_cast<long long>(earlier), static_cast<long long>(scene),
-                 path.c_str()));
+// A scene file that would go where an earlier scene's file went.
+constexpr Refusal two_scenes_one_file = {
+    "Scenes %lld and %lld would both be written to %s.\nTerminating...\n",
+    Stream::standard_output, Status::failed};
+
+// What a scene file may not replace, in the order it is checked.
+std::array<KeptFile, 4> scene_file_rows(const RunFiles& files) {
+  return {
+      keep_numbered_outputs(files.scenes, two_scenes_one_file),
+      keep_file(files.data, {"Scene-file %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::failed}),
+      keep_file(files.array, {"Scene-file %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::failed}),
+      keep_file(files.old_script,
+                {"Scene-file %s would replace the old script.\n"
+                 "Terminating...\n",
+                 Stream::standard_output, Status::failed})};
 }
 
 // Whether nothing stands at `name` and it is a name in the current folder:
@@ -95,28 +109,7 @@ bool free_in_current_folder(const std::string& name,
 
 void check_scene_target(const std::string& name, std::int64_t scene,
                         const OutputTarget& target, const RunFiles& files) {
-  if (std::optional<std::int64_t> earlier =
-          files.scenes.find(target.location)) {
-    two_scenes_one_file(*earlier, scene, target.path);
-  }
-  if (target.file == files.data) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the data-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the array-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.old_script) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the old script.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
+  check_output(name, target, scene_file_rows(files), scene);
 }
 
 void check_scene_files(const RunContext& ctx, RunFiles& files,
@@ -126,6 +119,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     if (target) files.old_script = target->file;
   }
   const std::optional<OutputTarget> manifest = check_manifest_early(ctx, files);
+  const std::array<KeptFile, 4> rows = scene_file_rows(files);
   const SceneList scenes(ctx.frames, ctx.scene_count);
   SceneIndex names(scenes.size());
   SceneIndex scene_files(scenes.size());
@@ -138,7 +132,10 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<std::int64_t> earlier = names.earlier(
         std::hash<std::string>()(name), scene,
         [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
-    if (earlier) two_scenes_one_file(*earlier, scene, name);
+    if (earlier) {
+      refuse(two_scenes_one_file, static_cast<long long>(*earlier),
+             static_cast<long long>(scene), name.c_str());
+    }
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
@@ -149,8 +146,11 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
               scene_file_name(ctx.naming, e), &files.current_folder);
           return other && other->file == target->file;
         });
-    if (earlier) two_scenes_one_file(*earlier, scene, target->path);
-    check_scene_target(name, scene, *target, files);
+    if (earlier) {
+      refuse(two_scenes_one_file, static_cast<long long>(*earlier),
+             static_cast<long long>(scene), target->path.c_str());
+    }
+    check_output(name, *target, rows, scene);
     if (manifest && target->file == manifest->file) {
       manifest_on_scene_file(ctx.manifest_name);
     }
@@ -184,6 +184,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
   SceneAssembler assembler(data.bytes, variables, ctx.decimals);
+  const std::array<KeptFile, 4> rows = scene_file_rows(files);
   // Made ahead, scene i is made in buffers[i % 2], so that the scene after
   // the one being written can be made at the same time.
   const bool threaded = assemble_ahead(ahead, assembler, scenes.size());
@@ -204,7 +205,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     const std::string name = scene_file_name(ctx.naming, scene);
     OutputFile file;
     const auto check = [&](const OutputTarget& target) {
-      check_scene_target(name, scene, target, files);
+      check_output(name, target, rows, scene);
     };
     const bool open =
         at < files.free_scene_names.size() && files.free_scene_names[at]

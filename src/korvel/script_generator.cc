@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/input_file.h"
+#include "common/output_check.h"
 #include "common/output_file.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
@@ -104,36 +105,25 @@ void check_new_script_target(const std::string& name,
                              const OutputTarget& target,
                              const FileIdentity& old_script,
                              const RunFiles& files) {
-  if (target.file == files.data) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the data-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the array-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == old_script) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the old script.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (files.scenes.find(target.location)) {
-    end_run(Status::script_failed,
-            format("New script %s would replace a scene-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.location == files.manifest) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the manifest.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
+  const KeptFile rows[] = {
+      keep_file(files.data, {"New script %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::script_failed}),
+      keep_file(files.array, {"New script %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::script_failed}),
+      keep_file(old_script, {"New script %s would replace the old script.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::script_failed}),
+      keep_outputs(files.scenes,
+                   {"New script %s would replace a scene-file.\n"
+                    "Terminating...\n",
+                    Stream::standard_output, Status::script_failed}),
+      keep_location(files.manifest,
+                    {"New script %s would replace the manifest.\n"
+                     "Terminating...\n",
+                     Stream::standard_output, Status::script_failed})};
+  check_output(name, target, rows);
 }
 
 void run_editor(const std::string& file_name) {

@@ -50,19 +50,16 @@ class WrittenOutputs {
 // makes, printed on `stream`. What the format is given is said by the row
 // that refuses (below).
 struct Refusal {
-  template <typename Status>
-  constexpr Refusal(const char* format, Stream stream, Status status)
-      : format(format), stream(stream), status(static_cast<int>(status)) {}
-
   const char* format;
   Stream stream;
-  int status;
+  ExitStatus status;
 };
 
 // Ends the run by `refusal`, its format given `args`.
 template <typename... Args>
 [[noreturn]] void refuse(const Refusal& refusal, Args... args) {
-  end_run(refusal.status, format(refusal.format, args...), refusal.stream);
+  end_run(refusal.status.value, format(refusal.format, args...),
+          refusal.stream);
 }
 
 // One row of a check: what an output may not replace, and its refusal.

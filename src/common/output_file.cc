@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <utility>
+
+#include "common/text.h"
 
 namespace korvel {
 
@@ -173,6 +176,76 @@ bool OutputFile::land() {
   }
   check_(*target);
   return temporary_.rename_to(name, false) || fail(temporary_.error());
+}
+
+namespace {
+
+// Ends the run by `failure`, for the output `name` that failed with
+// `error`: when it was opened (`opening`) or written.
+[[noreturn]] void fail_output(const WriteFailure& failure,
+                              const std::string& name, int error,
+                              bool opening) {
+  std::string line = error == ENOTSUP && failure.not_regular
+                         ? std::string(failure.program) + ": " + name + ": " +
+                               failure.not_regular + "\n"
+                         : file_error_line(name, error, failure.program);
+  if (failure.line_stream) {
+    *failure.line_stream << line;
+    line.clear();
+  }
+  end_run(failure.status.value,
+          line + (opening ? failure.cannot_open : failure.cannot_write),
+          failure.stream);
+}
+
+}  // namespace
+
+FileIdentity write_output(const OutputPlace& place, const OutputText& text,
+                          const WriteFailure& failure) {
+  const auto check = [&](const OutputTarget& target) {
+    check_output(place.name, target, place.rows, place.number);
+  };
+  OutputFile file;
+  const bool open =
+      place.found_free
+          ? file.open_free(place.name, std::cref(check), *place.here)
+          : file.open(place.name, std::cref(check), place.here);
+  if (text.make_) {
+    const int open_error = file.error();
+    text.make_([&](std::string_view piece) {
+      if (!open) fail_output(failure, place.name, open_error, true);
+      if (!file.write(piece)) {
+        fail_output(failure, place.name, file.error(), false);
+      }
+    });
+    if (!open) fail_output(failure, place.name, open_error, true);
+    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+    return file.location();
+  }
+  const bool pieces = static_cast<bool>(text.next_);
+  const bool same = open && (pieces ? file.holds(text.size_, text.next_)
+                                    : file.holds(text.bytes_));
+  if (!open || (!same && !file.prepare())) {
+    fail_output(failure, place.name, file.error(), true);
+  }
+  if (!same) {
+    const auto write = [&](std::string_view piece) {
+      if (!file.write(piece)) {
+        fail_output(failure, place.name, file.error(), false);
+      }
+    };
+    if (pieces) {
+      text.restart_();
+      for (std::string_view piece = text.next_(); !piece.empty();
+           piece = text.next_()) {
+        write(piece);
+      }
+    } else {
+      write(text.bytes_);
+    }
+    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+  }
+  return file.location();
 }
 
 }  // namespace korvel

@@ -6,12 +6,23 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace korvel {
 
 // The standard stream that the text of a run's end is printed on.
 enum class Stream { standard_output, standard_error };
+
+// One of a program's exit statuses, taken from that program's own enum of
+// them, for the records of common that end a run without knowing which
+// program runs.
+struct ExitStatus {
+  template <typename Status>
+  requires std::is_enum_v<Status> || std::is_integral_v<Status>
+  constexpr ExitStatus(Status status) : value(static_cast<int>(status)) {}
+  int value;
+};
 
 // How a run ends: the driver prints `text` as it is and returns `status`,
 // one of the program's exit statuses. The text goes to `stream` when the

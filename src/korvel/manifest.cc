@@ -1,5 +1,6 @@
 #include "korvel/manifest.h"
 
+#include <array>
 #include <ostream>
 
 #include "common/manifest_fields.h"
@@ -18,6 +19,21 @@ namespace {
 constexpr Refusal manifest_over_scene_file = {
     "Manifest %s would replace a scene-file.\nTerminating...\n",
     Stream::standard_output, Status::failed};
+
+// What the manifest may not replace, in the order it is checked.
+std::array<KeptFile, 4> manifest_rows(const RunFiles& files) {
+  return {
+      keep_file(files.data, {"Manifest %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::failed}),
+      keep_file(files.array, {"Manifest %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::failed}),
+      keep_file(files.old_script, {"Manifest %s would replace the old script.\n"
+                                   "Terminating...\n",
+                                   Stream::standard_output, Status::failed}),
+      keep_outputs(files.scenes, manifest_over_scene_file)};
+}
 
 }  // namespace
 
@@ -69,38 +85,21 @@ void write_manifest(const RunContext& ctx, const VariableTable& variables,
                     const ValueTable& values, RunFiles& files,
                     std::ostream& err) {
   if (ctx.manifest_name.empty()) return;
-  const std::string& name = ctx.manifest_name;
   const std::string bytes = run_manifest(ctx, variables, values);
-  OutputFile file;
-  const bool open = file.open(name, [&](const OutputTarget& target) {
-    check_manifest_target(name, target, files);
-  });
-  const bool same = open && file.holds(bytes);
-  if (!open || (!same && !file.prepare())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot open manifest.\nTerminating...\n");
-  }
-  if (!same && (!file.write(bytes) || !file.commit())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot write manifest.\nTerminating...\n");
-  }
-  files.manifest = file.location();
+  const std::array<KeptFile, 4> rows = manifest_rows(files);
+  files.manifest =
+      write_output({ctx.manifest_name, rows}, OutputText(bytes),
+                   {.program = korvel_program,
+                    .line_stream = &err,
+                    .cannot_open = "Cannot open manifest.\nTerminating...\n",
+                    .cannot_write = "Cannot write manifest.\nTerminating...\n",
+                    .stream = Stream::standard_output,
+                    .status = Status::failed});
 }
 
 void check_manifest_target(const std::string& name, const OutputTarget& target,
                            const RunFiles& files) {
-  const KeptFile rows[] = {
-      keep_file(files.data, {"Manifest %s would replace the data-file.\n"
-                             "Terminating...\n",
-                             Stream::standard_output, Status::failed}),
-      keep_file(files.array, {"Manifest %s would replace the array-file.\n"
-                              "Terminating...\n",
-                              Stream::standard_output, Status::failed}),
-      keep_file(files.old_script, {"Manifest %s would replace the old script.\n"
-                                   "Terminating...\n",
-                                   Stream::standard_output, Status::failed}),
-      keep_outputs(files.scenes, manifest_over_scene_file)};
-  check_output(name, target, rows);
+  check_output(name, target, manifest_rows(files));
 }
 
 std::optional<OutputTarget> check_manifest_early(const RunContext& ctx,

@@ -45,9 +45,9 @@ std::string scene_manifest(const SceneManifestInput& input);
 std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
                          const ValueTable& values);
 
-// Writes run_manifest to ctx.manifest_name, when it names one, through an
-// OutputFile checked by check_manifest_target, unless the file already
-// holds it, and sets files.manifest to where it went. Ends the run with
+// Writes run_manifest to ctx.manifest_name, when it names one, through
+// write_output, checked as check_manifest_target checks, unless the file
+// already holds it, and sets files.manifest to where it went. Ends the run with
 // status 10 when the file cannot be opened or written, which prints its
 // name and the reason on `err` first. Memory: the manifest's bytes, held
 // whole, and 4 bytes a scene.

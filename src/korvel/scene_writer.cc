@@ -11,7 +11,6 @@
 
 #include "common/name_table.h"
 #include "common/output_check.h"
-#include "common/value_text.h"
 #include "korvel/manifest.h"
 #include "korvel/scene_assembler.h"
 #include "korvel/scene_name.h"
@@ -185,6 +184,13 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   if (scenes.size() == 0) return 0;
   SceneAssembler assembler(data.bytes, variables, ctx.decimals);
   const std::array<KeptFile, 4> rows = scene_file_rows(files);
+  const WriteFailure failure = {
+      .program = korvel_program,
+      .line_stream = &err,
+      .cannot_open = "Cannot open scene-file.\nTerminating...\n",
+      .cannot_write = "Cannot write scene-file.\nTerminating...\n",
+      .stream = Stream::standard_output,
+      .status = Status::failed};
   // Made ahead, scene i is made in buffers[i % 2], so that the scene after
   // the one being written can be made at the same time.
   const bool threaded = assemble_ahead(ahead, assembler, scenes.size());
@@ -203,24 +209,12 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     assembly.wait(at);
     const std::string_view text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
-    OutputFile file;
-    const auto check = [&](const OutputTarget& target) {
-      check_output(name, target, rows, scene);
-    };
-    const bool open =
-        at < files.free_scene_names.size() && files.free_scene_names[at]
-            ? file.open_free(name, check, files.current_folder)
-            : file.open(name, check, &files.current_folder);
-    const bool same = open && file.holds(text);
-    if (!open || (!same && !file.prepare())) {
-      err << file_error_line(name, file.error());
-      end_run(Status::failed, "Cannot open scene-file.\nTerminating...\n");
-    }
-    if (!same && (!file.write(text) || !file.commit())) {
-      err << file_error_line(name, file.error());
-      end_run(Status::failed, "Cannot write scene-file.\nTerminating...\n");
-    }
-    files.scenes.add(file.location(), scene);
+    const bool found_free =
+        at < files.free_scene_names.size() && files.free_scene_names[at];
+    files.scenes.add(
+        write_output({name, rows, scene, &files.current_folder, found_free},
+                     OutputText(text), failure),
+        scene);
   }
   return static_cast<long long>(scenes.size());
 }

@@ -67,7 +67,8 @@ enum class AssembleAhead { never, when_large, always };
 inline constexpr std::size_t assemble_ahead_references = 4096;
 
 // Writes the scene files of the SceneList in order, each unless it already
-// holds its text, through an OutputFile checked by check_scene_target, and
+// holds its text, through write_output, checked as check_scene_target
+// checks, and
 // records in files.scenes where each went. Returns the number of scenes,
 // written or left as they were (0 for a scene_count below 1). Ends the run
 // as check_frames does for a frame out of range. Ends the run with status

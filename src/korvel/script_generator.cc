@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -41,13 +42,6 @@ std::string read_script_name(ByteReader& in) {
     name += static_cast<char>(byte);
   }
   return name;
-}
-
-[[noreturn]] void cannot_write_new_script(const std::string& name,
-                                          const OutputFile& file,
-                                          std::ostream& err) {
-  err << file_error_line(name, file.error());
-  end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
 
 // The new script's text, made in pieces of about write_chunk bytes, so that
@@ -99,13 +93,12 @@ class NewScript {
   std::size_t next_ = 0;  // the position in scenes_ of the next scene
   std::string text_;
 };
-}  // namespace
 
-void check_new_script_target(const std::string& name,
-                             const OutputTarget& target,
-                             const FileIdentity& old_script,
-                             const RunFiles& files) {
-  const KeptFile rows[] = {
+// What the new script may not replace, in the order it is checked: the
+// old script is `old_script`.
+std::array<KeptFile, 5> new_script_rows(const FileIdentity& old_script,
+                                        const RunFiles& files) {
+  return {
       keep_file(files.data, {"New script %s would replace the data-file.\n"
                              "Terminating...\n",
                              Stream::standard_output, Status::script_failed}),
@@ -123,7 +116,15 @@ void check_new_script_target(const std::string& name,
                     {"New script %s would replace the manifest.\n"
                      "Terminating...\n",
                      Stream::standard_output, Status::script_failed})};
-  check_output(name, target, rows);
+}
+
+}  // namespace
+
+void check_new_script_target(const std::string& name,
+                             const OutputTarget& target,
+                             const FileIdentity& old_script,
+                             const RunFiles& files) {
+  check_output(name, target, new_script_rows(old_script, files));
 }
 
 void run_editor(const std::string& file_name) {
@@ -187,30 +188,20 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
   const std::string new_name = new_script_name(ctx);
   out << format("Creating new script %s\n", new_name.c_str());
-  const FileIdentity old_identity = old_file->identity();
-  OutputFile file;
-  const bool open = file.open(new_name, [&](const OutputTarget& target) {
-    check_new_script_target(new_name, target, old_identity, files);
-  });
   const SceneList scenes(ctx.frames, ctx.scene_count);
   NewScript text(ctx.naming, scenes, old_script);
-  const bool same =
-      open && file.holds(text.size(), [&] { return text.next(); });
-  if (!open || (!same && !file.prepare())) {
-    console.err << file_error_line(new_name, file.error());
-    end_run(Status::script_failed,
-            "Cannot open file for new script.\nTerminating...\n");
-  }
-  if (!same) {
-    text.restart();
-    for (std::string_view piece = text.next(); !piece.empty();
-         piece = text.next()) {
-      if (!file.write(piece)) {
-        cannot_write_new_script(new_name, file, console.err);
-      }
-    }
-    if (!file.commit()) cannot_write_new_script(new_name, file, console.err);
-  }
+  const std::array<KeptFile, 5> rows =
+      new_script_rows(old_file->identity(), files);
+  write_output(
+      {new_name, rows},
+      OutputText(
+          text.size(), [&] { return text.next(); }, [&] { text.restart(); }),
+      {.program = korvel_program,
+       .line_stream = &console.err,
+       .cannot_open = "Cannot open file for new script.\nTerminating...\n",
+       .cannot_write = "Cannot write new script.\nTerminating...\n",
+       .stream = Stream::standard_output,
+       .status = Status::script_failed});
   if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
     out << "Warning, no REPLACE MARKs found from script file!!\n";
   }

@@ -32,8 +32,8 @@ void run_script_generator(RunContext& ctx, Console& console,
 // Ends the run with status -3 when the new script `name`, found at
 // `target`, would replace the data file, the array file, the old script
 // (`old_script`), a scene file of the run or its manifest, in this order. The
-// new script's OutputFile calls it on the folder and name it writes to; tests
-// call it to show the check at writing.
+// new script's write_output checks the same on the folder and name it
+// writes to; tests call it to show the check at writing.
 void check_new_script_target(const std::string& name,
                              const OutputTarget& target,
                              const FileIdentity& old_script,

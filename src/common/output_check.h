@@ -26,12 +26,13 @@ namespace korvel {
 // not land there.
 using OutputCheck = std::function<void(const OutputTarget&)>;
 
-// Where the outputs of a run went, each under a number (a scene's), so that
-// a later output can be checked against them: the folder by its identity,
-// the name in it by a 64-bit hash (two names taken for one only when their
-// hashes agree too). About 50 bytes an output.
+// Where the outputs of a run went, each under the number its writer gave
+// it, so that a later output can be checked against them: the folder by
+// its identity, the name in it by a 64-bit hash (two names taken for one
+// only when their hashes agree too). About 50 bytes an output.
 class WrittenOutputs {
  public:
+  // Records that the output numbered `number` went to `location`.
   void add(const FileIdentity& location, std::int64_t number);
   // The smallest number of an output that went to `location`, if any.
   std::optional<std::int64_t> find(const FileIdentity& location) const;

@@ -25,12 +25,12 @@ namespace {
 // Scene numbers under a 64-bit hash of a key (a name, an identity): one
 // open-addressed table of 16 bytes a slot, at most two thirds full, in one
 // allocation, so that it goes back to the system whole when the check
-// ends, even on the check's own thread (a table of a node per scene, 56
-// bytes a scene, stayed in that thread's heap; the peak memory it cost is
-// in the README's Performance section). It is made for up to `scenes`
-// scenes, at most a million (a table that grows stays in that heap too),
-// and grows beyond. A hash found names candidates only: their keys are
-// made again to compare.
+// ends, even on the check's own thread (a table of a node per scene
+// stayed in that thread's heap; what that cost is in the README's
+// Performance section). It is made for up to `scenes` scenes, at most a
+// million (a table that grows stays in that heap too), and grows beyond.
+// A hash found names candidates only: their keys are made again to
+// compare.
 class SceneIndex {
  public:
   explicit SceneIndex(std::size_t scenes)

@@ -10,7 +10,7 @@
 
 #include "common/value_text.h"
 #include "korvel/array_reader.h"
-#include "korvel/scene_writer.h"
+#include "korvel/scene_assembler.h"
 #include "korvel/variables.h"
 
 using namespace korvel;

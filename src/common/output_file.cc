@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <utility>
+
+#include "common/text.h"
 
 namespace korvel {
 
@@ -175,23 +178,74 @@ bool OutputFile::land() {
   return temporary_.rename_to(name, false) || fail(temporary_.error());
 }
 
-void WrittenOutputs::add(const FileIdentity& location, std::int64_t number) {
-  outputs_.emplace(FileIdentityHash()(location),
-                   Folder{location.device, location.inode, number});
+namespace {
+
+// Ends the run by `failure`, for the output `name` that failed with
+// `error`: when it was opened (`opening`) or written.
+[[noreturn]] void fail_output(const WriteFailure& failure,
+                              const std::string& name, int error,
+                              bool opening) {
+  std::string line = error == ENOTSUP && failure.not_regular
+                         ? std::string(failure.program) + ": " + name + ": " +
+                               failure.not_regular + "\n"
+                         : file_error_line(name, error, failure.program);
+  if (failure.line_stream) {
+    *failure.line_stream << line;
+    line.clear();
+  }
+  end_run(failure.status.value,
+          line + (opening ? failure.cannot_open : failure.cannot_write),
+          failure.stream);
 }
 
-std::optional<std::int64_t> WrittenOutputs::find(
-    const FileIdentity& location) const {
-  std::optional<std::int64_t> found;
-  auto [begin, end] = outputs_.equal_range(FileIdentityHash()(location));
-  for (auto it = begin; it != end; ++it) {
-    const Folder& f = it->second;
-    if (f.device == location.device && f.inode == location.inode &&
-        (!found || f.number < *found)) {
-      found = f.number;
-    }
+}  // namespace
+
+FileIdentity write_output(const OutputPlace& place, const OutputText& text,
+                          const WriteFailure& failure) {
+  const auto check = [&](const OutputTarget& target) {
+    check_output(place.name, target, place.rows, place.number);
+  };
+  OutputFile file;
+  const bool open =
+      place.found_free
+          ? file.open_free(place.name, std::cref(check), *place.here)
+          : file.open(place.name, std::cref(check), place.here);
+  if (text.make_) {
+    const int open_error = file.error();
+    text.make_([&](std::string_view piece) {
+      if (!open) fail_output(failure, place.name, open_error, true);
+      if (!file.write(piece)) {
+        fail_output(failure, place.name, file.error(), false);
+      }
+    });
+    if (!open) fail_output(failure, place.name, open_error, true);
+    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+    return file.location();
   }
-  return found;
+  const bool pieces = static_cast<bool>(text.next_);
+  const bool same = open && (pieces ? file.holds(text.size_, text.next_)
+                                    : file.holds(text.bytes_));
+  if (!open || (!same && !file.prepare())) {
+    fail_output(failure, place.name, file.error(), true);
+  }
+  if (!same) {
+    const auto write = [&](std::string_view piece) {
+      if (!file.write(piece)) {
+        fail_output(failure, place.name, file.error(), false);
+      }
+    };
+    if (pieces) {
+      text.restart_();
+      for (std::string_view piece = text.next_(); !piece.empty();
+           piece = text.next_()) {
+        write(piece);
+      }
+    } else {
+      write(text.bytes_);
+    }
+    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+  }
+  return file.location();
 }
 
 }  // namespace korvel

@@ -8,27 +8,26 @@
 // left as it is, so that its time stamps tell what changed; any other is
 // replaced safely (safe_replace.h): a temporary file in the same folder,
 // renamed there when complete. A new file is written unnamed where the
-// file system allows it, and linked to its name when complete.
+// file system allows it, and linked to its name when complete. Every
+// output of the programs is written by write_output, at the end of this
+// header, which tells a failure as the writer says.
 #ifndef KORVEL_COMMON_OUTPUT_FILE_H_
 #define KORVEL_COMMON_OUTPUT_FILE_H_
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "common/name_walk.h"
+#include "common/output_check.h"
 #include "common/safe_replace.h"
 #include "common/same_bytes.h"
 
 namespace korvel {
-
-// Called with where a write will land; ends the run (end_run) when it must
-// not land there.
-using OutputCheck = std::function<void(const OutputTarget&)>;
 
 // An output being written.
 class OutputFile {
@@ -123,42 +122,86 @@ class OutputFile {
   bool unnamed_allowed_ = true;
 };
 
-// Where the outputs of a run went, each under a number (a scene's), so that
-// a later output can be checked against them: the folder by its identity,
-// the name in it by a 64-bit hash (two names taken for one only when their
-// hashes agree too). About 50 bytes an output.
-class WrittenOutputs {
+struct OutputPlace;
+struct WriteFailure;
+
+// The bytes an output is to hold, in one of three forms.
+class OutputText {
  public:
-  void add(const FileIdentity& location, std::int64_t number);
-  // The smallest number of an output that went to `location`, if any.
-  std::optional<std::int64_t> find(const FileIdentity& location) const;
+  // Hands the pieces, in order, to the function it is given.
+  using Maker =
+      std::function<void(const std::function<void(std::string_view)>&)>;
+
+  // Bytes held whole. They must outlive the text.
+  explicit OutputText(std::string_view bytes) : bytes_(bytes) {}
+  // `size` bytes in pieces, which `next` returns in turn (empty after the
+  // last) and `restart` starts again from the first: the file found is
+  // compared with them before anything is written, and they are made again
+  // to be written only when it differs.
+  OutputText(std::uint64_t size, std::function<std::string_view()> next,
+             std::function<void()> restart)
+      : size_(size), next_(std::move(next)), restart_(std::move(restart)) {}
+  // Pieces that can be made only once, which `make` hands in turn to the
+  // function it is given: each is compared with the file found as it is
+  // written (OutputFile::write), so that a file that holds them all is
+  // left as it is.
+  explicit OutputText(Maker make) : make_(std::move(make)) {}
 
  private:
-  struct Folder {
-    std::uint64_t device;
-    std::uint64_t inode;
-    std::int64_t number;
-  };
-  std::unordered_multimap<std::uint64_t, Folder> outputs_;
+  friend FileIdentity write_output(const OutputPlace& place,
+                                   const OutputText& text,
+                                   const WriteFailure& failure);
+  std::string_view bytes_;
+  std::uint64_t size_ = 0;
+  std::function<std::string_view()> next_;
+  std::function<void()> restart_;
+  Maker make_;
 };
 
-// The files of one Korvel run that no output may replace. run_driver owns
-// it; the data file's and the array file's identities are set as they are
-// read, the old script's by the scene check, the scene files' locations
-// as each is written, the manifest's location once it is written.
-struct RunFiles {
-  std::optional<FileIdentity> data;        // when a data file was read
-  std::optional<FileIdentity> array;       // once the array file was read
-  std::optional<FileIdentity> old_script;  // when an S option named it
-  WrittenOutputs scenes;
-  std::optional<FileIdentity> manifest;  // once --manifest's file is written
-  // For the scene files' check and write.
-  CurrentFolder current_folder;
-  // By place in the run's scene list: whether the scene check found
-  // nothing at the scene file's name, a name in the current folder, so
-  // that the write need not look again (OutputFile::open_free).
-  std::vector<bool> free_scene_names;
+// Where write_output writes, and what it checks there.
+struct OutputPlace {
+  const std::string& name;
+  // What the output may not replace (check_output), checked where and when
+  // it is written, and the output's own number, for a numbered row.
+  std::span<const KeptFile> rows;
+  std::int64_t number = 0;
+  // The current folder's identity, when the writer keeps it.
+  CurrentFolder* here = nullptr;
+  // Whether `name` is a name in the current folder at which an earlier look
+  // found nothing (OutputFile::open_free); needs `here`.
+  bool found_free = false;
 };
+
+// How write_output ends the run when its output cannot be opened or
+// written: the file-error line (file_error_line) of `program` for the
+// output's name and the errno, then `cannot_open` or `cannot_write`, make
+// the text of the run's end, printed on `stream`, with the exit status
+// `status`. With `line_stream`, the line is printed there at once instead,
+// ahead of the end, for a program that tells file errors on a stream of
+// their own.
+struct WriteFailure {
+  std::string_view program;
+  // The reason that the line gives for a name that is no regular file
+  // (ENOTSUP), in place of the system's, or nullptr for the system's.
+  const char* not_regular = nullptr;
+  std::ostream* line_stream = nullptr;
+  const char* cannot_open = "";
+  const char* cannot_write = "";
+  Stream stream;
+  ExitStatus status;
+};
+
+// Writes the output `place.name` to hold `text`: follows the name and
+// checks where it leads against `place.rows`, leaves a file that holds the
+// text already as it is, and otherwise writes the text to a temporary file
+// renamed over the name when complete (OutputFile). For a text in pieces
+// made once, a failure to open is told at the first piece, so that what
+// making the text finds before it comes first, and the temporary file is
+// made at that piece too. Returns where the name led. Ends the run by the
+// row that the output breaks, and by `failure` when it cannot be opened or
+// written.
+FileIdentity write_output(const OutputPlace& place, const OutputText& text,
+                          const WriteFailure& failure);
 
 }  // namespace korvel
 

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "common/write_whole.h"
+
 namespace korvel {
 
 namespace {
@@ -145,15 +147,8 @@ bool TemporaryFile::create_named() {
 }
 
 bool TemporaryFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      error_ = done < 0 ? errno : EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
+  const int error = write_whole(fd_, bytes);
+  if (error != 0) return error_ = error, false;
   return true;
 }
 

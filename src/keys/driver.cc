@@ -1,5 +1,6 @@
 #include "keys/driver.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <ostream>
 
 #include "common/input_file.h"
+#include "common/output_check.h"
 #include "common/output_file.h"
 #include "keys/command_line.h"
 #include "keys/key_file.h"
@@ -18,11 +20,12 @@ namespace korvel {
 
 namespace {
 
-[[noreturn]] void file_fault(const std::string& name, int error) {
-  end_run(KeysStatus::file_failed,
-          error == ENOTSUP ? "korvel-keys: " + name + ": not a regular file\n"
-                           : file_error_line(name, error, "korvel-keys"));
-}
+// How an output that cannot be opened or written ends the run: its
+// file-error line, or that it is no regular file, alone.
+constexpr WriteFailure output_failure = {.program = "korvel-keys",
+                                         .not_regular = "not a regular file",
+                                         .stream = Stream::standard_error,
+                                         .status = KeysStatus::file_failed};
 
 // The line for a failure to write standard output, EIO when the stream
 // left no errno.
@@ -34,45 +37,38 @@ std::string standard_output_line(int error) {
   end_run(KeysStatus::file_failed, standard_output_line(error));
 }
 
-// Ends the run with status 1 when `output` (the array file or the
-// manifest, as `what` says), found at `target`, would replace the key file
-// or, for the manifest, the array file at `array_file`.
-void check_keys_output(const std::string& output, const char* what,
-                       const OutputTarget& target, const FileIdentity& key_file,
-                       const std::optional<FileIdentity>& array_file = {}) {
-  if (target.file == key_file) {
-    end_run(KeysStatus::file_failed,
-            format("korvel-keys: %s: is the key file itself, which the %s "
-                   "cannot replace\n",
-                   output.c_str(), what));
-  }
-  if (target.file == array_file) {
-    end_run(KeysStatus::file_failed,
-            format("korvel-keys: %s: is the array file, which the manifest "
-                   "cannot replace\n",
-                   output.c_str()));
-  }
+// What the array file may not replace: the key file at `key_file`.
+std::array<KeptFile, 1> array_file_rows(const FileIdentity& key_file) {
+  return {
+      keep_file(key_file, {"korvel-keys: %s: is the key file itself, "
+                           "which the array file cannot replace\n",
+                           Stream::standard_error, KeysStatus::file_failed})};
 }
 
-// Writes the array text to `output` through an OutputFile, which follows
+// What the manifest may not replace: the key file at `key_file`, and the
+// array file at `array_file` (nothing for "-").
+std::array<KeptFile, 2> manifest_rows(
+    const FileIdentity& key_file,
+    const std::optional<FileIdentity>& array_file) {
+  return {
+      keep_file(key_file, {"korvel-keys: %s: is the key file itself, "
+                           "which the manifest cannot replace\n",
+                           Stream::standard_error, KeysStatus::file_failed}),
+      keep_file(array_file, {"korvel-keys: %s: is the array file, which "
+                             "the manifest cannot replace\n",
+                             Stream::standard_error, KeysStatus::file_failed})};
+}
+
+// Writes the array text to `output` through write_output, which follows
 // the name once at the start and checks, then and at the rename, that it
-// is not the key file. A failure to open it is told at the first piece,
-// so that a fault in the values found before it comes first; the
-// temporary file is made at that piece too, so that such a fault leaves
-// nothing behind.
+// is not the key file. The text is made once, in pieces: a failure to open
+// is told at the first piece, so that a fault in the values found before
+// it comes first; the temporary file is made at that piece too, so that
+// such a fault leaves nothing behind.
 void write_array_file(const ArrayText& text, const std::string& output,
                       const FileIdentity& key_file) {
-  OutputFile file;
-  const bool open = file.open(output, [&](const OutputTarget& target) {
-    check_keys_output(output, "array file", target, key_file);
-  });
-  const int open_error = file.error();
-  text([&](std::string_view piece) {
-    if (!open) file_fault(output, open_error);
-    if (!file.write(piece)) file_fault(output, file.error());
-  });
-  if (!open) file_fault(output, open_error);
-  if (!file.commit()) file_fault(output, file.error());
+  const std::array<KeptFile, 1> rows = array_file_rows(key_file);
+  write_output({output, rows}, OutputText(text), output_failure);
 }
 
 void write_standard_output(const ArrayText& text, std::ostream& out) {
@@ -100,11 +96,11 @@ void check_keys_manifest(const std::string& name, const std::string& output,
                          const FileIdentity& key_file) {
   const std::optional<OutputTarget> target = find_output(name);
   if (!target) return;  // told when it is written
-  check_keys_output(name, "manifest", *target, key_file,
-                    array_file_identity(output));
+  check_output(name, *target,
+               manifest_rows(key_file, array_file_identity(output)));
 }
 
-// Writes the manifest of `rows` to `name` through an OutputFile, unless it
+// Writes the manifest of `rows` to `name` through write_output, unless it
 // holds it already, checked at its write against the key file and the
 // array file written (at `array_file`, or nothing for "-").
 void write_keys_manifest(const KeyRows& rows, const std::string& name,
@@ -118,14 +114,8 @@ void write_keys_manifest(const KeyRows& rows, const std::string& name,
       columns, rows.row_count(), [&](std::int64_t row, std::size_t column) {
         return array_value_text(rows, row, column);
       });
-  OutputFile file;
-  const bool open = file.open(name, [&](const OutputTarget& target) {
-    check_keys_output(name, "manifest", target, key_file, array_file);
-  });
-  if (!open) file_fault(name, file.error());
-  if (!file.holds(bytes) && (!file.write(bytes) || !file.commit())) {
-    file_fault(name, file.error());
-  }
+  const std::array<KeptFile, 2> checked = manifest_rows(key_file, array_file);
+  write_output({name, checked}, OutputText(bytes), output_failure);
 }
 
 }  // namespace
@@ -158,17 +148,23 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     }
     return 0;
   } catch (const RunEnd& end) {
-    if (end.status != static_cast<int>(KeysStatus::ok)) {
+    // Unless the end says otherwise, a failure is told on standard error;
+    // --help and --version print on standard output.
+    const Stream stream =
+        end.stream.value_or(end.status == static_cast<int>(KeysStatus::ok)
+                                ? Stream::standard_output
+                                : Stream::standard_error);
+    if (stream == Stream::standard_error) {
       err << end.text << std::flush;
       return end.status;
     }
-    // --help and --version: their text must reach standard output.
+    // The text must reach standard output.
     errno = 0;
     if (!(out << end.text << std::flush)) {
       err << standard_output_line(errno) << std::flush;
       return static_cast<int>(KeysStatus::file_failed);
     }
-    return 0;
+    return end.status;
   } catch (const std::bad_alloc&) {
     err << "korvel-keys: out of memory\n" << std::flush;
     return 1;

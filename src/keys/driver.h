@@ -1,6 +1,6 @@
 // keys_driver: one run of korvel-keys. Reads the command line (GNU-style
 // options: command_line.h), then the key file whole, and writes the
-// array file of its rows through an OutputFile, never over the key file
+// array file of its rows through write_output, never over the key file
 // itself, or to standard output for `-o -`, then with --manifest the
 // manifest of its rows (manifest.h), never over the key file or the array
 // file; with --rows only prints the number of rows.
@@ -30,7 +30,7 @@ using ArrayText =
     std::function<void(const std::function<void(std::string_view)>&)>;
 
 // Writes the text that `text` makes, made once, to `output`: standard
-// output (`out`) for "-", otherwise the file, through an OutputFile that
+// output (`out`) for "-", otherwise the file, through write_output, which
 // leaves a file holding the text as it is and never replaces the key file
 // (`key_file`). Ends the run with status 1 and its message when the file
 // cannot be written or is the key file, or standard output fails. Tests

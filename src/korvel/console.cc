@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "common/write_whole.h"
 
 namespace korvel {
 
@@ -18,17 +21,9 @@ int FdByteReader::get() {
 
 std::streamsize FdOutputBuffer::xsputn(const char* bytes,
                                        std::streamsize count) {
-  if (error_ != 0) return count;
-  std::streamsize done = 0;
-  while (done < count) {
-    ssize_t wrote =
-        ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error_ = wrote < 0 ? errno : EIO;
-      break;
-    }
-    done += wrote;
+  if (error_ == 0) {
+    error_ = write_whole(
+        fd_, std::string_view(bytes, static_cast<std::size_t>(count)));
   }
   return count;
 }

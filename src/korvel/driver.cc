@@ -11,7 +11,9 @@
 #include "korvel/array_reader.h"
 #include "korvel/command_line.h"
 #include "korvel/data_diagnostics.h"
+#include "korvel/manifest.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_writer.h"
 #include "korvel/script_generator.h"
@@ -35,6 +37,12 @@ InputFile load_data_file(const RunContext& ctx, std::ostream& err) {
                                    ctx.data_name.c_str()));
   }
   return std::move(*data);
+}
+
+// The stream that the text of `end` goes to: standard output unless the
+// end says otherwise.
+std::ostream& end_stream(const RunEnd& end, Console& console) {
+  return end.stream == Stream::standard_error ? console.err : console.out;
 }
 
 }  // namespace
@@ -65,7 +73,7 @@ int run_driver(const std::vector<std::string>& args, Console& console,
         };
     std::optional<StepAhead> scene_check;  // made once the array file is open
     ValueTable values = read_array_file(ctx, variables, out, err, files, [&] {
-      scene_check.emplace(1, check_scenes, check_scenes_ahead(ctx));
+      scene_check.emplace(1, check_scenes, scenes_checked_ahead(ctx));
     });
     if (ctx.count_all) set_scene_count(ctx, values.fewest_rows);
     scene_check->wait(0);
@@ -84,10 +92,10 @@ int run_driver(const std::vector<std::string>& args, Console& console,
   } catch (const DataEnd& end) {
     report_data_end(end, ctx.data_name, data.bytes, ctx.syntax,
                     ctx.long_option_used, err);
-    out << end.text;
+    end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const RunEnd& end) {
-    out << end.text;
+    end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const std::bad_alloc&) {
     out << "Out of memory! Terminating...\n";

@@ -1,7 +1,7 @@
 #include "korvel/scene_writer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -9,166 +9,25 @@
 #include <utility>
 #include <vector>
 
-#include "common/value_text.h"
+#include "common/name_table.h"
+#include "common/output_check.h"
 #include "korvel/manifest.h"
+#include "korvel/scene_assembler.h"
 #include "korvel/scene_name.h"
-#include "korvel/script_generator.h"
+#include "korvel/script_names.h"
 #include "korvel/status.h"
 #include "korvel/step_ahead.h"
 
 namespace korvel {
-
-ValueTexts::ValueTexts(std::size_t var_count, int decimals)
-    : decimals_(decimals),
-      lengths_(var_count, 0),
-      slots_(var_count * slot_size + max_value_text, '\0'),
-      long_begins_(var_count, 0),
-      long_lengths_(var_count, 0) {}
-
-void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
-  const std::size_t count = lengths_.size();
-  if (variable_at_.empty()) {
-    std::vector<std::size_t> block_at(values.blocks.size() + 1, 0);
-    for (std::size_t b = 0; b < values.blocks.size(); ++b) {
-      block_at[b + 1] = block_at[b] + values.blocks[b].width;
-    }
-    variable_at_.assign(block_at.back(), skip);
-    for (std::size_t v = 0; v < count; ++v) {
-      const ValueTable::Place place = values.places[v];
-      variable_at_[block_at[place.block] + place.column] =
-          static_cast<std::uint32_t>(v);
-    }
-  }
-  const std::size_t first = static_cast<std::size_t>(scene - 1);
-  std::size_t scenes = scenes_per_batch;
-  for (std::size_t v = 0; v < count; ++v) {
-    const std::size_t size = values.row_count(v);
-    scenes = std::min(scenes, size > first ? size - first : 1);
-  }
-  batch_.resize(scenes * count);
-  const std::uint32_t* variable = variable_at_.data();
-  for (const ValueTable::Block& block : values.blocks) {
-    // A block with fewer rows holds no variable's values any more.
-    if (block.rows.size() < (first + scenes) * block.width) {
-      variable += block.width;
-      continue;
-    }
-    const float* row = block.rows.data() + first * block.width;
-    for (std::size_t k = 0; k < scenes; ++k, row += block.width) {
-      float* const out = batch_.data() + k * count;
-      for (std::size_t c = 0; c < block.width; ++c) {
-        if (variable[c] != skip) out[variable[c]] = row[c];
-      }
-    }
-    variable += block.width;
-  }
-  batch_first_ = scene;
-  batch_count_ = static_cast<std::int64_t>(scenes);
-}
-
-void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
-  if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
-    load_batch(values, scene);
-  }
-  const float* const row =
-      batch_.data() +
-      static_cast<std::size_t>(scene - batch_first_) * lengths_.size();
-  std::size_t long_at = 0;
-  for (std::size_t v = 0; v < lengths_.size(); ++v) {
-    const float value = row[v];
-    // A text written into its slot may run over into the next ones, which
-    // are written after it; max_value_text bytes after the last slot take
-    // the longest.
-    char* const text = slots_.data() + v * slot_size;
-    std::string_view bytes;
-    if (ValueTable::is_text(value)) {
-      bytes = values.text(value);
-      if (bytes.size() <= slot_size) {
-        std::memcpy(text, bytes.data(), bytes.size());
-      }
-    } else {
-      bytes = std::string_view(text, write_value_text(value, decimals_, text));
-    }
-    const std::size_t length = bytes.size();
-    if (length > slot_size) {
-      if (long_texts_.size() < long_at + length) {
-        long_texts_.resize(2 * long_texts_.size() + length);
-      }
-      std::memcpy(long_texts_.data() + long_at, bytes.data(), length);
-      long_begins_[v] = long_at;
-      long_lengths_[v] = length;
-      long_at += length;
-    }
-    lengths_[v] = static_cast<unsigned char>(std::min(length, long_length));
-  }
-}
-
-char* ValueTexts::put(std::size_t v, char* out) const {
-  const std::size_t length = lengths_[v];
-  if (length <= slot_size) {
-    std::memcpy(out, slots_.data() + v * slot_size, slot_size);
-    return out + length;
-  }
-  const std::size_t whole = this->length(v);
-  std::memcpy(out, long_texts_.data() + long_begins_[v], whole);
-  return out + whole;
-}
-
-SceneAssembler::SceneAssembler(std::string_view data,
-                               const VariableTable& variables, int decimals)
-    : data_(data),
-      pieces_(variables.references()),
-      references_(variables.var_count(), 0),
-      texts_(variables.var_count(), decimals) {
-  std::size_t literal = 0;
-  for (const Reference& piece : pieces_) {
-    literal_bytes_ += piece.open - literal;
-    ++references_[piece.variable];
-    literal = piece.close + 1;
-  }
-  tail_ = literal;
-  literal_bytes_ += data.size() - tail_;
-}
-
-std::string_view SceneAssembler::assemble(const ValueTable& values,
-                                          std::int64_t scene,
-                                          std::string& out_text) {
-  texts_.make(values, scene);
-  std::size_t size = literal_bytes_;
-  for (std::size_t v = 0; v < references_.size(); ++v) {
-    size += references_[v] * texts_.length(v);
-  }
-  out_text.resize(size + ValueTexts::slot_size);
-  char* out = out_text.data();
-  std::size_t literal = 0;
-  // A speed trick (its gain is in the README's Performance section): a
-  // literal run of at most short_literal bytes, as between the references
-  // of a scene dense with them, is copied in one fixed-size move in place
-  // of a call to memcpy. The bytes moved beyond it are overwritten by what
-  // follows, and the text has slot_size bytes of room at its end.
-  constexpr std::size_t short_literal = ValueTexts::slot_size;
-  for (const Reference& piece : pieces_) {
-    const std::size_t length = piece.open - literal;
-    if (length <= short_literal && literal + short_literal <= data_.size()) {
-      std::memcpy(out, data_.data() + literal, short_literal);
-    } else {
-      std::memcpy(out, data_.data() + literal, length);
-    }
-    out = texts_.put(piece.variable, out + length);
-    literal = piece.close + 1;
-  }
-  std::memcpy(out, data_.data() + tail_, data_.size() - tail_);
-  return std::string_view(out_text.data(), size);
-}
 
 namespace {
 
 // Scene numbers under a 64-bit hash of a key (a name, an identity): one
 // open-addressed table of 16 bytes a slot, at most two thirds full, in one
 // allocation, so that it goes back to the system whole when the check
-// ends, even on the check's own thread (a table of a node per scene, 56
-// bytes a scene, stayed in that thread's heap: W7's peak memory 19.9 MB
-// against 16.4 MB). It is made for up to `scenes` scenes, at most a
+// ends, even on the check's own thread (a table of a node per scene
+// stayed in that thread's heap; what that cost is in the README's
+// Performance section). It is made for up to `scenes` scenes, at most a
 // million (a table that grows stays in that heap too), and grows beyond.
 // A hash found names candidates only: their keys are made again to
 // compare.
@@ -206,25 +65,35 @@ class SceneIndex {
   void grow() {
     const std::vector<Slot> old =
         std::exchange(slots_, std::vector<Slot>(2 * slots_.size()));
-    for (const Slot& slot : old) {
-      if (slot.scene == 0) continue;
-      std::size_t at = slot.hash % slots_.size();
-      while (slots_[at].scene != 0) at = (at + 1) % slots_.size();
-      slots_[at] = slot;
-    }
+    const std::size_t size = slots_.size();
+    move_slots(
+        old, slots_, [](const Slot& slot) { return slot.scene != 0; },
+        [size](const Slot& slot) { return slot.hash % size; });
   }
 
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
 };
 
-[[noreturn]] void two_scenes_one_file(std::int64_t earlier, std::int64_t scene,
-                                      const std::string& path) {
-  end_run(Status::failed,
-          format("Scenes %lld and %lld would both be written to "
-                 "%s.\nTerminating...\n",
-                 static_cast<long long>(earlier), static_cast<long long>(scene),
-                 path.c_str()));
+// A scene file that would go where an earlier scene's file went.
+constexpr Refusal two_scenes_one_file = {
+    "Scenes %lld and %lld would both be written to %s.\nTerminating...\n",
+    Stream::standard_output, Status::failed};
+
+// What a scene file may not replace, in the order it is checked.
+std::array<KeptFile, 4> scene_file_rows(const RunFiles& files) {
+  return {
+      keep_numbered_outputs(files.scenes, two_scenes_one_file),
+      keep_file(files.data, {"Scene-file %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::failed}),
+      keep_file(files.array, {"Scene-file %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::failed}),
+      keep_file(files.old_script,
+                {"Scene-file %s would replace the old script.\n"
+                 "Terminating...\n",
+                 Stream::standard_output, Status::failed})};
 }
 
 // Whether nothing stands at `name` and it is a name in the current folder:
@@ -235,80 +104,11 @@ bool free_in_current_folder(const std::string& name,
          target.file == target.location;
 }
 
-[[noreturn]] void manifest_on_scene_file(const std::string& name) {
-  end_run(Status::failed, format("Manifest %s would replace a scene-file.\n"
-                                 "Terminating...\n",
-                                 name.c_str()));
-}
-
-// Where the manifest would go, once checked by check_manifest_target and
-// against the new script when an S option names it; nothing without a
-// --manifest or when its name cannot be opened, which write_manifest
-// reports.
-std::optional<OutputTarget> manifest_target(const RunContext& ctx,
-                                            const RunFiles& files) {
-  if (ctx.manifest_name.empty()) return std::nullopt;
-  std::optional<OutputTarget> target = find_output(ctx.manifest_name);
-  if (!target) return std::nullopt;
-  check_manifest_target(ctx.manifest_name, *target, files);
-  if (ctx.script_wanted && !ctx.script_name.empty()) {
-    std::optional<OutputTarget> script = find_output(new_script_name(ctx));
-    if (script && script->file == target->file) {
-      end_run(Status::failed,
-              format("Manifest %s would replace the new script.\n"
-                     "Terminating...\n",
-                     ctx.manifest_name.c_str()));
-    }
-  }
-  return target;
-}
-
 }  // namespace
 
 void check_scene_target(const std::string& name, std::int64_t scene,
                         const OutputTarget& target, const RunFiles& files) {
-  if (std::optional<std::int64_t> earlier =
-          files.scenes.find(target.location)) {
-    two_scenes_one_file(*earlier, scene, target.path);
-  }
-  if (target.file == files.data) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the data-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the array-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.old_script) {
-    end_run(Status::failed,
-            format("Scene-file %s would replace the old script.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-}
-
-void check_manifest_target(const std::string& name, const OutputTarget& target,
-                           const RunFiles& files) {
-  if (target.file == files.data) {
-    end_run(Status::failed, format("Manifest %s would replace the data-file.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::failed, format("Manifest %s would replace the array-file.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (target.file == files.old_script) {
-    end_run(Status::failed, format("Manifest %s would replace the old script.\n"
-                                   "Terminating...\n",
-                                   name.c_str()));
-  }
-  if (files.scenes.find(target.location)) manifest_on_scene_file(name);
+  check_output(name, target, scene_file_rows(files), scene);
 }
 
 void check_scene_files(const RunContext& ctx, RunFiles& files,
@@ -317,7 +117,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<OutputTarget> target = find_output(old_script_name(ctx));
     if (target) files.old_script = target->file;
   }
-  const std::optional<OutputTarget> manifest = manifest_target(ctx, files);
+  const std::optional<OutputTarget> manifest = check_manifest_early(ctx, files);
+  const std::array<KeptFile, 4> rows = scene_file_rows(files);
   const SceneList scenes(ctx.frames, ctx.scene_count);
   SceneIndex names(scenes.size());
   SceneIndex scene_files(scenes.size());
@@ -330,7 +131,10 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<std::int64_t> earlier = names.earlier(
         std::hash<std::string>()(name), scene,
         [&](std::int64_t e) { return scene_file_name(ctx.naming, e) == name; });
-    if (earlier) two_scenes_one_file(*earlier, scene, name);
+    if (earlier) {
+      refuse(two_scenes_one_file, static_cast<long long>(*earlier),
+             static_cast<long long>(scene), name.c_str());
+    }
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
@@ -341,15 +145,18 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
               scene_file_name(ctx.naming, e), &files.current_folder);
           return other && other->file == target->file;
         });
-    if (earlier) two_scenes_one_file(*earlier, scene, target->path);
-    check_scene_target(name, scene, *target, files);
+    if (earlier) {
+      refuse(two_scenes_one_file, static_cast<long long>(*earlier),
+             static_cast<long long>(scene), target->path.c_str());
+    }
+    check_output(name, *target, rows, scene);
     if (manifest && target->file == manifest->file) {
       manifest_on_scene_file(ctx.manifest_name);
     }
   }
 }
 
-bool check_scenes_ahead(const RunContext& ctx) {
+bool scenes_checked_ahead(const RunContext& ctx) {
   return !ctx.count_all && !ctx.frames.given &&
          ctx.scene_count >= check_ahead_scenes &&
          std::thread::hardware_concurrency() > 1;
@@ -376,6 +183,14 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
   SceneAssembler assembler(data.bytes, variables, ctx.decimals);
+  const std::array<KeptFile, 4> rows = scene_file_rows(files);
+  const WriteFailure failure = {
+      .program = korvel_program,
+      .line_stream = &err,
+      .cannot_open = "Cannot open scene-file.\nTerminating...\n",
+      .cannot_write = "Cannot write scene-file.\nTerminating...\n",
+      .stream = Stream::standard_output,
+      .status = Status::failed};
   // Made ahead, scene i is made in buffers[i % 2], so that the scene after
   // the one being written can be made at the same time.
   const bool threaded = assemble_ahead(ahead, assembler, scenes.size());
@@ -394,77 +209,14 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
     assembly.wait(at);
     const std::string_view text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
-    OutputFile file;
-    const auto check = [&](const OutputTarget& target) {
-      check_scene_target(name, scene, target, files);
-    };
-    const bool open =
-        at < files.free_scene_names.size() && files.free_scene_names[at]
-            ? file.open_free(name, check, files.current_folder)
-            : file.open(name, check, &files.current_folder);
-    const bool same = open && file.holds(text);
-    if (!open || (!same && !file.prepare())) {
-      err << file_error_line(name, file.error());
-      end_run(Status::failed, "Cannot open scene-file.\nTerminating...\n");
-    }
-    if (!same && (!file.write(text) || !file.commit())) {
-      err << file_error_line(name, file.error());
-      end_run(Status::failed, "Cannot write scene-file.\nTerminating...\n");
-    }
-    files.scenes.add(file.location(), scene);
+    const bool found_free =
+        at < files.free_scene_names.size() && files.free_scene_names[at];
+    files.scenes.add(
+        write_output({name, rows, scene, &files.current_folder, found_free},
+                     OutputText(text), failure),
+        scene);
   }
   return static_cast<long long>(scenes.size());
-}
-
-std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
-                         const ValueTable& values) {
-  std::vector<std::string> names;
-  for (std::size_t v = 0; v < variables.var_count(); ++v) {
-    names.push_back(variables.first_written(v));
-  }
-  const SceneList list(ctx.frames, ctx.scene_count);
-  std::vector<std::int32_t> scenes;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    scenes.push_back(static_cast<std::int32_t>(list[i]));
-  }
-  // The texts come from the scene writer's own ValueTexts, so that the
-  // manifest holds what the scene files hold.
-  ValueTexts texts(variables.var_count(), ctx.decimals);
-  std::int32_t made = 0;
-  std::string text;
-  return scene_manifest(
-      {names, scenes,
-       [&](std::int32_t scene) { return scene_file_name(ctx.naming, scene); },
-       [&](std::int32_t scene, std::size_t v) {
-         if (scene != made) texts.make(values, scene);
-         made = scene;
-         text.resize(texts.length(v) + ValueTexts::slot_size);
-         text.resize(
-             static_cast<std::size_t>(texts.put(v, text.data()) - text.data()));
-         return text;
-       }});
-}
-
-void write_manifest(const RunContext& ctx, const VariableTable& variables,
-                    const ValueTable& values, RunFiles& files,
-                    std::ostream& err) {
-  if (ctx.manifest_name.empty()) return;
-  const std::string& name = ctx.manifest_name;
-  const std::string bytes = run_manifest(ctx, variables, values);
-  OutputFile file;
-  const bool open = file.open(name, [&](const OutputTarget& target) {
-    check_manifest_target(name, target, files);
-  });
-  const bool same = open && file.holds(bytes);
-  if (!open || (!same && !file.prepare())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot open manifest.\nTerminating...\n");
-  }
-  if (!same && (!file.write(bytes) || !file.commit())) {
-    err << file_error_line(name, file.error());
-    end_run(Status::failed, "Cannot write manifest.\nTerminating...\n");
-  }
-  files.manifest = file.location();
 }
 
 }  // namespace korvel

@@ -1,10 +1,10 @@
 // scene_writer: writes the scene files of the run's SceneList (1 to
-// scene_count, or the --frames), each the data with every
-// variable reference outside comments replaced by that scene's value text.
-// Every scene file is checked before the first is written, and each again
+// scene_count, or the --frames), each the data with every variable
+// reference outside comments replaced by that scene's value text, as the
+// scene assembler puts it together. Every scene file, and the manifest's
+// file, is checked before the first is written, and each scene file again
 // where and when it is written; a file that already holds its scene's text
-// is left as it is, any other is replaced (output_file.h). Then, with
-// --manifest, the manifest of those scenes, checked and written alike.
+// is left as it is, any other is replaced (output_file.h).
 #ifndef KORVEL_KORVEL_SCENE_WRITER_H_
 #define KORVEL_KORVEL_SCENE_WRITER_H_
 
@@ -13,99 +13,22 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/input_file.h"
 #include "common/output_file.h"
-#include "common/value_text.h"
-#include "korvel/array_reader.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
+#include "korvel/value_table.h"
 #include "korvel/variables.h"
 
 namespace korvel {
-
-// The value texts of one scene, one per variable, each made once however
-// often the scene uses it: a number's decimal text, or a text's bytes. Two
-// speed tricks, each measured with bench/run (the figures are in the
-// README's Performance section): a text lives in a slot of slot_size bytes
-// and is copied out with one fixed-size move, a longer one kept apart; and
-// the values are fetched for scenes_per_batch scenes at a time, block by
-// block, each block's rows for those scenes read in one sweep.
-class ValueTexts {
- public:
-  static constexpr std::size_t slot_size = 16;
-  static constexpr std::int64_t scenes_per_batch = 16;
-
-  // Texts of `var_count` variables with `decimals` decimals (0 to 9).
-  ValueTexts(std::size_t var_count, int decimals);
-  // Makes the texts of scene `scene` (from 1).
-  void make(const ValueTable& values, std::int64_t scene);
-  std::size_t length(std::size_t v) const {
-    return lengths_[v] < long_length ? lengths_[v] : long_lengths_[v];
-  }
-  // Copies variable v's text to `out` and returns its end. `out` must have
-  // room for slot_size bytes even when the text is shorter.
-  char* put(std::size_t v, char* out) const;
-
- private:
-  // Copies the values of up to scenes_per_batch scenes from `scene` on
-  // into batch_, scene by scene.
-  void load_batch(const ValueTable& values, std::int64_t scene);
-
-  std::vector<float> batch_;  // batch_count_ rows of one value per variable
-  std::int64_t batch_first_ = 0;
-  std::int64_t batch_count_ = 0;
-  // The variable of each column of the blocks, block after block, skip for
-  // a column whose variable was placed in a later block; made at the first
-  // batch.
-  static constexpr std::uint32_t skip = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> variable_at_;
-  int decimals_;
-  // A length from long_length on, which only a text value reaches, is in
-  // long_lengths_.
-  static constexpr std::size_t long_length = 255;
-  std::vector<unsigned char> lengths_;  // a byte each, to stay in the cache
-  std::string slots_;
-  std::vector<std::size_t> long_begins_;  // per variable, in long_texts_
-  std::vector<std::size_t> long_lengths_;
-  std::string long_texts_;
-};
-
-// The data as literal runs between the references that the collection
-// recorded, from which the text of each scene is put together.
-class SceneAssembler {
- public:
-  // Takes the references recorded in `variables` (by collect_variables on
-  // `data`); both must outlive the assembler. Values are written with
-  // `decimals` decimals (0 to 9).
-  SceneAssembler(std::string_view data, const VariableTable& variables,
-                 int decimals = default_decimals);
-
-  // Returns the text of scene `scene` (from 1), made in `out` and valid
-  // while `out` is left alone. The scenes of one assembler are made one at
-  // a time.
-  std::string_view assemble(const ValueTable& values, std::int64_t scene,
-                            std::string& out);
-  // The number of references of a scene.
-  std::size_t reference_count() const { return pieces_.size(); }
-
- private:
-  std::string_view data_;
-  const std::vector<Reference>& pieces_;  // each after the literal run before
-  std::size_t tail_ =
-      0;  // where the literal run after the last reference begins
-  std::size_t literal_bytes_ = 0;
-  std::vector<std::size_t> references_;  // per variable, how many
-  ValueTexts texts_;
-};
 
 // Checks the file of every scene before anything is written, in scene
 // order, and for each scene in this order: the same name as an earlier
 // scene, the same file as an earlier scene (links followed as name_walk.h
 // follows them), then check_scene_target. With a --manifest, its file is
-// checked first by check_manifest_target and against the new script when
-// an S option names it, and each scene's file then against it too. Each
+// checked first (check_manifest_early), and each scene's file then against
+// it too. Each
 // ends the run with status 10 and its message. Sets files.old_script when an S
 // option named it. A name that cannot be opened is left for write_scenes to
 // report. Memory: about 50 bytes a scene. Ends early, the check left
@@ -120,7 +43,8 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
 // more than one core. What the check finds is still reported after what
 // the array file gives, so messages and statuses are those of a check in
 // turn.
-bool check_scenes_ahead(const RunContext& ctx);
+bool scenes_checked_ahead(const RunContext& ctx);
+// The fewest scenes whose files are checked ahead.
 inline constexpr std::int32_t check_ahead_scenes = 1024;
 
 // Ends the run with status 10 when the file of scene `scene`, named `name`
@@ -131,13 +55,6 @@ inline constexpr std::int32_t check_ahead_scenes = 1024;
 void check_scene_target(const std::string& name, std::int64_t scene,
                         const OutputTarget& target, const RunFiles& files);
 
-// Ends the run with status 10 when the manifest `name`, found at `target`,
-// would replace the data file, the array file or the old script, or go
-// where a scene file of the run went. check_scene_files calls it before
-// anything is written, write_manifest on the folder and name it writes to.
-void check_manifest_target(const std::string& name, const OutputTarget& target,
-                           const RunFiles& files);
-
 // Whether write_scenes makes the text of the next scene on a second thread
 // (step_ahead.h) while it writes the current one: a speed trick, which pays
 // only where putting the value texts into a scene takes longer than handing
@@ -146,10 +63,12 @@ void check_manifest_target(const std::string& name, const OutputTarget& target,
 // of at least assemble_ahead_references references, more than one scene,
 // and more than one core. The files written are the same either way.
 enum class AssembleAhead { never, when_large, always };
+// The fewest references of a scene made ahead when_large.
 inline constexpr std::size_t assemble_ahead_references = 4096;
 
 // Writes the scene files of the SceneList in order, each unless it already
-// holds its text, through an OutputFile checked by check_scene_target, and
+// holds its text, through write_output, checked as check_scene_target
+// checks, and
 // records in files.scenes where each went. Returns the number of scenes,
 // written or left as they were (0 for a scene_count below 1). Ends the run
 // as check_frames does for a frame out of range. Ends the run with status
@@ -160,22 +79,6 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        const VariableTable& variables, const ValueTable& values,
                        RunFiles& files, std::ostream& err,
                        AssembleAhead ahead = AssembleAhead::when_large);
-
-// Returns the manifest of the run's SceneList (manifest.h): the variables'
-// names, then per scene its number, its file's name and each value's text
-// as the scene file holds it.
-std::string run_manifest(const RunContext& ctx, const VariableTable& variables,
-                         const ValueTable& values);
-
-// Writes run_manifest to ctx.manifest_name, when it names one, through an
-// OutputFile checked by check_manifest_target, unless the file already
-// holds it, and sets files.manifest to where it went. Ends the run with
-// status 10 when the file cannot be opened or written, which prints its
-// name and the reason on `err` first. Memory: the manifest's bytes, held
-// whole, and 4 bytes a scene.
-void write_manifest(const RunContext& ctx, const VariableTable& variables,
-                    const ValueTable& values, RunFiles& files,
-                    std::ostream& err);
 
 }  // namespace korvel
 

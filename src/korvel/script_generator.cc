@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <string_view>
 
 #include "common/input_file.h"
+#include "common/output_check.h"
 #include "common/output_file.h"
 #include "korvel/scene_list.h"
 #include "korvel/scene_name.h"
+#include "korvel/script_names.h"
 #include "korvel/status.h"
 
 extern char** environ;
@@ -39,13 +42,6 @@ std::string read_script_name(ByteReader& in) {
     name += static_cast<char>(byte);
   }
   return name;
-}
-
-[[noreturn]] void cannot_write_new_script(const std::string& name,
-                                          const OutputFile& file,
-                                          std::ostream& err) {
-  err << file_error_line(name, file.error());
-  end_run(Status::script_failed, "Cannot write new script.\nTerminating...\n");
 }
 
 // The new script's text, made in pieces of about write_chunk bytes, so that
@@ -97,42 +93,38 @@ class NewScript {
   std::size_t next_ = 0;  // the position in scenes_ of the next scene
   std::string text_;
 };
+
+// What the new script may not replace, in the order it is checked: the
+// old script is `old_script`.
+std::array<KeptFile, 5> new_script_rows(const FileIdentity& old_script,
+                                        const RunFiles& files) {
+  return {
+      keep_file(files.data, {"New script %s would replace the data-file.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::script_failed}),
+      keep_file(files.array, {"New script %s would replace the array-file.\n"
+                              "Terminating...\n",
+                              Stream::standard_output, Status::script_failed}),
+      keep_file(old_script, {"New script %s would replace the old script.\n"
+                             "Terminating...\n",
+                             Stream::standard_output, Status::script_failed}),
+      keep_outputs(files.scenes,
+                   {"New script %s would replace a scene-file.\n"
+                    "Terminating...\n",
+                    Stream::standard_output, Status::script_failed}),
+      keep_location(files.manifest,
+                    {"New script %s would replace the manifest.\n"
+                     "Terminating...\n",
+                     Stream::standard_output, Status::script_failed})};
+}
+
 }  // namespace
 
 void check_new_script_target(const std::string& name,
                              const OutputTarget& target,
                              const FileIdentity& old_script,
                              const RunFiles& files) {
-  if (target.file == files.data) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the data-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == files.array) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the array-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.file == old_script) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the old script.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (files.scenes.find(target.location)) {
-    end_run(Status::script_failed,
-            format("New script %s would replace a scene-file.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
-  if (target.location == files.manifest) {
-    end_run(Status::script_failed,
-            format("New script %s would replace the manifest.\n"
-                   "Terminating...\n",
-                   name.c_str()));
-  }
+  check_output(name, target, new_script_rows(old_script, files));
 }
 
 void run_editor(const std::string& file_name) {
@@ -196,42 +188,23 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
   const std::string new_name = new_script_name(ctx);
   out << format("Creating new script %s\n", new_name.c_str());
-  const FileIdentity old_identity = old_file->identity();
-  OutputFile file;
-  const bool open = file.open(new_name, [&](const OutputTarget& target) {
-    check_new_script_target(new_name, target, old_identity, files);
-  });
   const SceneList scenes(ctx.frames, ctx.scene_count);
   NewScript text(ctx.naming, scenes, old_script);
-  const bool same =
-      open && file.holds(text.size(), [&] { return text.next(); });
-  if (!open || (!same && !file.prepare())) {
-    console.err << file_error_line(new_name, file.error());
-    end_run(Status::script_failed,
-            "Cannot open file for new script.\nTerminating...\n");
-  }
-  if (!same) {
-    text.restart();
-    for (std::string_view piece = text.next(); !piece.empty();
-         piece = text.next()) {
-      if (!file.write(piece)) {
-        cannot_write_new_script(new_name, file, console.err);
-      }
-    }
-    if (!file.commit()) cannot_write_new_script(new_name, file, console.err);
-  }
+  const std::array<KeptFile, 5> rows =
+      new_script_rows(old_file->identity(), files);
+  write_output(
+      {new_name, rows},
+      OutputText(
+          text.size(), [&] { return text.next(); }, [&] { text.restart(); }),
+      {.program = korvel_program,
+       .line_stream = &console.err,
+       .cannot_open = "Cannot open file for new script.\nTerminating...\n",
+       .cannot_write = "Cannot write new script.\nTerminating...\n",
+       .stream = Stream::standard_output,
+       .status = Status::script_failed});
   if (ctx.scene_count >= 1 && old_script.find('#') == std::string::npos) {
     out << "Warning, no REPLACE MARKs found from script file!!\n";
   }
-}
-
-std::string old_script_name(const RunContext& ctx) {
-  return ctx.script_name_whole ? ctx.script_name : ctx.script_name + ".bat";
-}
-
-std::string new_script_name(const RunContext& ctx) {
-  if (!ctx.script_name_whole) return ctx.script_name + ".new";
-  return ctx.script_name.substr(0, extension_start(ctx.script_name)) + ".new";
 }
 
 void warn_if_old_script_unreadable(const RunContext& ctx, std::ostream& err) {

@@ -14,6 +14,7 @@
 #include "common/output_file.h"
 #include "korvel/console.h"
 #include "korvel/run_context.h"
+#include "korvel/run_files.h"
 
 namespace korvel {
 
@@ -28,17 +29,11 @@ namespace korvel {
 void run_script_generator(RunContext& ctx, Console& console,
                           const RunFiles& files);
 
-// The old script's file name: the S value and ".bat", or the --script FILE.
-std::string old_script_name(const RunContext& ctx);
-
-// The new script's file name: the S value and ".new", or the --script FILE
-// with its last extension replaced by ".new" (added when it has none).
-std::string new_script_name(const RunContext& ctx);
 // Ends the run with status -3 when the new script `name`, found at
 // `target`, would replace the data file, the array file, the old script
 // (`old_script`), a scene file of the run or its manifest, in this order. The
-// new script's OutputFile calls it on the folder and name it writes to; tests
-// call it to show the check at writing.
+// new script's write_output checks the same on the folder and name it
+// writes to; tests call it to show the check at writing.
 void check_new_script_target(const std::string& name,
                              const OutputTarget& target,
                              const FileIdentity& old_script,

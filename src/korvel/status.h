@@ -52,9 +52,12 @@ struct DataEnd : RunEnd {
   throw DataEnd{{static_cast<int>(status), std::move(text)}, std::move(notes)};
 }
 
+// The program's name, as its messages begin.
+inline constexpr std::string_view korvel_program = "korvel";
+
 // The standard-error line "korvel: NAME: REASON" for a file error.
 inline std::string file_error_line(std::string_view name, int error) {
-  return file_error_line(name, error, "korvel");
+  return file_error_line(name, error, korvel_program);
 }
 
 }  // namespace korvel

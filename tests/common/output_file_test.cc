@@ -12,10 +12,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -736,6 +740,224 @@ TEST(OutputFileTest, ANewFileStoppedByKillLeavesNothing) {
   ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_TRUE(folder_contents(".").empty());
+}
+
+// How a write_output ended: its status (-1 when it returned), the text of
+// its end and the stream that text goes to, and the lines printed apart.
+struct Written {
+  int status = -1;
+  std::string text;
+  std::optional<Stream> stream;
+  std::string lines;
+  bool operator==(const Written&) const = default;
+};
+
+Written write_with(const std::string& name, const OutputText& text,
+                   WriteFailure failure, std::span<const KeptFile> rows = {}) {
+  Written written;
+  std::ostringstream lines;
+  if (failure.line_stream) failure.line_stream = &lines;
+  try {
+    write_output({name, rows}, text, failure);
+  } catch (const RunEnd& end) {
+    written.status = end.status;
+    written.text = end.text;
+    written.stream = end.stream;
+  }
+  written.lines = lines.str();
+  return written;
+}
+
+// A writer that prints the file-error line apart, as korvel does, and one
+// whose end is the line alone, as korvel-keys' is.
+std::ostringstream kNoLines;
+const WriteFailure kLineApart = {.program = "prog",
+                                 .line_stream = &kNoLines,
+                                 .cannot_open = "cannot open\n",
+                                 .cannot_write = "cannot write\n",
+                                 .stream = Stream::standard_output,
+                                 .status = 7};
+const WriteFailure kLineAlone = {.program = "prog",
+                                 .not_regular = "no regular file",
+                                 .stream = Stream::standard_error,
+                                 .status = 3};
+
+// The three forms of one text, "new text", each counting how often its
+// pieces were made.
+struct Forms {
+  int made = 0;
+  std::size_t next = 0;
+  const std::string_view pieces[2] = {"new ", "text"};
+  OutputText whole() const { return OutputText(std::string_view("new text")); }
+  OutputText in_pieces() {
+    return OutputText(
+        8, [this] { return next < 2 ? pieces[next++] : std::string_view(); },
+        [this] {
+          next = 0;
+          ++made;
+        });
+  }
+  OutputText made_once() {
+    return OutputText([this](const auto& take) {
+      ++made;
+      for (std::string_view piece : pieces) take(piece);
+    });
+  }
+};
+
+TEST(WriteOutputTest, EachFormIsWrittenUnlessTheFileHoldsItAlready) {
+  struct Before {
+    const char* what;
+    const char* text;  // at out.dat, or nullptr
+    bool kept;
+  };
+  const Before befores[] = {
+      {"no file", nullptr, false},
+      {"the same bytes", "new text", true},
+      {"other bytes of the same size", "old text", false},
+      {"more bytes", "new text and more", false},
+  };
+  for (const Before& b : befores) {
+    for (int form = 0; form < 3; ++form) {
+      SCOPED_TRACE(std::string(b.what) + ", form " + std::to_string(form));
+      ScopedTempDir dir;
+      if (b.text) write_file("out.dat", b.text);
+      struct stat before = {};
+      ::stat("out.dat", &before);
+      Forms forms;
+      const OutputText text = form == 0   ? forms.whole()
+                              : form == 1 ? forms.in_pieces()
+                                          : forms.made_once();
+      FileIdentity went;
+      ASSERT_NO_THROW(went = write_output({"out.dat", {}}, text, kLineApart));
+      EXPECT_EQ(find_output("out.dat")->location, went);
+      const std::map<std::string, std::string> want = {{"out.dat", "new text"}};
+      EXPECT_EQ(want, folder_contents("."));
+      struct stat after;
+      ASSERT_EQ(0, ::stat("out.dat", &after));
+      EXPECT_EQ(b.kept, b.text && before.st_ino == after.st_ino);
+      // Pieces that can be made again are made again only to be written;
+      // pieces made once, once.
+      EXPECT_EQ(form == 0 ? 0 : form == 1 ? !b.kept : 1, forms.made);
+    }
+  }
+}
+
+TEST(WriteOutputTest, AFailureEndsTheRunAsTheWriterSays) {
+  struct FailureCase {
+    const char* what;
+    std::function<void()> make;
+    const char* name;
+    bool made_once;
+    const WriteFailure& failure;
+    Written written;
+  };
+  const std::string not_supported = std::strerror(ENOTSUP);
+  const FailureCase cases[] = {
+      {"a folder, the line apart",
+       [] { ::mkdir("out.dat", 0755); },
+       "out.dat",
+       false,
+       kLineApart,
+       {7, "cannot open\n", Stream::standard_output,
+        "prog: out.dat: Is a directory\n"}},
+      {"a folder, the line alone",
+       [] { ::mkdir("out.dat", 0755); },
+       "out.dat",
+       false,
+       kLineAlone,
+       {3, "prog: out.dat: Is a directory\n", Stream::standard_error, ""}},
+      {"a FIFO, the writer's own reason",
+       [] { ::mkfifo("out.dat", 0644); },
+       "out.dat",
+       false,
+       kLineAlone,
+       {3, "prog: out.dat: no regular file\n", Stream::standard_error, ""}},
+      {"a FIFO, the system's reason",
+       [] { ::mkfifo("out.dat", 0644); },
+       "out.dat",
+       false,
+       kLineApart,
+       {7, "cannot open\n", Stream::standard_output,
+        "prog: out.dat: " + not_supported + "\n"}},
+      {"a missing folder, pieces made once",
+       [] {},
+       "missing/out.dat",
+       true,
+       kLineApart,
+       {7, "cannot open\n", Stream::standard_output,
+        "prog: missing/out.dat: No such file or directory\n"}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    c.make();
+    const auto before = folder_contents(".");
+    Forms forms;
+    EXPECT_EQ(
+        c.written,
+        write_with(c.name, c.made_once ? forms.made_once() : forms.whole(),
+                   c.failure));
+    EXPECT_EQ(before, folder_contents("."));
+  }
+}
+
+TEST(WriteOutputTest, PiecesMadeOnceAreMadeBeforeAFailureToOpenIsTold) {
+  ScopedTempDir dir;
+  const OutputText ends_first(
+      [](const auto&) { end_run(5, "what making the text found\n"); });
+  EXPECT_EQ((Written{5, "what making the text found\n", std::nullopt, ""}),
+            write_with("missing/out.dat", ends_first, kLineApart));
+}
+
+TEST(WriteOutputTest, AFailedWriteEndsTheRunAsTheWriterSays) {
+  ScopedTempDir dir;
+  write_file("out.dat", "old");
+  int to_parent[2];
+  ASSERT_EQ(0, ::pipe(to_parent));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {5000, 5000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string bytes(9000, 'x');
+    const Written written =
+        write_with("out.dat", OutputText(std::string_view(bytes)), kLineApart);
+    const std::string report =
+        std::to_string(written.status) + " " + written.text + written.lines;
+    const bool sent = ::write(to_parent[1], report.data(), report.size()) ==
+                      static_cast<ssize_t>(report.size());
+    std::_Exit(sent ? 0 : 1);
+  }
+  ::close(to_parent[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(to_parent[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(to_parent[0]);
+  int status;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ("7 cannot write\nprog: out.dat: File too large\n", report);
+  const std::map<std::string, std::string> want = {{"out.dat", "old"}};
+  EXPECT_EQ(want, folder_contents("."));
+}
+
+TEST(WriteOutputTest, AnOutputThatBreaksARowIsRefusedAndWritesNothing) {
+  ScopedTempDir dir;
+  write_file("in.dat", "input");
+  ASSERT_EQ(0, ::symlink("in.dat", "out.dat"));
+  const KeptFile rows[] = {
+      keep_file(find_output("in.dat")->file,
+                {"%s: the input\n", Stream::standard_error, 4})};
+  Forms forms;
+  EXPECT_EQ((Written{4, "out.dat: the input\n", Stream::standard_error, ""}),
+            write_with("out.dat", forms.whole(), kLineApart, rows));
+  const std::map<std::string, std::string> want = {
+      {"in.dat", "input"}, {"out.dat", "(link to in.dat)"}};
+  EXPECT_EQ(want, folder_contents("."));
 }
 
 }  // namespace

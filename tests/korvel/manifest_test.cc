@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "late_links.h"
+
 namespace korvel {
 
 namespace {
@@ -73,6 +75,20 @@ TEST(ManifestTest, SceneFileNameIsEscaped) {
       [](std::int32_t, std::size_t) { return std::string("1.000"); }};
   EXPECT_EQ("frame\tscene\tr\n1\tdir\\\\a\\tb.dat\t1.000\n",
             scene_manifest(input));
+}
+
+const LateLinkCase kManifestLateLinks[] = {
+    {"d.dat", "Manifest m.tsv would replace the data-file.\nTerminating...\n"},
+    {"a.arr", "Manifest m.tsv would replace the array-file.\nTerminating...\n"},
+    {"s.bat", "Manifest m.tsv would replace the old script.\nTerminating...\n"},
+    {"o1.dat", "Manifest m.tsv would replace a scene-file.\nTerminating...\n"},
+};
+
+TEST(CheckManifestTargetTest, ALinkMadeAfterTheEarlyCheckIsRefusedAtWriting) {
+  check_late_links(kManifestLateLinks, "m.tsv",
+                   [](const OutputTarget& target, const RunFiles& files) {
+                     check_manifest_target("m.tsv", target, files);
+                   });
 }
 
 }  // namespace

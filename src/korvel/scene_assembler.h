@@ -1,0 +1,100 @@
+// scene_assembler: the text of each scene, put together from the data's
+// literal runs and the scene's value texts, one per variable, each made
+// once however often the scene uses it. The scene writer writes these
+// texts; the manifest lists the same value texts.
+#ifndef KORVEL_KORVEL_SCENE_ASSEMBLER_H_
+#define KORVEL_KORVEL_SCENE_ASSEMBLER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/value_text.h"
+#include "korvel/value_table.h"
+#include "korvel/variables.h"
+
+namespace korvel {
+
+// The value texts of one scene, one per variable, each made once however
+// often the scene uses it: a number's decimal text, or a text's bytes. Two
+// speed tricks, each measured with bench/run (the figures are in the
+// README's Performance section): a text lives in a slot of slot_size bytes
+// and is copied out with one fixed-size move, a longer one kept apart; and
+// the values are fetched for scenes_per_batch scenes at a time, block by
+// block, each block's rows for those scenes read in one sweep.
+class ValueTexts {
+ public:
+  // The bytes of a text's slot, and the most copied by one put().
+  static constexpr std::size_t slot_size = 16;
+  // The scenes whose values are fetched at once.
+  static constexpr std::int64_t scenes_per_batch = 16;
+
+  // Texts of `var_count` variables with `decimals` decimals (0 to 9).
+  ValueTexts(std::size_t var_count, int decimals);
+  // Makes the texts of scene `scene` (from 1).
+  void make(const ValueTable& values, std::int64_t scene);
+  // The length of variable v's text.
+  std::size_t length(std::size_t v) const {
+    return lengths_[v] < long_length ? lengths_[v] : long_lengths_[v];
+  }
+  // Copies variable v's text to `out` and returns its end. `out` must have
+  // room for slot_size bytes even when the text is shorter.
+  char* put(std::size_t v, char* out) const;
+
+ private:
+  // Copies the values of up to scenes_per_batch scenes from `scene` on
+  // into batch_, scene by scene.
+  void load_batch(const ValueTable& values, std::int64_t scene);
+
+  std::vector<float> batch_;  // batch_count_ rows of one value per variable
+  std::int64_t batch_first_ = 0;
+  std::int64_t batch_count_ = 0;
+  // The variable of each column of the blocks, block after block, skip for
+  // a column whose variable was placed in a later block; made at the first
+  // batch.
+  static constexpr std::uint32_t skip = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> variable_at_;
+  int decimals_;
+  // A length from long_length on, which only a text value reaches, is in
+  // long_lengths_.
+  static constexpr std::size_t long_length = 255;
+  std::vector<unsigned char> lengths_;  // a byte each, to stay in the cache
+  std::string slots_;
+  std::vector<std::size_t> long_begins_;  // per variable, in long_texts_
+  std::vector<std::size_t> long_lengths_;
+  std::string long_texts_;
+};
+
+// The data as literal runs between the references that the collection
+// recorded, from which the text of each scene is put together.
+class SceneAssembler {
+ public:
+  // Takes the references recorded in `variables` (by collect_variables on
+  // `data`); both must outlive the assembler. Values are written with
+  // `decimals` decimals (0 to 9).
+  SceneAssembler(std::string_view data, const VariableTable& variables,
+                 int decimals = default_decimals);
+
+  // Returns the text of scene `scene` (from 1), made in `out` and valid
+  // while `out` is left alone. The scenes of one assembler are made one at
+  // a time.
+  std::string_view assemble(const ValueTable& values, std::int64_t scene,
+                            std::string& out);
+  // The number of references of a scene.
+  std::size_t reference_count() const { return pieces_.size(); }
+
+ private:
+  std::string_view data_;
+  const std::vector<Reference>& pieces_;  // each after the literal run before
+  std::size_t tail_ =
+      0;  // where the literal run after the last reference begins
+  std::size_t literal_bytes_ = 0;
+  std::vector<std::size_t> references_;  // per variable, how many
+  ValueTexts texts_;
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_KORVEL_SCENE_ASSEMBLER_H_

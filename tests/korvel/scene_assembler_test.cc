@@ -1,0 +1,133 @@
+#include "korvel/scene_assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/value_text.h"
+#include "korvel/scene_syntax.h"
+#include "test_util.h"
+
+namespace korvel {
+
+namespace {
+
+// Every reference replaced, one at a time, with `decimals` decimals; no
+// comments.
+std::string substituted(const std::string& data, const VariableTable& variables,
+                        const ValueTable& values, std::int64_t scene,
+                        int decimals) {
+  std::string text;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != '#') {
+      text += data[i];
+      continue;
+    }
+    std::size_t close = data.find('#', i + 1);
+    std::size_t v =
+        variables.find_variable(data.substr(i + 1, close - i - 1)).value();
+    const float value = values.value(v, scene);
+    if (ValueTable::is_text(value)) {
+      text += values.text(value);
+    } else {
+      append_value_text(value, decimals, text);
+    }
+    i = close;
+  }
+  return text;
+}
+
+std::string letters(std::size_t length, std::size_t seed) {
+  std::string text(length, ' ');
+  for (std::size_t k = 0; k < length; ++k) {
+    text[k] = static_cast<char>('a' + (k * 7 + seed) % 26);
+  }
+  return text;
+}
+
+struct AssemblyCase {
+  const char* what;
+  std::string data;
+};
+
+// Value texts of 1 to 50 bytes (no decimals to nine), so the scene's offset
+// from the data drifts by up to 46 bytes a reference, and with nine decimals
+// most texts are longer than a slot.
+const std::vector<float> kColumn = {1.0f,    -2.5f, 1e20f,
+                                    FLT_MAX, -0.0f, -FLT_MAX};
+
+std::vector<AssemblyCase> assembly_cases() {
+  std::string long_runs;
+  for (int k = 0; k < 300; ++k) long_runs += letters(2048 + k % 7, k) + "#a#";
+  std::string mixed = "#b#";
+  for (int k = 0; k < 60; ++k) {
+    mixed += letters(k % 3 == 0 ? 5000 : k % 40, k) + (k % 2 ? "#a#" : "#b#");
+  }
+  return {
+      {"runs that stay in the data", long_runs},
+      {"short and long runs, references back to back",
+       mixed + "#a##b#" + letters(2047, 1) + "#a#" + letters(2048, 2)},
+      {"a data shorter than one short copy", "x#a#y"},
+      {"references only", "#a##b##a#"},
+      {"a long run last", "#b#" + letters(9000, 3)},
+  };
+}
+
+TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
+  const ValueTable values = value_table(
+      {kColumn, std::vector<float>(kColumn.rbegin(), kColumn.rend())});
+  for (const AssemblyCase& c : assembly_cases()) {
+    std::ostringstream out;
+    const VariableTable variables =
+        collect_variables(SceneSyntax(), c.data, out);
+    for (int decimals : {3, 0, 9}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
+                   " decimals");
+      SceneAssembler assembler(c.data, variables, decimals);
+      std::string text;
+      for (std::int64_t scene = 1; scene <= 6; ++scene) {
+        EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
+                  assembler.assemble(values, scene, text))
+            << "scene " << scene;
+      }
+    }
+  }
+}
+
+// Texts around the lengths where the writer changes how it keeps them (a
+// slot, a long text, a length beyond a byte), beside numbers in one column.
+TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
+  ValueTable values;
+  std::vector<float> texts;
+  for (std::size_t length : {0, 1, 16, 17, 254, 255, 256, 70000}) {
+    texts.push_back(values.add_text(letters(length, length)));
+    texts.push_back(static_cast<float>(length) / 8);
+  }
+  texts.push_back(values.add_text(std::string("\0\"\\\xff\r\n", 6)));
+  ValueTable table =
+      value_table({texts, std::vector<float>(texts.rbegin(), texts.rend())});
+  table.text_bytes = values.text_bytes;
+  table.text_ends = values.text_ends;
+  values = std::move(table);
+  for (const AssemblyCase& c : assembly_cases()) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out;
+    const VariableTable variables =
+        collect_variables(SceneSyntax(), c.data, out);
+    SceneAssembler assembler(c.data, variables);
+    std::string text;
+    for (std::int64_t scene = 1;
+         scene <= static_cast<std::int64_t>(texts.size()); ++scene) {
+      EXPECT_EQ(substituted(c.data, variables, values, scene, 3),
+                assembler.assemble(values, scene, text))
+          << "scene " << scene;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace korvel

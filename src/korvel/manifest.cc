@@ -105,6 +105,10 @@ void check_manifest_target(const std::string& name, const OutputTarget& target,
 std::optional<OutputTarget> check_manifest_early(const RunContext& ctx,
                                                  const RunFiles& files) {
   if (ctx.manifest_name.empty()) return std::nullopt;
+  // No scene's file, written by this run or not.
+  if (scene_named(ctx.naming, ctx.manifest_name, ctx.scene_count)) {
+    manifest_on_scene_file(ctx.manifest_name);
+  }
   std::optional<OutputTarget> target = find_output(ctx.manifest_name);
   if (!target) return std::nullopt;
   check_manifest_target(ctx.manifest_name, *target, files);

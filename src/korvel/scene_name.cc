@@ -35,6 +35,52 @@ bool read_scene_template(std::string_view text, SceneNaming& naming) {
   return true;
 }
 
+std::optional<std::int64_t> scene_named(const SceneNaming& naming,
+                                        std::string_view name,
+                                        std::int64_t count) {
+  // The digits that may hold the number: between the template's texts, or
+  // at the end of the O naming's base name.
+  std::string_view digits;
+  if (naming.from_template) {
+    const std::string& before = naming.before_number;
+    const std::string& after = naming.after_number;
+    if (name.size() < before.size() + after.size() ||
+        name.substr(0, before.size()) != before ||
+        name.substr(name.size() - after.size()) != after) {
+      return std::nullopt;
+    }
+    digits =
+        name.substr(before.size(), name.size() - before.size() - after.size());
+  } else {
+    constexpr std::string_view extension = ".dat";
+    if (name.size() < extension.size() ||
+        name.substr(name.size() - extension.size()) != extension) {
+      return std::nullopt;
+    }
+    const std::string_view base =
+        name.substr(0, name.size() - extension.size());
+    std::size_t start = base.size();
+    while (start > 0 && base[start - 1] >= '0' && base[start - 1] <= '9') {
+      --start;
+    }
+    digits = base.substr(start);
+  }
+  // The number is the last L digits for some L (the rest may be the O
+  // naming's name or its zeros); each is made again and compared.
+  for (std::size_t length = 1; length <= digits.size() && length <= 19;
+       ++length) {
+    std::int64_t scene = 0;
+    for (char c : digits.substr(digits.size() - length)) {
+      scene = scene * 10 + (c - '0');
+    }
+    if (scene >= 1 && scene <= count &&
+        scene_file_name(naming, scene) == name) {
+      return scene;
+    }
+  }
+  return std::nullopt;
+}
+
 void name_scenes_after(std::string_view file, SceneNaming& naming) {
   const std::size_t dot = extension_start(file);
   naming.from_template = true;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ std::string scene_file_name(const SceneNaming& naming, std::int64_t scene);
 // Reads TEMPLATE (output_template.h) into `naming` and makes it name the
 // scenes. Returns false, leaving `naming` as it was, for a bad template.
 bool read_scene_template(std::string_view text, SceneNaming& naming);
+
+// Returns the scene from 1 to `count` whose file `naming` names `name`, as
+// written, if any: the name read back through the naming rule, so that no
+// other scene's name is made.
+std::optional<std::int64_t> scene_named(const SceneNaming& naming,
+                                        std::string_view name,
+                                        std::int64_t count);
 
 // Makes the scenes be named after the data file FILE, as the template
 // STEM%0Nd.EXT would: STEM is FILE without its last extension, EXT that

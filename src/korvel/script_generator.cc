@@ -188,6 +188,12 @@ void run_script_generator(RunContext& ctx, Console& console,
   }
   const std::string new_name = new_script_name(ctx);
   out << format("Creating new script %s\n", new_name.c_str());
+  // No scene's file, written by this run or not.
+  if (scene_named(ctx.naming, new_name, ctx.scene_count)) {
+    refuse({"New script %s would replace a scene-file.\nTerminating...\n",
+            Stream::standard_output, Status::script_failed},
+           new_name.c_str());
+  }
   const SceneList scenes(ctx.frames, ctx.scene_count);
   NewScript text(ctx.naming, scenes, old_script);
   const std::array<KeptFile, 5> rows =

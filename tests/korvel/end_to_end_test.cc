@@ -1814,6 +1814,19 @@ const FolderCase kLinkCases[] = {
      kJobRun + "New script job.new would replace a scene-file.\n"
                "Terminating...\n",
      "", 253, kBallScenes},
+    {"new script named as a scene that the --frames leave out",
+     {"/Dp", "/Ap", "/C3", "--output=s%d.new", "--frames=1", "--script=s2.bat"},
+     kSize + Files{{"s2.bat", kRender}},
+     "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:3\n"
+     "Output-template:s%d.new\nFrames:1\nScript-name:s2.bat\n" +
+         scans(1, 1) +
+         "\n1 datafiles generated.\n"
+         "ScriptGenerator invoked, cooking new script file...\n"
+         "Creating new script s2.new\n"
+         "New script s2.new would replace a scene-file.\nTerminating...\n",
+     "",
+     253,
+     {{"s1.new", "size 1.000\n"}}},
     {"scene file a link to the array file",
      kScriptArgs,
      kSize + Files{link_file("ball1.dat", "p.arr")},

@@ -228,16 +228,25 @@ const FolderCase kRefusals[] = {
      "",
      10,
      {}},
-    {"a scene file the --frames leave out is no scene file of the run",
+    {"the file of a scene that the --frames leave out",
      kArgs + std::vector<std::string>{"--frames=1-2", "--manifest=b3.dat"},
      kInputs,
-     start("Frames:1-2\nManifest:b3.dat\n") + "2 datafiles generated.\n",
+     start("Frames:1-2\nManifest:b3.dat\n") +
+         "Manifest b3.dat would replace a scene-file.\nTerminating...\n",
      "",
-     0,
-     {kScenes[0],
-      kScenes[1],
-      {"b3.dat", kHeader + "1\tb1.dat\t1.000\t2.000\t3.000\n"
-                           "2\tb2.dat\t1.500\t0.250\t-1.000\n"}}},
+     10,
+     {}},
+    {"a template's name of a scene not written, read back through it",
+     {"/Db", "/Ab", "/C3", "--output=f%03d.pov", "--frames=1",
+      "--manifest=f002.pov"},
+     kInputs,
+     "Data-name:b.dat\nArrayfile:b.arr\nNumber of scenes requested:3\n"
+     "Output-template:f%03d.pov\nFrames:1\nManifest:f002.pov\n" +
+         scans(4, 3) +
+         "\nManifest f002.pov would replace a scene-file.\nTerminating...\n",
+     "",
+     10,
+     {}},
     {"the new script named at the prompt: refused by the new script",
      kArgs + std::vector<std::string>{"--manifest=job.new", "/S"},
      kJob,

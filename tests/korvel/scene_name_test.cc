@@ -131,6 +131,46 @@ TEST(SceneNameTest, DataFileNamesScenesWithTheDigitsOfTheCount) {
   }
 }
 
+// A name read back through the naming rule: the scene from 1 to the count
+// whose file it names, as written.
+TEST(SceneNamedTest, ANameReadBackThroughTheNaming) {
+  SceneNaming o_naming;
+  o_naming.output_name = "ab1";
+  o_naming.digit_width = 2;
+  SceneNaming padded = o_naming;
+  padded.add_null = 2;
+  SceneNaming from_template;
+  ASSERT_TRUE(read_scene_template("f%03d.pov", from_template));
+  SceneNaming after_data;
+  name_scenes_after("sub/ball.pov", after_data);
+  after_data.digit_width = 2;
+  struct Case {
+    const char* what;
+    const SceneNaming* naming;
+    const char* name;
+    std::int64_t count;
+    std::optional<std::int64_t> scene;
+  };
+  const Case cases[] = {
+      {"the O naming", &o_naming, "ab12.dat", 20, 2},
+      {"a digit of the name read as the number's when in range", &o_naming,
+       "ab12.dat", 12, 2},
+      {"beyond the count", &o_naming, "ab13.dat", 2, std::nullopt},
+      {"no .dat", &o_naming, "ab12", 20, std::nullopt},
+      {"the zeros of /NA", &padded, "ab103.dat", 20, 3},
+      {"zeros /NA does not add", &o_naming, "ab103.dat", 20, std::nullopt},
+      {"a template", &from_template, "f002.pov", 3, 2},
+      {"a template's width", &from_template, "f2.pov", 3, std::nullopt},
+      {"a template's other text", &from_template, "g002.pov", 3, std::nullopt},
+      {"named after the data file", &after_data, "sub/ball07.pov", 9, 7},
+      {"scene 0 is none", &from_template, "f000.pov", 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.scene, scene_named(*c.naming, c.name, c.count));
+  }
+}
+
 }  // namespace
 
 }  // namespace korvel

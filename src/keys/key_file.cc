@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/buffered_input.h"
 #include "common/name_table.h"
+#include "common/number_syntax.h"
 #include "common/source_position.h"
 #include "keys/key_rows.h"
 #include "keys/status.h"
@@ -89,40 +87,6 @@ std::optional<std::int64_t> whole_number(std::string_view text,
   }
   if (number < 1) return std::nullopt;
   return number;
-}
-
-// A number: an optional sign, digits with an optional point (at least one
-// digit), an optional exponent e or E with an optional sign and digits.
-// Nothing for any other text; a number beyond the double range is infinite,
-// one too small for it zero.
-std::optional<double> number(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t unsigned_start = i;
-  std::size_t digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) ++digits;
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && is_digit(text[i]); ++i) ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t exponent_start = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    if (i == exponent_start) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  // from_chars takes no '+'; the '-' it reads itself.
-  const std::size_t start = text[0] == '+' ? unsigned_start : 0;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // strtod tells an overflow (HUGE_VAL) from an underflow (zero).
-    value = std::strtod(std::string(text).c_str(), nullptr);
-  }
-  return value;
 }
 
 // The number of values first + k * step, k = 0, 1, ..., that do not pass
@@ -397,15 +361,15 @@ class KeyFileReader {
 
   // The value of `text`, which stands at `place`.
   double read_value(std::string_view text, SourcePosition place) const {
-    std::optional<double> value = number(text);
-    if (!value) {
+    const NumberScan scan = scan_number(text, BareExponent::refused);
+    if (scan.length == 0 || scan.length != text.size()) {
       fault(place,
             "a value is a number such as 2, -0.5 or 1e-3, not " + quote(text));
     }
     if (beyond_float_range(text)) {
       fault(place, quote(text) + " is beyond the float range");
     }
-    return *value;
+    return read_double(text);
   }
 
   // The number, vector or text `text`, which stands at `place`.

@@ -16,6 +16,7 @@
 
 #include "common/buffered_input.h"
 #include "common/count.h"
+#include "common/number_syntax.h"
 #include "korvel/array_diagnostics.h"
 #include "korvel/array_value.h"
 #include "korvel/status.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/buffered_input.h"
+#include "common/count.h"
 #include "common/name_table.h"
 #include "common/number_syntax.h"
 #include "common/source_position.h"
@@ -78,15 +79,13 @@ bool is_reserved_word(std::string_view word) {
 // The digits of a whole number from 1 to `limit`, or nothing.
 std::optional<std::int64_t> whole_number(std::string_view text,
                                          std::int64_t limit) {
-  if (text.empty()) return std::nullopt;
-  std::int64_t number = 0;
-  for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    number = number * 10 + (c - '0');
-    if (number > limit) return std::nullopt;
+  const CountDigits digits =
+      read_count_digits(text, static_cast<std::uint64_t>(limit));
+  if (digits.length == 0 || digits.length != text.size() || digits.beyond ||
+      digits.number < 1) {
+    return std::nullopt;
   }
-  if (number < 1) return std::nullopt;
-  return number;
+  return static_cast<std::int64_t>(digits.number);
 }
 
 // The number of values first + k * step, k = 0, 1, ..., that do not pass

@@ -191,7 +191,7 @@ class ArrayReader {
     if (is_digit(c)) {
       in_.start_token();
       while (is_digit(in_.peek())) in_.advance();
-      count = decimal_count(in_.end_token(), negative);
+      count = read_count(in_.end_token(), negative);
       if (!count) report(at, "row count out of the range of 32-bit integers");
     } else if (c < 0 && found.empty()) {
       report(at, "end of file where the row count should start");

@@ -15,6 +15,7 @@
 #include "common/count.h"
 #include "common/name_table.h"
 #include "common/number_syntax.h"
+#include "common/quoted_text.h"
 #include "common/source_position.h"
 #include "keys/key_rows.h"
 #include "keys/status.h"
@@ -119,22 +120,6 @@ struct Value {
 // A value's size as a message says it.
 std::string size_name(int size) {
   return size == 1 ? "a number" : format("a vector of %d", size);
-}
-
-// The text that `word` quotes from its first byte, a '"', to its closing
-// quote at `close` (set here): \" stands for " and \\ for \.
-std::string unquoted(std::string_view word, std::size_t& close) {
-  std::string text;
-  std::size_t i = 1;
-  for (; i < word.size() && word[i] != '"'; ++i) {
-    if (word[i] == '\\' && i + 1 < word.size() &&
-        (word[i + 1] == '"' || word[i + 1] == '\\')) {
-      ++i;
-    }
-    text += word[i];
-  }
-  close = i;
-  return text;
 }
 
 // `place` moved `columns` bytes on along its line.
@@ -253,17 +238,9 @@ class KeyFileReader {
   // the end of the file before it.
   void read_quoted(Word& word) {
     const SourcePosition open = in_.position();
-    bool escaped = false;
-    for (bool first = true;; first = false) {
-      const int c = in_.peek();
-      if (c < 0 || c == '\n') {
-        fault(open, "text not closed before the end of the line");
-      }
-      add_byte(word, c);
-      in_.advance();
-      if (c == '"' && !first && !escaped) return;
-      escaped =
-          !escaped && c == '\\' && (in_.peek() == '"' || in_.peek() == '\\');
+    if (!read_quoted_text(in_, QuotedBytes::as_written,
+                          [&](int c) { add_byte(word, c); })) {
+      fault(open, "text not closed before the end of the line");
     }
   }
 
@@ -417,7 +394,7 @@ class KeyFileReader {
     Value value;
     value.is_text = true;
     std::size_t close = 0;
-    value.text = unquoted(word, close);
+    value.text = unquoted_text(word, close);
     if (close + 1 != word.size()) {
       fault(moved(place, close + 1), "expected a blank after the text, not " +
                                          quote(word.substr(close + 1)));

@@ -8,6 +8,7 @@
 
 #include "common/manifest_fields.h"
 #include "common/output_template.h"
+#include "common/quoted_text.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -45,17 +46,6 @@ double sweep_component(const SweepVariable& variable, std::int64_t k, int c) {
 std::size_t float_text(float value, char* text) {
   return static_cast<std::size_t>(
       std::to_chars(text, text + max_float_text, value).ptr - text);
-}
-
-// `text` between double quotes, each '"' and '\\' in it after a '\\', as
-// korvel reads a text back.
-std::string quoted_text(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + '"';
 }
 
 // The bytes of a value's text before its point or exponent.

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/quoted_text.h"
+
 namespace korvel {
 
 void append_word(Input& in, std::string& text) {
@@ -20,25 +22,9 @@ void append_word(Input& in, std::string& text) {
 bool read_text(Input& in, std::string& text, BadValue& bad) {
   const SourcePosition at = in.position();
   text.clear();
-  in.advance();
-  for (;;) {
-    int c = in.peek();
-    if (c == '"') {
-      in.advance();
-      return true;
-    }
-    if (c < 0 || c == '\n') break;
-    in.advance();
-    if (c == '\\') {
-      const int next = in.peek();
-      if (next == '"' || next == '\\') {
-        c = next;
-        in.advance();
-      }
-    } else if (c == '\r' && in.peek() == '\n') {
-      break;
-    }
-    text.push_back(static_cast<char>(c));
+  if (read_quoted_text(in, QuotedBytes::as_meant,
+                       [&](int c) { text.push_back(static_cast<char>(c)); })) {
+    return true;
   }
   bad.at = at;
   bad.found.clear();

@@ -53,11 +53,12 @@ inline std::optional<float> read_value(Input& in, BadValue& bad) {
   return read_plain_value(in, bad);
 }
 
-// Reads a text at the next byte, which is '"': the bytes up to the next '"'
-// that no backslash escapes, on the same line, into `text` (replacing what
-// it held); \" stands for " and \\ for \, any other byte for itself. Returns
-// false and fills `bad` at the opening quote when a line end (LF, or the CR
-// of a CR LF) or the end of the file comes first.
+// Reads a text at the next byte, which is '"', as common/quoted_text reads
+// one: the bytes up to the next '"' that no backslash escapes, on the same
+// line, into `text` (replacing what it held); \" stands for " and \\ for \,
+// any other byte for itself. Returns false and fills `bad` at the opening
+// quote when a line end (LF, a CR LF's too) or the end of the file comes
+// first.
 bool read_text(Input& in, std::string& text, BadValue& bad);
 
 // What read_value_or_text found.

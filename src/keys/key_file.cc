@@ -17,7 +17,6 @@
 #include "common/number_syntax.h"
 #include "common/quoted_text.h"
 #include "common/source_position.h"
-#include "keys/key_rows.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -701,18 +700,16 @@ void key_file_fault(const std::string& file_name, SourcePosition place,
   end_run(KeysStatus::key_file_fault,
           position_line("korvel-keys", file_name, place, what));
 }
-bool within_float_range(double value) {
-  return std::fabs(value) < 0x1.ffffffp+127;
-}
 
-double sweep_value(const SweepVariable& variable, std::int64_t k) {
-  if (!variable.is_range) return variable.values[static_cast<std::size_t>(k)];
-  const double value = variable.first + static_cast<double>(k) * variable.step;
-  if (k == variable.count - 1 &&
-      std::fabs(value - variable.last) <= 1e-9 * std::fabs(variable.step)) {
-    return variable.last;
+std::int64_t key_row_count(const KeyFile& keys) {
+  if (!keys.is_sweep) return keys.frame_count;
+  std::int64_t rows = 1;
+  for (const SweepVariable& variable : keys.sweep) {
+    if (variable.zipped) continue;
+    rows *= variable.count;
+    if (rows > max_rows) return max_rows + 1;
   }
-  return value;
+  return rows;
 }
 
 }  // namespace korvel

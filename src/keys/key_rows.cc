@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ std::vector<Key> component_keys(const Track& track, int c) {
   for (const Key& key : track.keys)
     keys.push_back({key.frame, component(key, c)});
   return keys;
+}
+
+// Value k (from 0 to count - 1) of a sweep variable.
+double sweep_value(const SweepVariable& variable, std::int64_t k) {
+  if (!variable.is_range) return variable.values[static_cast<std::size_t>(k)];
+  const double value = variable.first + static_cast<double>(k) * variable.step;
+  if (k == variable.count - 1 &&
+      std::fabs(value - variable.last) <= 1e-9 * std::fabs(variable.step)) {
+    return variable.last;
+  }
+  return value;
 }
 
 // Component `c` of value k of a sweep variable.
@@ -110,15 +122,8 @@ std::string array_head(const KeyRows& rows, const std::string& file_name) {
 
 }  // namespace
 
-std::int64_t key_row_count(const KeyFile& keys) {
-  if (!keys.is_sweep) return keys.frame_count;
-  std::int64_t rows = 1;
-  for (const SweepVariable& variable : keys.sweep) {
-    if (variable.zipped) continue;
-    rows *= variable.count;
-    if (rows > max_rows) return max_rows + 1;
-  }
-  return rows;
+bool within_float_range(double value) {
+  return std::fabs(value) < 0x1.ffffffp+127;
 }
 
 std::vector<std::string> column_names(const std::string& name, int components) {

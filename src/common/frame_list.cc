@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "common/count.h"
+
 namespace korvel {
 
 namespace {
@@ -10,15 +12,11 @@ namespace {
 // Reads the decimal digits at the start of `text` into `number` and drops
 // them; false when there are none.
 bool read_number(std::string_view& text, std::int64_t& number) {
-  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
-  std::size_t i = 0;
-  number = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    number = number > (largest - digit) / 10 ? largest : number * 10 + digit;
-  }
-  text.remove_prefix(i);
-  return i > 0;
+  const CountDigits digits =
+      read_count_digits(text, std::numeric_limits<std::int64_t>::max());
+  number = static_cast<std::int64_t>(digits.number);
+  text.remove_prefix(digits.length);
+  return digits.length > 0;
 }
 
 // Reads one item, which must take all of `item`.

@@ -1,6 +1,6 @@
 // source_position: what korvel and korvel-keys both need to say
-// FILE:LINE:COLUMN of a byte of an input file, to quote that file's text in
-// a message, and to tell whether a number written in it has a float.
+// FILE:LINE:COLUMN of a byte of an input file and to quote that file's text
+// in a message.
 #ifndef KORVEL_COMMON_SOURCE_POSITION_H_
 #define KORVEL_COMMON_SOURCE_POSITION_H_
 
@@ -31,12 +31,6 @@ std::string quoted(std::string_view bytes,
 // does not cut it).
 std::string position_line(std::string_view program, std::string_view file,
                           SourcePosition at, std::string_view what);
-
-// Whether the number written in `number` (an optional sign, digits with an
-// optional point, at least one digit, an optional exponent with digits)
-// lies beyond the float range: its nearest float is infinite. A number too
-// small for a float is within it (it reads as zero).
-bool beyond_float_range(std::string_view number);
 
 }  // namespace korvel
 

@@ -1,17 +1,45 @@
-// curves: the value of one number of a track at any frame: the curves
-// between its keys (easings, the spline, the monotone `smooth` and the
-// `natural` cubic spline, whose runs of segments are one curve each) and
-// the loop after its last key. A vector track is one such curve per
-// component.
+// curves: a track's keys, the curves between them and its loop (the
+// records Key, Curve and Loop, which the key file reads into), and the
+// value of one number of a track at any frame: the curves between its keys
+// (easings, the spline, the monotone `smooth` and the `natural` cubic
+// spline, whose runs of segments are one curve each) and the loop after its
+// last key. A vector track is one such curve per component.
 #ifndef KORVEL_KEYS_CURVES_H_
 #define KORVEL_KEYS_CURVES_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "keys/key_file.h"
-
 namespace korvel {
+
+// How a track moves from one key to the next. Consecutive segments of
+// `smooth` or of `natural` form one curve through all the keys they join.
+enum class Curve {
+  linear,
+  step,
+  ease_in,
+  ease_out,
+  ease,
+  spline,
+  smooth,
+  natural,
+  bounce,
+  back
+};
+
+// What a track does after its last key: hold its value (the default),
+// repeat the keys, run them forward and backward in turn, or repeat them
+// adding the last key's value less the first's for each completed loop.
+enum class Loop { hold, repeat, pingpong, offset };
+
+// A value at a frame: a number, or a vector's x, y and z (the components
+// beyond the track's `components` are 0).
+struct Key {
+  std::int64_t frame;
+  double value;
+  double y = 0;
+  double z = 0;
+};
 
 // Where frame `frame` falls in the keys from frame `first` to frame `last`
 // under `loop`: the frame whose value it takes, and the loops completed

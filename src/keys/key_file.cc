@@ -4,21 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/buffered_input.h"
+#include "common/count.h"
 #include "common/input_file.h"
 #include "common/name_table.h"
+#include "common/number_syntax.h"
+#include "common/quoted_text.h"
 #include "common/source_position.h"
-#include "keys/key_rows.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -81,49 +80,13 @@ bool is_reserved_word(std::string_view word) {
 // The digits of a whole number from 1 to `limit`, or nothing.
 std::optional<std::int64_t> whole_number(std::string_view text,
                                          std::int64_t limit) {
-  if (text.empty()) return std::nullopt;
-  std::int64_t number = 0;
-  for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    number = number * 10 + (c - '0');
-    if (number > limit) return std::nullopt;
+  const CountDigits digits =
+      read_count_digits(text, static_cast<std::uint64_t>(limit));
+  if (digits.length == 0 || digits.length != text.size() || digits.beyond ||
+      digits.number < 1) {
+    return std::nullopt;
   }
-  if (number < 1) return std::nullopt;
-  return number;
-}
-
-// A number: an optional sign, digits with an optional point (at least one
-// digit), an optional exponent e or E with an optional sign and digits.
-// Nothing for any other text; a number beyond the double range is infinite,
-// one too small for it zero.
-std::optional<double> number(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t unsigned_start = i;
-  std::size_t digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) ++digits;
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && is_digit(text[i]); ++i) ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t exponent_start = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    if (i == exponent_start) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  // from_chars takes no '+'; the '-' it reads itself.
-  const std::size_t start = text[0] == '+' ? unsigned_start : 0;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // strtod tells an overflow (HUGE_VAL) from an underflow (zero).
-    value = std::strtod(std::string(text).c_str(), nullptr);
-  }
-  return value;
+  return static_cast<std::int64_t>(digits.number);
 }
 
 // The number of values first + k * step, k = 0, 1, ..., that do not pass
@@ -157,22 +120,6 @@ struct Value {
 // A value's size as a message says it.
 std::string size_name(int size) {
   return size == 1 ? "a number" : format("a vector of %d", size);
-}
-
-// The text that `word` quotes from its first byte, a '"', to its closing
-// quote at `close` (set here): \" stands for " and \\ for \.
-std::string unquoted(std::string_view word, std::size_t& close) {
-  std::string text;
-  std::size_t i = 1;
-  for (; i < word.size() && word[i] != '"'; ++i) {
-    if (word[i] == '\\' && i + 1 < word.size() &&
-        (word[i + 1] == '"' || word[i + 1] == '\\')) {
-      ++i;
-    }
-    text += word[i];
-  }
-  close = i;
-  return text;
 }
 
 // `place` moved `columns` bytes on along its line.
@@ -291,17 +238,9 @@ class KeyFileReader {
   // the end of the file before it.
   void read_quoted(Word& word) {
     const SourcePosition open = in_.position();
-    bool escaped = false;
-    for (bool first = true;; first = false) {
-      const int c = in_.peek();
-      if (c < 0 || c == '\n') {
-        fault(open, "text not closed before the end of the line");
-      }
-      add_byte(word, c);
-      in_.advance();
-      if (c == '"' && !first && !escaped) return;
-      escaped =
-          !escaped && c == '\\' && (in_.peek() == '"' || in_.peek() == '\\');
+    if (!read_quoted_text(in_, QuotedBytes::as_written,
+                          [&](int c) { add_byte(word, c); })) {
+      fault(open, "text not closed before the end of the line");
     }
   }
 
@@ -398,15 +337,15 @@ class KeyFileReader {
 
   // The value of `text`, which stands at `place`.
   double read_value(std::string_view text, SourcePosition place) const {
-    std::optional<double> value = number(text);
-    if (!value) {
+    const NumberScan scan = scan_number(text, BareExponent::refused);
+    if (scan.length == 0 || scan.length != text.size()) {
       fault(place,
             "a value is a number such as 2, -0.5 or 1e-3, not " + quote(text));
     }
     if (beyond_float_range(text)) {
       fault(place, quote(text) + " is beyond the float range");
     }
-    return *value;
+    return read_double(text);
   }
 
   // The number, vector or text `text`, which stands at `place`.
@@ -455,7 +394,7 @@ class KeyFileReader {
     Value value;
     value.is_text = true;
     std::size_t close = 0;
-    value.text = unquoted(word, close);
+    value.text = unquoted_text(word, close);
     if (close + 1 != word.size()) {
       fault(moved(place, close + 1), "expected a blank after the text, not " +
                                          quote(word.substr(close + 1)));
@@ -762,18 +701,16 @@ void key_file_fault(const std::string& file_name, SourcePosition place,
   end_run(KeysStatus::key_file_fault,
           position_line("korvel-keys", file_name, place, what));
 }
-bool within_float_range(double value) {
-  return std::fabs(value) < 0x1.ffffffp+127;
-}
 
-double sweep_value(const SweepVariable& variable, std::int64_t k) {
-  if (!variable.is_range) return variable.values[static_cast<std::size_t>(k)];
-  const double value = variable.first + static_cast<double>(k) * variable.step;
-  if (k == variable.count - 1 &&
-      std::fabs(value - variable.last) <= 1e-9 * std::fabs(variable.step)) {
-    return variable.last;
+std::int64_t key_row_count(const KeyFile& keys) {
+  if (!keys.is_sweep) return keys.frame_count;
+  std::int64_t rows = 1;
+  for (const SweepVariable& variable : keys.sweep) {
+    if (variable.zipped) continue;
+    rows *= variable.count;
+    if (rows > max_rows) return max_rows + 1;
   }
-  return value;
+  return rows;
 }
 
 }  // namespace korvel

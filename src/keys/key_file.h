@@ -20,6 +20,7 @@
 #include "common/name_walk.h"
 #include "common/output_template.h"
 #include "common/source_position.h"
+#include "keys/curves.h"
 
 namespace korvel {
 
@@ -40,35 +41,6 @@ inline constexpr std::size_t max_vector_name_length = max_key_name_length - 2;
 
 // The most components of a vector value.
 inline constexpr int max_components = 3;
-
-// How a track moves from one key to the next. Consecutive segments of
-// `smooth` or of `natural` form one curve through all the keys they join.
-enum class Curve {
-  linear,
-  step,
-  ease_in,
-  ease_out,
-  ease,
-  spline,
-  smooth,
-  natural,
-  bounce,
-  back
-};
-
-// What a track does after its last key: hold its value (the default),
-// repeat the keys, run them forward and backward in turn, or repeat them
-// adding the last key's value less the first's for each completed loop.
-enum class Loop { hold, repeat, pingpong, offset };
-
-// A value at a frame: a number, or a vector's x, y and z (the components
-// beyond the track's `components` are 0).
-struct Key {
-  std::int64_t frame;
-  double value;
-  double y = 0;
-  double z = 0;
-};
 
 // One variable of a track file: keys with strictly increasing frames from
 // 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
@@ -142,12 +114,11 @@ KeyFile read_key_file(std::string_view text, const std::string& file_name);
 [[noreturn]] void key_file_fault(const std::string& file_name,
                                  SourcePosition place, const std::string& what);
 
-// Whether the nearest float to `value` is finite: its magnitude lies below
-// the halfway point between the largest float and 2^128.
-bool within_float_range(double value);
-
-// Value k (from 0 to count - 1) of a sweep variable.
-double sweep_value(const SweepVariable& variable, std::int64_t k);
+// The number of rows of `keys`: frame_count for tracks, the product of the
+// dimensions' value counts for a sweep (more than max_rows counted as
+// max_rows + 1). Computes no value, so a sweep whose variables are read so
+// far can be counted too.
+std::int64_t key_row_count(const KeyFile& keys);
 
 }  // namespace korvel
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/manifest_fields.h"
 #include "common/output_template.h"
+#include "common/quoted_text.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -34,6 +36,17 @@ std::vector<Key> component_keys(const Track& track, int c) {
   return keys;
 }
 
+// Value k (from 0 to count - 1) of a sweep variable.
+double sweep_value(const SweepVariable& variable, std::int64_t k) {
+  if (!variable.is_range) return variable.values[static_cast<std::size_t>(k)];
+  const double value = variable.first + static_cast<double>(k) * variable.step;
+  if (k == variable.count - 1 &&
+      std::fabs(value - variable.last) <= 1e-9 * std::fabs(variable.step)) {
+    return variable.last;
+  }
+  return value;
+}
+
 // Component `c` of value k of a sweep variable.
 double sweep_component(const SweepVariable& variable, std::int64_t k, int c) {
   if (variable.components == 1) return sweep_value(variable, k);
@@ -45,17 +58,6 @@ double sweep_component(const SweepVariable& variable, std::int64_t k, int c) {
 std::size_t float_text(float value, char* text) {
   return static_cast<std::size_t>(
       std::to_chars(text, text + max_float_text, value).ptr - text);
-}
-
-// `text` between double quotes, each '"' and '\\' in it after a '\\', as
-// korvel reads a text back.
-std::string quoted_text(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + '"';
 }
 
 // The bytes of a value's text before its point or exponent.
@@ -120,15 +122,8 @@ std::string array_head(const KeyRows& rows, const std::string& file_name) {
 
 }  // namespace
 
-std::int64_t key_row_count(const KeyFile& keys) {
-  if (!keys.is_sweep) return keys.frame_count;
-  std::int64_t rows = 1;
-  for (const SweepVariable& variable : keys.sweep) {
-    if (variable.zipped) continue;
-    rows *= variable.count;
-    if (rows > max_rows) return max_rows + 1;
-  }
-  return rows;
+bool within_float_range(double value) {
+  return std::fabs(value) < 0x1.ffffffp+127;
 }
 
 std::vector<std::string> column_names(const std::string& name, int components) {

@@ -25,11 +25,9 @@
 
 namespace korvel {
 
-// The number of rows of `keys`: frame_count for tracks, the product of the
-// dimensions' value counts for a sweep (more than max_rows counted as
-// max_rows + 1). Computes no value, so a sweep whose variables are read so
-// far can be counted too.
-std::int64_t key_row_count(const KeyFile& keys);
+// Whether the nearest float to `value` is finite: its magnitude lies below
+// the halfway point between the largest float and 2^128.
+bool within_float_range(double value);
 
 // The column names of a variable of `components` components: `name`
 // itself for a number, NAME.x, NAME.y (and NAME.z) for a vector.

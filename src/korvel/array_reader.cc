@@ -17,6 +17,7 @@
 #include "common/buffered_input.h"
 #include "common/count.h"
 #include "common/input_file.h"
+#include "common/number_syntax.h"
 #include "korvel/array_diagnostics.h"
 #include "korvel/array_value.h"
 #include "korvel/status.h"
@@ -191,7 +192,7 @@ class ArrayReader {
     if (is_digit(c)) {
       in_.start_token();
       while (is_digit(in_.peek())) in_.advance();
-      count = decimal_count(in_.end_token(), negative);
+      count = read_count(in_.end_token(), negative);
       if (!count) report(at, "row count out of the range of 32-bit integers");
     } else if (c < 0 && found.empty()) {
       report(at, "end of file where the row count should start");

@@ -1,8 +1,8 @@
 #include "korvel/array_value.h"
 
-#include <charconv>
 #include <string_view>
-#include <system_error>
+
+#include "common/quoted_text.h"
 
 namespace korvel {
 
@@ -22,25 +22,9 @@ void append_word(Input& in, std::string& text) {
 bool read_text(Input& in, std::string& text, BadValue& bad) {
   const SourcePosition at = in.position();
   text.clear();
-  in.advance();
-  for (;;) {
-    int c = in.peek();
-    if (c == '"') {
-      in.advance();
-      return true;
-    }
-    if (c < 0 || c == '\n') break;
-    in.advance();
-    if (c == '\\') {
-      const int next = in.peek();
-      if (next == '"' || next == '\\') {
-        c = next;
-        in.advance();
-      }
-    } else if (c == '\r' && in.peek() == '\n') {
-      break;
-    }
-    text.push_back(static_cast<char>(c));
+  if (read_quoted_text(in, QuotedBytes::as_meant,
+                       [&](int c) { text.push_back(static_cast<char>(c)); })) {
+    return true;
   }
   bad.at = at;
   bad.found.clear();
@@ -54,63 +38,22 @@ std::optional<float> read_plain_value(Input& in, BadValue& bad) {
   in.skip_spaces();
   const SourcePosition at = in.position();
   in.start_token();
-  std::size_t length = 0;
-  int c = in.peek();
-  auto take = [&] {
-    in.advance();
-    ++length;
-    c = in.peek();
-  };
-  if (c == '+' || c == '-') take();
-  bool digits = false;
-  while (is_digit(c)) {
-    digits = true;
-    take();
-  }
-  if (c == '.') {
-    take();
-    while (is_digit(c)) {
-      digits = true;
-      take();
-    }
-  }
-  if (!digits) {
+  const NumberScan scan = scan_number(in, BareExponent::dropped);
+  if (scan.length == 0) {
     bad.at = at;
+    bad.next = in.peek();
     bad.found = in.end_token();
-    bad.next = c;
     append_word(in, bad.found);
     return std::nullopt;
   }
-  std::size_t number_length = length;
-  if (c == 'e' || c == 'E') {
-    take();
-    if (c == '+' || c == '-') take();
-    if (is_digit(c)) {
-      while (is_digit(c)) take();
-      number_length = length;
-    }
-  }
-  std::string_view number = in.end_token().substr(0, number_length);
-  std::string_view digits_text = number;
-  if (digits_text.front() == '+') digits_text.remove_prefix(1);
-  float value = 0;
-  auto [ptr, ec] = std::from_chars(
-      digits_text.data(), digits_text.data() + digits_text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    if (!beyond_float_range(number)) {
-      return number.front() == '-' ? -0.0f : 0.0f;
-    }
-    bad.at = at;
-    bad.found = number;
-    bad.too_large = true;
-    return std::nullopt;
-  }
-  if (ec != std::errc() || ptr != digits_text.data() + digits_text.size()) {
-    bad.at = at;
-    bad.found = number;
-    return std::nullopt;
-  }
-  return value;
+  const std::string_view number = in.end_token().substr(0, scan.length);
+  float value;
+  const FloatFit fit = read_float(number, value);
+  if (fit == FloatFit::fits) return value;
+  bad.at = at;
+  bad.found = number;
+  if (fit == FloatFit::beyond_range) bad.too_large = true;
+  return std::nullopt;
 }
 
 }  // namespace korvel

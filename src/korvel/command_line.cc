@@ -118,7 +118,7 @@ std::int32_t read_scene_count(const std::string& value) {
   const std::size_t end =
       std::min(value.find_first_not_of("0123456789", i), value.size());
   std::optional<std::int32_t> count =
-      decimal_count(std::string_view(value).substr(i, end - i), negative);
+      read_count(std::string_view(value).substr(i, end - i), negative);
   if (!count) {
     end_run(Status::bad_scene_count,
             "Number of scenes out of range ! Terminating...\n");

@@ -1,5 +1,5 @@
 // What both programs share to point into an input file: the quoting of its
-// text, the FILE:LINE:COLUMN line and the float range of a number's text.
+// text and the FILE:LINE:COLUMN line.
 #include "common/source_position.h"
 
 #include <gtest/gtest.h>
@@ -61,31 +61,6 @@ TEST(SourcePositionTest, PositionAtCountsLinesToLfAndColumnsInBytes) {
     const SourcePosition at = position_at(c.text, c.offset);
     EXPECT_EQ(c.line, at.line);
     EXPECT_EQ(c.column, at.column);
-  }
-}
-
-TEST(SourcePositionTest, BeyondTheFloatRangeIsPastTheHalfwayPoint) {
-  const struct {
-    const char* number;
-    bool beyond;
-  } cases[] = {
-      {"3.4028234e38", false},
-      {"3.40282356e38", false},
-      {"-3.40282356e38", false},
-      {"+3.40282357e38", true},
-      {"3.40282357e38", true},
-      {"-3.5e38", true},
-      {"0.0000001e45", false},
-      {"1e39", true},
-      {"0.0000001e46", true},
-      {"1e-50", false},
-      {"-1e-400", false},
-      {"0e999", false},
-      {"1", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.number);
-    EXPECT_EQ(c.beyond, beyond_float_range(c.number));
   }
 }
 

@@ -576,6 +576,29 @@ TEST(KeyFileTest, ValuesUpToTheHalfwayPointAreFloats) {
   EXPECT_EQ(-3.40282356e38, keys.tracks[1].keys[0].value);
 }
 
+// A sweep variable of `count` values that holds none of them.
+SweepVariable counted(std::int64_t count, bool zipped = false) {
+  SweepVariable v;
+  v.zipped = zipped;
+  v.count = count;
+  return v;
+}
+
+TEST(KeyFileTest, RowCountsNeedNoValues) {
+  KeyFile tracks;
+  tracks.frame_count = 12;
+  EXPECT_EQ(12, key_row_count(tracks));
+  KeyFile sweep;
+  sweep.is_sweep = true;
+  sweep.sweep = {counted(3), counted(3, true), counted(2), counted(2, true)};
+  EXPECT_EQ(6, key_row_count(sweep));
+  SweepVariable many;
+  many.is_range = true;
+  many.count = max_rows;
+  sweep.sweep.push_back(many);
+  EXPECT_EQ(max_rows + 1, key_row_count(sweep));
+}
+
 // A key file read as a stream: a pipe whose writer never closes it, and
 // /dev/zero, which never ends, are read only up to their first fault.
 TEST(KeyFileTest, AStreamIsReadUpToItsFirstFault) {

@@ -261,22 +261,6 @@ TEST(KeyframesTest, ZippedSweepLinesMoveTogether) {
       {{7, 7, 8, 8}, {1, 2, 1, 2}, {1, 3, 1, 3}, {2, 4, 2, 4}, {0, 1, 0, 1}});
 }
 
-TEST(KeyframesTest, RowCountsNeedNoValues) {
-  KeyFile tracks;
-  tracks.frame_count = 12;
-  EXPECT_EQ(12, key_row_count(tracks));
-  KeyFile sweep;
-  sweep.is_sweep = true;
-  sweep.sweep = {list("a", {1, 2, 3}), list("b", {1, 2, 3}, true),
-                 list("c", {1, 2}), list("d", {1, 2}, true)};
-  EXPECT_EQ(6, key_row_count(sweep));
-  SweepVariable many;
-  many.is_range = true;
-  many.count = max_rows;
-  sweep.sweep.push_back(many);
-  EXPECT_EQ(max_rows + 1, key_row_count(sweep));
-}
-
 TEST(KeyframesTest, VectorColumnsAreNamedByTheirComponents) {
   EXPECT_EQ(std::vector<std::string>{"cam"}, column_names("cam", 1));
   EXPECT_EQ((std::vector<std::string>{"cam.x", "cam.y"}),

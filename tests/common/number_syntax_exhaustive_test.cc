@@ -1,4 +1,4 @@
-// The array reader's fast path for short plain values, compared with the
+// The array file's fast path for short plain values, compared with the
 // plain reader (std::from_chars) on every value it can take: every digits
 // worth 0 to 2^24 with 0 to 7 decimals, at most 7 digits each side.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "korvel/array_value.h"
+#include "common/number_syntax.h"
 
 namespace korvel {
 

@@ -95,7 +95,7 @@ def main():
                  run([korvel, "/Da", "/Aempty", "/C1", "/Oo"], folder,
                      ("empty.arr", chunks(b"/", names)))))
     # A sweep of many lines: time in proportion to them.
-    for lines in (20000, 80000):
+    for lines in (20000, 80000, 1000000):
         write(f"sweep{lines}.key",
               (b"sweep\n" if k < 0 else b"v%d 1\n" % k
                for k in range(-1, lines)))

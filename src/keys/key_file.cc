@@ -587,7 +587,10 @@ class KeyFileReader {
                               ": zipped lines have as many values");
       }
     }
-    if (key_row_count(keys_) > max_rows) {
+    // The rows so far, kept as the lines come; a count of at most
+    // max_rows times one of at most max_rows cannot overflow.
+    if (!zipped) sweep_rows_ *= variable.count;
+    if (sweep_rows_ > max_rows) {
       fault(variable.place, format("the sweep makes more than %lld rows",
                                    static_cast<long long>(max_rows)));
     }
@@ -673,6 +676,7 @@ class KeyFileReader {
   const std::string& file_name_;
   SourcePosition line_end_;  // where the latest line that next_word ended ends
   KeyFile keys_;
+  std::int64_t sweep_rows_ = 1;  // the rows of the sweep's lines so far
   NameTable names_;
   std::vector<long long> name_lines_;
 };

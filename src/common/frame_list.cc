@@ -42,12 +42,16 @@ std::optional<FrameRange> read_item(std::string_view item) {
 
 }  // namespace
 
-std::optional<std::vector<FrameRange>> read_frame_list(std::string_view list) {
+std::optional<std::vector<FrameRange>> read_frame_list(
+    std::string_view list, std::string_view* bad_item) {
   std::vector<FrameRange> items;
   for (;;) {
     const std::size_t comma = list.find(',');
     std::optional<FrameRange> item = read_item(list.substr(0, comma));
-    if (!item) return std::nullopt;
+    if (!item) {
+      if (bad_item) *bad_item = list.substr(0, comma);
+      return std::nullopt;
+    }
     items.push_back(*item);
     if (comma == std::string_view::npos) return items;
     list.remove_prefix(comma + 1);

@@ -22,7 +22,10 @@ struct FrameRange {
 // A-B (A <= B) or A-B:STEP (STEP >= 1), every number decimal digits.
 // Returns nothing for an empty list or item, A > B or a STEP of 0. A
 // number too large for 64 bits reads as the largest one.
-std::optional<std::vector<FrameRange>> read_frame_list(std::string_view list);
+// When `bad_item` is given, a list that cannot be read sets it to its first
+// item that cannot be.
+std::optional<std::vector<FrameRange>> read_frame_list(
+    std::string_view list, std::string_view* bad_item = nullptr);
 
 }  // namespace korvel
 

@@ -31,6 +31,8 @@ struct RunEnd {
   int status;
   std::string text;
   std::optional<Stream> stream = std::nullopt;
+  // Lines for standard error that go with the end, printed before `text`.
+  std::string error = {};
 };
 
 // Ends the run with `status`, a program's exit status, after `text`.

@@ -95,6 +95,7 @@ int run_driver(const std::vector<std::string>& args, Console& console,
     end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const RunEnd& end) {
+    err << end.error;
     end_stream(end, console) << end.text;
     status = static_cast<Status>(end.status);
   } catch (const std::bad_alloc&) {

@@ -9,23 +9,29 @@
 #include <utility>
 
 #include "common/input_file.h"
+#include "common/source_position.h"
 #include "korvel/status.h"
 
 namespace korvel {
 
 namespace {
 
-[[noreturn]] void end_bad_frames() {
-  end_run(Status::bad_frames,
-          "Frames must be numbers from 1 to the number of scenes ! "
-          "Terminating...\n");
+// Ends the run for a frame list refused, with the line `why` on standard
+// error, if any: what is wrong with its first item at fault.
+[[noreturn]] void end_bad_frames(const std::string& why = {}) {
+  RunEnd end{static_cast<int>(Status::bad_frames),
+             "Frames must be numbers from 1 to the number of scenes ! "
+             "Terminating...\n"};
+  if (!why.empty()) end.error = "korvel: --frames: " + why + "\n";
+  throw end;
 }
 
 }  // namespace
 
 void read_frames_option(std::string_view list, FrameList& frames) {
-  std::optional<std::vector<FrameRange>> items = read_frame_list(list);
-  if (!items) end_bad_frames();
+  std::string_view bad;
+  std::optional<std::vector<FrameRange>> items = read_frame_list(list, &bad);
+  if (!items) end_bad_frames(quoted(bad) + " is no frame number");
   frames.given = true;
   frames.items = std::move(*items);
 }
@@ -54,7 +60,15 @@ void read_frames_file(const std::string& name, FrameList& frames,
 
 void check_frames(const FrameList& frames, std::int32_t scene_count) {
   for (const FrameRange& item : frames.items) {
-    if (item.first < 1 || item.last > scene_count) end_bad_frames();
+    if (item.first < 1) {
+      end_bad_frames(format("%lld is no scene number",
+                            static_cast<long long>(item.first)));
+    }
+    if (item.last > scene_count) {
+      end_bad_frames(format("%lld is beyond the %d %s",
+                            static_cast<long long>(item.last), scene_count,
+                            scene_count == 1 ? "scene" : "scenes"));
+    }
   }
 }
 

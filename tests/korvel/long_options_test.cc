@@ -434,14 +434,14 @@ const FolderCase kFrameCases[] = {
      p3_and({"--frames=1,2-4"}),
      {},
      kP3 + "Frames:1,2-4\n" + scans(1, 1) + "\n" + kFramesError,
-     "",
+     "korvel: --frames: 4 is beyond the 3 scenes\n",
      1,
      {}},
     {"scene 0 is out of range",
      p3_and({"--frames=0-1"}),
      {},
      kP3 + "Frames:0-1\n" + scans(1, 1) + "\n" + kFramesError,
-     "",
+     "korvel: --frames: 0 is no scene number\n",
      1,
      {}},
     {"without a C option every scene is out of range",
@@ -449,7 +449,7 @@ const FolderCase kFrameCases[] = {
      {},
      "Data-name:p.dat\nArrayfile:p.arr\nFrames:1\n" + scans(1, 1) + "\n" +
          kFramesError,
-     kNoCountWarning,
+     kNoCountWarning + "korvel: --frames: 1 is beyond the 0 scenes\n",
      1,
      {}},
     {"the rows are still read for every scene",
@@ -482,13 +482,22 @@ TEST(LongOptionsTest, FrameSubsets) {
 }
 
 TEST(LongOptionsTest, FrameListsThatCannotBeReadEndTheRunAtOnce) {
-  for (const char* bad : {"", "1,,2", "1,", ",1", "3-1", "1-3:0", "a", " 1",
-                          "1-", "-1", "1:2", "1-3:", "2-3-4", "+1"}) {
-    check_case({bad,
-                {"/Dp", "--frames=" + std::string(bad), "/C3"},
+  // Each list, and its first item at fault that standard error names.
+  const struct {
+    const char* list;
+    const char* item;
+  } bad_lists[] = {{"", ""},           {"1,,2", ""},   {"1,", ""},
+                   {",1", ""},         {"3-1", "3-1"}, {"1-3:0", "1-3:0"},
+                   {"a", "a"},         {" 1", " 1"},   {"1-", "1-"},
+                   {"-1", "-1"},       {"1:2", "1:2"}, {"1-3:", "1-3:"},
+                   {"2-3-4", "2-3-4"}, {"+1", "+1"},   {"2,7-x,y", "7-x"}};
+  for (const auto& bad : bad_lists) {
+    check_case({bad.list,
+                {"/Dp", "--frames=" + std::string(bad.list), "/C3"},
                 {},
                 "Data-name:p.dat\n" + kFramesError,
-                "",
+                "korvel: --frames: '" + std::string(bad.item) +
+                    "' is no frame number\n",
                 1,
                 {}},
                kHarness);
@@ -616,7 +625,7 @@ const FolderCase kCountAllCases[] = {
      "Data-name:p.dat\nArrayfile:p.arr\nNumber of scenes requested:all\n"
      "Frames:4\n" +
          scans(1, 1) + "\n" + kFramesError,
-     "",
+     "korvel: --frames: 4 is beyond the 3 scenes\n",
      1,
      {}},
 };

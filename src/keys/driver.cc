@@ -148,6 +148,7 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
     }
     return 0;
   } catch (const RunEnd& end) {
+    err << end.error;
     // Unless the end says otherwise, a failure is told on standard error;
     // --help and --version print on standard output.
     const Stream stream =

@@ -5,6 +5,7 @@
 
 #include "common/nearest_name.h"
 #include "korvel/status.h"
+#include "korvel/value_table.h"
 
 namespace korvel {
 
@@ -55,6 +56,12 @@ void ArrayDiagnostics::report_blank_name(SourcePosition at,
                         "likely cause: header name " + quoted(name) +
                             " is not " + quoted(variable) +
                             "; blanks belong to names");
+}
+
+void ArrayDiagnostics::report_too_many_texts(SourcePosition at) {
+  err_ << position_line("korvel", name_, at,
+                        format("more than %zu distinct texts",
+                               ValueTable::max_texts));
 }
 
 void ArrayDiagnostics::report_out_of_memory(SourcePosition at) {

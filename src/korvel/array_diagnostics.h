@@ -79,6 +79,9 @@ class ArrayDiagnostics {
                          std::string_view variable);
   // Prints that memory ran out at `at`.
   void report_out_of_memory(SourcePosition at);
+  // Reports at `at` that the array file holds more distinct texts than a
+  // run keeps (ValueTable::max_texts).
+  void report_too_many_texts(SourcePosition at);
 
  private:
   std::string_view name_;

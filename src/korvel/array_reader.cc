@@ -594,6 +594,9 @@ ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
   } catch (const std::bad_alloc&) {
     diagnostics.report_out_of_memory(in.position());
     fail("Out of memory\n");
+  } catch (const ValueTable::TooManyTexts&) {
+    diagnostics.report_too_many_texts(in.position());
+    fail("Out of memory\n");
   }
 }
 

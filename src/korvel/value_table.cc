@@ -1,6 +1,9 @@
 #include "korvel/value_table.h"
 
+#include <functional>
 #include <new>
+
+#include "common/name_table.h"
 
 namespace korvel {
 
@@ -23,12 +26,28 @@ void ValueTable::place(std::size_t v, std::size_t block, std::size_t column) {
 }
 
 float ValueTable::add_text(std::string_view text) {
+  const std::hash<std::string_view> hash;
   const std::size_t k = text_ends.size();
-  if (k == max_texts) throw std::bad_alloc();
+  if (2 * (k + 1) > text_slots_.size()) {
+    std::vector<std::uint32_t> old = std::move(text_slots_);
+    text_slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+    const std::size_t mask = text_slots_.size() - 1;
+    move_slots(
+        old, text_slots_, [](std::uint32_t slot) { return slot != 0; },
+        [&](std::uint32_t slot) { return hash(text_at(slot - 1)) & mask; });
+  }
+  const std::size_t mask = text_slots_.size() - 1;
+  std::size_t at = hash(text) & mask;
+  for (; text_slots_[at] != 0; at = (at + 1) & mask) {
+    if (text_at(text_slots_[at] - 1) == text) {
+      return text_slot(text_slots_[at] - 1);
+    }
+  }
+  if (k == max_texts) throw TooManyTexts();
   text_bytes.append(text);
   text_ends.push_back(text_bytes.size());
-  return std::bit_cast<float>(static_cast<std::uint32_t>(
-      0x7FC00000u | (k & 0x3FFFFFu) | (k >> 22) << 31));
+  text_slots_[at] = static_cast<std::uint32_t>(k + 1);
+  return text_slot(k);
 }
 
 }  // namespace korvel

@@ -40,9 +40,11 @@ struct ValueTable {
   // The fewest rows of a group that matched a name: the scene count that
   // --count=all asks for.
   std::int32_t fewest_rows = 0;
-  std::string text_bytes;              // every text, back to back
+  std::string text_bytes;              // every distinct text, back to back
   std::vector<std::size_t> text_ends;  // where each ends in text_bytes
   static constexpr std::size_t max_texts = std::size_t{1} << 23;
+  // Thrown by add_text for a distinct text beyond max_texts.
+  struct TooManyTexts {};
 
   // Variable v's value for scene s (from 1).
   float value(std::size_t v, std::int64_t s) const {
@@ -84,9 +86,25 @@ struct ValueTable {
     const std::size_t begin = k == 0 ? 0 : text_ends[k - 1];
     return std::string_view(text_bytes).substr(begin, text_ends[k] - begin);
   }
-  // Keeps `text` and returns the slot value that holds it. Throws
-  // std::bad_alloc beyond max_texts texts.
+  // Returns the slot value that holds `text`, kept once a run: a text
+  // kept before is found by its hash. Throws TooManyTexts for a distinct
+  // text beyond max_texts.
   float add_text(std::string_view text);
+
+ private:
+  // The slot value of text k.
+  static float text_slot(std::size_t k) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(
+        0x7FC00000u | (k & 0x3FFFFFu) | (k >> 22) << 31));
+  }
+  // The bytes of text k.
+  std::string_view text_at(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : text_ends[k - 1];
+    return std::string_view(text_bytes).substr(begin, text_ends[k] - begin);
+  }
+  // The index of the texts: per slot 0 when free, else 1 + a text's place;
+  // open addressed and kept at most half full.
+  std::vector<std::uint32_t> text_slots_;
 };
 
 }  // namespace korvel

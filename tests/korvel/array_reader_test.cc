@@ -621,18 +621,31 @@ TEST(ArrayTextsTest, NumbersReadAsWithoutText) {
   }
 }
 
-// A row that repeats its column's text of the row before keeps no second
-// copy; the same text in another column or after another text does.
+// A text is kept once a run, whichever row or column repeats it.
 TEST(ArrayTextsTest, ARepeatedTextIsKeptOnce) {
   VariableTable variables = variable_table({"radius", "height"});
   Read got = read_text(
       "radius/height,5 \"a\" \"a\" \"a\" \"a\" \"b\" \"b\" \"a\" \"b\" 1 \"b\"",
       5, variables, true);
   ASSERT_EQ(-1, got.outcome.status);
-  EXPECT_EQ("aabba", got.values.text_bytes);
+  EXPECT_EQ("ab", got.values.text_bytes);
   EXPECT_EQ((Cells{{"t:a", "t:a", "t:b", "t:a", "n:1.000"},
                    {"t:a", "t:a", "t:b", "t:b", "t:b"}}),
             cells(got.values));
+}
+
+// Each distinct text is kept once a run, so that the limit of texts counts
+// distinct ones: more rows than it, of two texts by turns, are read.
+TEST(ArrayTextsTest, TextsByTurnsBeyondTheLimitOfTexts) {
+  VariableTable variables = variable_table({"t"});
+  const std::int32_t rows = ValueTable::max_texts + 1;
+  std::string text = "t, " + std::to_string(rows) + "\n";
+  for (std::int32_t r = 0; r < rows; ++r) text += r % 2 ? "\"b\"\n" : "\"a\"\n";
+  Read got = read_text(text, rows, variables, true);
+  ASSERT_EQ(-1, got.outcome.status) << got.outcome.output << got.error;
+  EXPECT_EQ("ab", got.values.text_bytes);
+  EXPECT_EQ("b", got.values.text(got.values.value(0, rows - 1)));
+  EXPECT_EQ("a", got.values.text(got.values.value(0, rows)));
 }
 
 struct BadTextCase {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -22,7 +24,11 @@ TEST(ValueTableTest, HoldsTextsUpToItsLimit) {
   EXPECT_EQ("first", values.text(first));
   EXPECT_EQ("x", values.text(second_last));
   EXPECT_EQ("last", values.text(last));
-  EXPECT_THROW(values.add_text("more"), std::bad_alloc);
+  // At the limit a text kept before is still found; only a new one is
+  // refused.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(second_last),
+            std::bit_cast<std::uint32_t>(values.add_text("x")));
+  EXPECT_THROW(values.add_text("more"), ValueTable::TooManyTexts);
   for (float number : {0.0f, -0.0f, 1.0f, -FLT_MAX, FLT_MAX, FLT_MIN,
                        std::numeric_limits<float>::infinity()}) {
     EXPECT_FALSE(ValueTable::is_text(number)) << number;

@@ -490,8 +490,9 @@ TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
              "#!/bin/sh\nfor a in \"$@\"; do printf '%s|\\n' \"$a\"; done "
              ">montage.args\n");
   fs::permissions("bin/montage", fs::perms::owner_all);
-  for (int frame = 1; frame <= 6; ++frame)
-    write_file("s" + std::to_string(frame) + ".png", "");
+  for (const char* frame :
+       {"s1.png", "s2.png", "s3.png", "s4.png", "s5.png", "s6.png"})
+    write_file(frame, "");
   const std::string path = "PATH=" + dir.path() + "/bin:/usr/bin:/bin";
   struct Case {
     const char* what;

@@ -60,8 +60,9 @@ class ManifestParser {
                 ? line_start + line.size()
                 : static_cast<std::size_t>(row[header.size()].data() -
                                            text_.data());
-        fault(at, format("the row holds %zu fields, the header %zu", row.size(),
-                         header.size()));
+        fault(at,
+              format("the row holds %zu field%s, the header %zu", row.size(),
+                     row.size() == 1 ? "" : "s", header.size()));
       }
       check_escapes(row);
       const std::optional<std::int64_t> frame = frame_number(row[0]);

@@ -1,5 +1,6 @@
 #include "status/scene_strings.h"
 
+#include <array>
 #include <utility>
 
 namespace korvel {
@@ -9,14 +10,14 @@ namespace {
 // A keyword is at most this long; a longer word is none.
 constexpr std::size_t longest_keyword = 16;
 
-bool is_word_byte(char c) {
+constexpr bool is_word_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          (c >= '0' && c <= '9') || c == '_';
 }
 
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+constexpr bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-bool is_blank(char c) {
+constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || is_line_end(c);
 }
 
@@ -26,6 +27,26 @@ bool takes_untyped_image(std::string_view word) {
   return word == "image_map" || word == "bump_map" || word == "material_map" ||
          word == "image_pattern" || word == "height_field";
 }
+
+// What a byte is to the code outside comments and strings: a blank, which
+// is no token; a byte that may begin a word, a comment or a string, or is
+// '#' or '{'; or any other, a token of its own.
+enum class CodeByte : unsigned char { blank, special, other };
+
+constexpr std::array<CodeByte, 256> make_code_bytes() {
+  std::array<CodeByte, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const char b = static_cast<char>(c);
+    kinds[static_cast<std::size_t>(c)] =
+        is_blank(b) ? CodeByte::blank
+        : is_word_byte(b) || b == '/' || b == '"' || b == '#' || b == '{'
+            ? CodeByte::special
+            : CodeByte::other;
+  }
+  return kinds;
+}
+
+constexpr std::array<CodeByte, 256> code_bytes = make_code_bytes();
 
 }  // namespace
 
@@ -46,45 +67,79 @@ FileKind kind_after_word(std::string_view word) {
 }
 
 void StringScanner::feed(std::string_view piece) {
-  for (const char c : piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  while (p != end) {
     switch (where_) {
       case Where::code:
-        code_byte(c);
+        p = code_run(p, end);
         break;
       case Where::line_comment:
-        if (is_line_end(c)) where_ = Where::code;
+        while (p != end && !is_line_end(*p)) ++p;
+        if (p != end) {
+          where_ = Where::code;
+          ++p;
+        }
         break;
       case Where::block_comment:
-        if (pending_ == '*' && c == '/') {
-          pending_ = 0;
-          if (--depth_ == 0) where_ = Where::code;
-        } else if (pending_ == '/' && c == '*') {
-          pending_ = 0;
-          ++depth_;
-        } else {
-          pending_ = c == '*' || c == '/' ? c : 0;
-        }
+        block_byte(*p++);
         break;
       case Where::string:
-        if (escaped_) {
-          escaped_ = false;
-          if (c == '"') {
-            if (!too_long_) text_.back() = '"';
-            break;
-          }
-          if (c == '\\') {
-            append(c);
-            break;
-          }
-        }
-        if (c == '"' || is_line_end(c)) {
-          end_string();
-        } else {
-          escaped_ = c == '\\';
-          append(c);
-        }
+        string_byte(*p++);
         break;
     }
+  }
+}
+
+const char* StringScanner::code_run(const char* p, const char* end) {
+  // A fast path, for a file of any size: a run of bytes that neither begin
+  // a word, a comment or a string nor are '#' or '{' is one token, or none
+  // when it is all blanks, as each would leave the same token last.
+  if (pending_ == 0 && !in_word_) {
+    bool token = false;
+    const char* q = p;
+    for (; q != end; ++q) {
+      const CodeByte kind = code_bytes[static_cast<unsigned char>(*q)];
+      if (kind == CodeByte::special) break;
+      if (kind == CodeByte::other) token = true;
+    }
+    if (token) push_token(Token::other);
+    if (q == end) return end;
+    p = q;
+  }
+  code_byte(*p);
+  return p + 1;
+}
+
+void StringScanner::block_byte(char c) {
+  if (pending_ == '*' && c == '/') {
+    pending_ = 0;
+    if (--depth_ == 0) where_ = Where::code;
+  } else if (pending_ == '/' && c == '*') {
+    pending_ = 0;
+    ++depth_;
+  } else {
+    pending_ = c == '*' || c == '/' ? c : 0;
+  }
+}
+
+void StringScanner::string_byte(char c) {
+  if (escaped_) {
+    escaped_ = false;
+    if (c == '"') {
+      if (!too_long_) text_.back() = '"';
+      return;
+    }
+    if (c == '\\') {
+      append(c);
+      return;
+    }
+  }
+  if (c == '"' || is_line_end(c)) {
+    end_string();
+  } else {
+    escaped_ = c == '\\';
+    append(c);
   }
 }
 

@@ -68,7 +68,12 @@ class StringScanner {
   // A token of the code before a string: a word, '#', '{' or anything else.
   enum class Token { none, word, hash, brace, other };
 
+  // Reads the code from p on, up to the end of a run or one byte, and
+  // returns where it stopped.
+  const char* code_run(const char* p, const char* end);
   void code_byte(char c);
+  void block_byte(char c);
+  void string_byte(char c);
   void end_word();
   void push_token(Token token);
   void start_string();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <ostream>
@@ -89,13 +90,16 @@ bool older(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-int FileReading::open_regular(const std::string& name) {
+int FileReading::open_regular(const std::string& name, std::uint64_t* size) {
   // O_NONBLOCK: should a FIFO have come to stand at the name since its
   // status was seen, the open does not wait for a writer.
   const int fd =
       ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
-  if (hook_) hook_(name);
+  if (hook_) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    hook_(name);
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISREG(st.st_mode) ? errno : ENOTSUP;
@@ -103,23 +107,42 @@ int FileReading::open_regular(const std::string& name) {
     errno = error;
     return -1;
   }
+  if (size) *size = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
 
-bool FileReading::read_pieces(
-    int fd, const std::function<void(std::string_view)>& use) {
+int FileReading::open_seen(const std::string& name) {
+  const int fd =
+      ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0 && hook_) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    hook_(name);
+  }
+  return fd;
+}
+
+bool FileReading::read_pieces(int fd,
+                              const std::function<void(std::string_view)>& use,
+                              std::uint64_t size) {
   Closer closer{fd};
-  const std::unique_ptr<char[]> buffer(new char[piece_size]);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.get(), piece_size);
+  // A buffer of the run's thread would serve each file in turn, but
+  // read_pieces runs on several threads; a small file takes a small one.
+  const std::size_t capacity = static_cast<std::size_t>(
+      std::min<std::uint64_t>(piece_size, std::max<std::uint64_t>(size, 1)));
+  const std::unique_ptr<char[]> buffer(new char[capacity]);
+  for (std::uint64_t total = 0; total < size;) {
+    const ssize_t got = ::read(fd, buffer.get(), capacity);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
-    if (got == 0) return true;
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
     use(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
   }
+  return true;
 }
 
 void FileReading::warn(const std::string& name, int error) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (!warned_.insert(name).second) return;
   err_ << (error == ENOTSUP
                ? "korvel-status: " + name + ": not a regular file\n"
@@ -127,10 +150,9 @@ void FileReading::warn(const std::string& name, int error) {
        << std::flush;
 }
 
-int DependencyFinder::scene_node(const std::string& scene) {
-  const auto known = node_by_name_.find(scene);
-  if (known != node_by_name_.end()) return known->second;
-  return node_at(scene, file_facts(scene));
+int DependencyFinder::scene_node(const std::string& scene,
+                                 const FileFacts& facts) {
+  return node_at(scene, facts);
 }
 
 int DependencyFinder::node_at(const std::string& name, const FileFacts& facts) {
@@ -139,17 +161,14 @@ int DependencyFinder::node_at(const std::string& name, const FileFacts& facts) {
   if (!added) return place->second;
   nodes_.push_back({name, facts, -1});
   seen_.push_back(0);
-  if (facts.error == 0 && facts.regular && ::access(name.c_str(), R_OK) != 0) {
-    reading_.warn(name, errno);
-  }
+  access_checked_.push_back(false);
   return place->second;
 }
 
 int DependencyFinder::find(const std::string& name, FileKind kind) {
-  std::string key(1, static_cast<char>(kind));
-  key += name;
-  const auto known = found_.find(key);
-  if (known != found_.end()) return known->second;
+  std::unordered_map<std::string, int>& found = found_[static_cast<int>(kind)];
+  const auto known = found.find(name);
+  if (known != found.end()) return known->second;
   int result = -1;
   if (!name.empty()) {
     const std::vector<std::string_view> added = extensions(kind);
@@ -190,11 +209,55 @@ int DependencyFinder::find(const std::string& name, FileKind kind) {
       if (done) break;
     }
   }
-  found_.emplace(std::move(key), result);
+  found.emplace(name, result);
   return result;
 }
 
-int DependencyFinder::content_of(int id) {
+bool scan_strings(const std::string& name, FileReading& reading,
+                  const std::function<bool(SceneString)>& found, int& error) {
+  std::uint64_t size = 0;
+  const int fd = reading.open_regular(name, &size);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  bool wanted = true;
+  StringScanner scanner([&](SceneString string) {
+    if (wanted) wanted = found(std::move(string));
+  });
+  const bool read = reading.read_pieces(
+      fd,
+      [&](std::string_view piece) {
+        if (wanted) scanner.feed(piece);
+      },
+      size);
+  error = errno;
+  scanner.finish();
+  return read;
+}
+
+ReadStrings read_strings(const std::string& name, FileReading& reading) {
+  ReadStrings ahead;
+  std::size_t bytes = 0;
+  ahead.read = true;
+  const bool read = scan_strings(
+      name, reading,
+      [&](SceneString string) {
+        bytes += string.name.size() + sizeof string;
+        if (bytes > strings_read_ahead) {
+          ahead.read = false;
+          return false;
+        }
+        ahead.strings.push_back(std::move(string));
+        return true;
+      },
+      ahead.error);
+  if (!ahead.read) return ReadStrings();
+  if (read) ahead.error = 0;
+  return ahead;
+}
+
+int DependencyFinder::content_of(int id, const ReadStrings* ahead) {
   Node* node = &nodes_[static_cast<std::size_t>(id)];
   if (node->content >= 0) return node->content;
   const FileIdentity identity{node->facts.device, node->facts.inode, {}};
@@ -209,27 +272,26 @@ int DependencyFinder::content_of(int id) {
   node->content = content;
   const std::string name = node->name;  // nodes_ grows while it is read
   std::vector<Reference> references;
-  const int fd = reading_.open_regular(name);
-  if (fd < 0) {
-    reading_.warn(name, errno);
-  } else {
-    StringScanner scanner([&](SceneString string) {
-      const int found = find(string.name, string.kind);
-      if (found >= 0) {
-        references.push_back({found, string.kind == FileKind::include});
-      }
-    });
-    if (!reading_.read_pieces(
-            fd, [&](std::string_view piece) { scanner.feed(piece); })) {
-      reading_.warn(name, errno);
+  const auto add = [&](const SceneString& string) {
+    const int found = find(string.name, string.kind);
+    if (found >= 0) {
+      references.push_back({found, string.kind == FileKind::include});
     }
-    scanner.finish();
+    return true;
+  };
+  if (ahead && ahead->read) {
+    for (const SceneString& string : ahead->strings) add(string);
+    if (ahead->error != 0) reading_.warn(name, ahead->error);
+  } else {
+    int error = 0;
+    if (!scan_strings(name, reading_, add, error)) reading_.warn(name, error);
   }
   contents_[static_cast<std::size_t>(content)] = std::move(references);
   return content;
 }
 
-void DependencyFinder::dependencies(int scene_node, std::vector<int>& out) {
+void DependencyFinder::dependencies(int scene_node, std::vector<int>& out,
+                                    const ReadStrings* ahead) {
   out.clear();
   if (++frame_mark_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
@@ -237,26 +299,32 @@ void DependencyFinder::dependencies(int scene_node, std::vector<int>& out) {
   }
   // Depth first, each include's files right after it: a stack of the files
   // being read and the next reference of each.
-  std::vector<std::pair<int, std::size_t>> stack;
+  stack_.clear();
   seen_[static_cast<std::size_t>(scene_node)] = frame_mark_;
   out.push_back(scene_node);
-  stack.emplace_back(content_of(scene_node), 0);
-  while (!stack.empty()) {
-    auto& [content, next] = stack.back();
+  stack_.emplace_back(content_of(scene_node, ahead), 0);
+  while (!stack_.empty()) {
+    auto& [content, next] = stack_.back();
     const std::vector<Reference>& references =
         contents_[static_cast<std::size_t>(content)];
     if (next == references.size()) {
-      stack.pop_back();
+      stack_.pop_back();
       continue;
     }
     const Reference reference = references[next++];
-    std::uint32_t& mark = seen_[static_cast<std::size_t>(reference.node)];
-    if (mark == frame_mark_) continue;
-    mark = frame_mark_;
+    const std::size_t node = static_cast<std::size_t>(reference.node);
+    if (seen_[node] == frame_mark_) continue;
+    seen_[node] = frame_mark_;
     out.push_back(reference.node);
     if (reference.include) {
-      const int included = content_of(reference.node);
-      stack.emplace_back(included, 0);
+      const int included = content_of(reference.node, nullptr);
+      stack_.emplace_back(included, 0);
+    } else if (!access_checked_[node]) {
+      // A file that is not read is told once when it could not be.
+      access_checked_[node] = true;
+      if (::access(nodes_[node].name.c_str(), R_OK) != 0) {
+        reading_.warn(nodes_[node].name, errno);
+      }
     }
   }
 }

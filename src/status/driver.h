@@ -34,12 +34,20 @@ struct StatusOptions {
   std::string make_file;  // --make, or empty
 };
 
+// What a caller may set beside the command line. Tests use it.
+struct StatusRunSettings {
+  OpenHook opened;  // told of every file opened for reading
+  // The threads that look at the frames' images and scene files; 0 lets the
+  // run choose (the machine's cores, at most 4), 1 looks at each frame in
+  // turn on the run's own thread.
+  int threads = 0;
+};
+
 // Runs korvel-status with the arguments that follow the program name. The
-// report, the help and the version go to `out`, every message to `err`;
-// `opened` is told of every file opened for reading. Returns the status
-// (status.h).
+// report, the help and the version go to `out`, every message to `err`.
+// Returns the status (status.h).
 int run_korvel_status(const std::vector<std::string>& args, std::ostream& out,
-                      std::ostream& err, OpenHook opened = {});
+                      std::ostream& err, StatusRunSettings settings = {});
 
 // Reads the options and the one manifest name. --help and --version end
 // the run with status 0 and their text; a usage error ends it with status 2

@@ -85,7 +85,7 @@ std::string image_fault(const std::string& name, const FileFacts& facts,
   if (!facts.regular) return "is not a regular file";
   if (!is_png_name(name)) return facts.size == 0 ? "is empty" : "";
   if (facts.size == 0) return "is empty";
-  const int fd = reading.open_regular(name);
+  const int fd = reading.open_seen(name);
   if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
   std::string fault = png_fault(
       facts.size, [fd](std::uint64_t offset, char* buffer, std::size_t size) {
@@ -100,16 +100,33 @@ std::string image_fault(const std::string& name, const FileFacts& facts,
   return fault;
 }
 
-FrameVerdict judge_frame(const FrameFiles& files, DependencyFinder& finder,
-                         FileReading& reading, bool all_dependencies,
+FrameLook look_at_frame(const FrameFiles& files, FileReading& reading,
+                        bool all_dependencies) {
+  FrameLook look;
+  look.image = file_facts(files.image);
+  if (look.image.error == 0) {
+    look.image_fault = image_fault(files.image, look.image, reading);
+  }
+  look.scene = file_facts(files.scene);
+  const bool complete = look.image.error == 0 && look.image_fault.empty();
+  if ((complete || all_dependencies) && look.scene.error == 0 &&
+      look.scene.regular) {
+    look.scene_strings = read_strings(files.scene, reading);
+  }
+  return look;
+}
+
+FrameVerdict judge_frame(const FrameFiles& files, const FrameLook& look,
+                         DependencyFinder& finder, FileReading& reading,
+                         bool all_dependencies,
                          std::vector<int>& dependencies) {
   dependencies.clear();
-  const FileFacts image = file_facts(files.image);
+  const FileFacts& image = look.image;
   std::optional<FrameVerdict> verdict;
   if (image.error == 0) {
-    const std::string fault = image_fault(files.image, image, reading);
-    if (!fault.empty()) {
-      verdict = {FrameState::broken, shown_name(files.image) + " " + fault};
+    if (!look.image_fault.empty()) {
+      verdict = {FrameState::broken,
+                 shown_name(files.image) + " " + look.image_fault};
     }
   } else if (!not_there(image.error)) {
     verdict = {FrameState::broken, cannot_be_read(files.image, image.error)};
@@ -125,7 +142,7 @@ FrameVerdict judge_frame(const FrameFiles& files, DependencyFinder& finder,
     }
   }
   if (verdict && !all_dependencies) return *verdict;
-  const int scene = finder.scene_node(files.scene);
+  const int scene = finder.scene_node(files.scene, look.scene);
   const FileFacts& facts = finder.node(scene).facts;
   if (facts.error != 0 || !facts.regular) {
     if (verdict) return *verdict;
@@ -138,7 +155,7 @@ FrameVerdict judge_frame(const FrameFiles& files, DependencyFinder& finder,
     return {FrameState::stale,
             shown_name(files.scene) + " is not a regular file"};
   }
-  finder.dependencies(scene, dependencies);
+  finder.dependencies(scene, dependencies, &look.scene_strings);
   if (verdict) return *verdict;
   if (std::optional<std::string> reason =
           staleness(image, finder, dependencies)) {

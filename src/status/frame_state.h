@@ -40,13 +40,30 @@ struct FrameVerdict {
   std::string reason;
 };
 
-// Decides the state of the frame whose files are `files`. Fills
-// `dependencies` with the nodes of its dependencies (the scene first) when
-// the scene file is a regular file and either the image is complete or
-// `all_dependencies` asks for them; otherwise leaves it empty.
-FrameVerdict judge_frame(const FrameFiles& files, DependencyFinder& finder,
-                         FileReading& reading, bool all_dependencies,
-                         std::vector<int>& dependencies);
+// What a look at a frame's image and scene file found. It needs none of the
+// run's shared tables, so frames can be looked at on several threads.
+struct FrameLook {
+  FileFacts image;
+  std::string image_fault;  // image_fault() of an image that is there
+  FileFacts scene;
+  // The scene's strings, read when the image is complete or `all` asked.
+  ReadStrings scene_strings;
+};
+
+// Looks at the image and the scene file of the frame whose files are
+// `files`, and reads the scene's strings when its image is complete or
+// `all_dependencies` asks for them. May run on several threads at once.
+FrameLook look_at_frame(const FrameFiles& files, FileReading& reading,
+                        bool all_dependencies);
+
+// Decides the state of the frame whose files are `files`, from `look` and
+// the files it names. Fills `dependencies` with the nodes of its
+// dependencies (the scene first) when the scene file is a regular file and
+// either the image is complete or `all_dependencies` asks for them;
+// otherwise leaves it empty.
+FrameVerdict judge_frame(const FrameFiles& files, const FrameLook& look,
+                         DependencyFinder& finder, FileReading& reading,
+                         bool all_dependencies, std::vector<int>& dependencies);
 
 // Why the image `name`, with the status `facts`, is not complete, as the
 // end of a sentence after its name; "" when it is complete.

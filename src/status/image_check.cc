@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "common/output_template.h"
 #include "common/text.h"
@@ -33,15 +33,19 @@ std::uint32_t big_endian(const unsigned char* p) {
 class Window {
  public:
   Window(std::uint64_t size, const ReadAt& read_at)
-      : size_(size), read_at_(read_at), bytes_(window_size) {}
+      : size_(size),
+        read_at_(read_at),
+        capacity_(static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, window_size))),
+        bytes_(new char[capacity_]) {}
 
   // Points `out` at the `count` bytes at `offset`, which lie inside the
   // file; false, with errno, when they cannot be read.
   bool at(std::uint64_t offset, std::size_t count, const unsigned char*& out) {
     if (offset < start_ || offset + count > start_ + held_) {
       const std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(window_size, size_ - offset));
-      const long long got = read_at_(offset, bytes_.data(), want);
+          std::min<std::uint64_t>(capacity_, size_ - offset));
+      const long long got = read_at_(offset, bytes_.get(), want);
       if (got < 0) return false;
       start_ = offset;
       held_ = static_cast<std::size_t>(got);
@@ -50,7 +54,7 @@ class Window {
         return false;
       }
     }
-    out = reinterpret_cast<const unsigned char*>(bytes_.data()) +
+    out = reinterpret_cast<const unsigned char*>(bytes_.get()) +
           (offset - start_);
     return true;
   }
@@ -58,7 +62,8 @@ class Window {
  private:
   std::uint64_t size_;
   const ReadAt& read_at_;
-  std::vector<char> bytes_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> bytes_;
   std::uint64_t start_ = 0;
   std::size_t held_ = 0;
 };

@@ -40,6 +40,7 @@ enum class FileKind {
   ttf,
   df3,
 };
+inline constexpr int kind_count = static_cast<int>(FileKind::df3) + 1;
 
 // A string of the file, as a name: its bytes with each "\"" read as '"'
 // (POV-Ray keeps every other backslash of a file name as it is).

@@ -241,7 +241,7 @@ TEST(StatusDependenciesTest, ALinkCircleIsToldAndPassedOver) {
 std::vector<std::string> dependency_names(DependencyFinder& finder,
                                           const std::string& scene) {
   std::vector<int> ids;
-  finder.dependencies(finder.scene_node(scene), ids);
+  finder.dependencies(finder.scene_node(scene, file_facts(scene)), ids);
   std::vector<std::string> names;
   for (int id : ids) names.push_back(finder.node(id).name);
   return names;

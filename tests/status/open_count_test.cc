@@ -49,7 +49,7 @@ TEST(StatusOpenCountTest, EachIncludeIsOpenedOnceARun) {
   std::ostringstream out, err;
   const int status =
       run_korvel_status({"--todo", "m.tsv"}, out, err,
-                        [&](const std::string& name) { ++opens[name]; });
+                        {[&](const std::string& name) { ++opens[name]; }});
   EXPECT_EQ(0, status);
   EXPECT_EQ("", out.str());
   EXPECT_EQ("", err.str());

@@ -30,8 +30,10 @@ AgedFiles mixed_frames(int count) {
   std::string manifest = "frame\tscene\n";
   const std::string png = small_png();
   for (int frame = 1; frame <= count; ++frame) {
-    const std::string base = "f" + std::to_string(frame);
-    manifest += std::to_string(frame) + "\t" + base + ".pov\n";
+    std::string base = "f";
+    base += std::to_string(frame);
+    manifest += std::to_string(frame);
+    manifest += "\t" + base + ".pov\n";
     switch (frame % 8) {
       case 0:
         files.push_back({base + ".pov", "sphere { 0, 1 }\n", 10});
@@ -82,7 +84,8 @@ TEST(StatusThreadsTest, SeveralThreadsGiveWhatOneGives) {
       made = folder_contents(dir.path())["one.mk"];
     }
     for (int threads : {2, 4, 7}) {
-      SCOPED_TRACE(args[0] + " with threads " + std::to_string(threads));
+      SCOPED_TRACE(args[0]);
+      SCOPED_TRACE(threads);
       std::vector<std::string> again = args;
       if (!made.empty()) again[0] = "--make=many.mk";
       std::ostringstream out, err;

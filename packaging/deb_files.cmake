@@ -13,13 +13,14 @@ execute_process(
   OUTPUT_FILE "${doc}/changelog.gz"
   RESULT_VARIABLE changelog_status)
 execute_process(COMMAND gzip -9n -f "${man}/korvel.1" "${man}/korvel-keys.1"
+                        "${man}/korvel-status.1"
                 RESULT_VARIABLE man_status)
 if(NOT changelog_status EQUAL 0 OR NOT man_status EQUAL 0)
   message(FATAL_ERROR "gzip failed")
 endif()
 
 file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" "${man}/korvel.1.gz"
-     "${man}/korvel-keys.1.gz"
+     "${man}/korvel-keys.1.gz" "${man}/korvel-status.1.gz"
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(CHMOD "${prefix}/share/doc" "${doc}"
      PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

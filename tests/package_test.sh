@@ -62,12 +62,32 @@ check_keys_run() {
     fail "$1 wrote another array file than the built korvel-keys"
 }
 
+# Runs korvel-status $1 on a manifest of two frames, one done and one
+# missing, and compares its summary and status with those of the built
+# korvel-status $2.
+check_status_run() {
+  for who in got want; do
+    mkdir "$scratch/$who-status"
+    printf 'frame\tscene\n1\ta.pov\n2\tb.pov\n' >"$scratch/$who-status/m.tsv"
+    : >"$scratch/$who-status/a.pov"
+    cp "$source/docs/contact-sheet.png" "$scratch/$who-status/a.png"
+  done
+  status=0
+  (cd "$scratch/got-status" && "$1" m.tsv >out) || status=$?
+  [ "$status" -eq 1 ] || fail "$1 m.tsv ended with $status, not 1"
+  (cd "$scratch/want-status" && "$2" m.tsv >out) || true
+  cmp -s "$scratch/got-status/out" "$scratch/want-status/out" ||
+    fail "$1 printed another summary than the built korvel-status"
+  [ "$(cat "$scratch/got-status/out")" = "$(printf 'done 1: 1\nmissing 1: 2')" ] ||
+    fail "$1 printed $(cat "$scratch/got-status/out")"
+}
+
 mode=$1
 case $mode in
 install)
   build=$2 source=$3 cmake=$4
   "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
-  for program in korvel korvel-keys; do
+  for program in korvel korvel-keys korvel-status; do
     [ -x "$scratch/prefix/bin/$program" ] || fail "no bin/$program"
     cmp -s "$scratch/prefix/share/man/man1/$program.1" "$source/$program.1" ||
       fail "share/man/man1/$program.1 is not the manual page"
@@ -75,12 +95,13 @@ install)
   check_usage "$scratch/prefix/bin/korvel" "$build/korvel"
   check_example_run "$scratch/prefix/bin/korvel" "$build/korvel"
   check_keys_run "$scratch/prefix/bin/korvel-keys" "$build/korvel-keys"
+  check_status_run "$scratch/prefix/bin/korvel-status" "$build/korvel-status"
   ;;
 manual)
   source=$2
   command -v groff >/dev/null || skip "groff is not installed"
   # Every warning groff can give, and no line wider than 80 columns.
-  for page in korvel.1 korvel-keys.1; do
+  for page in korvel.1 korvel-keys.1 korvel-status.1; do
     groff -man -Tutf8 -ww -rLL=80n -z "$source/$page" 2>"$scratch/warnings"
     [ ! -s "$scratch/warnings" ] ||
       fail "groff warns on $page: $(cat "$scratch/warnings")"
@@ -113,7 +134,8 @@ deb)
   check_usage "$root/bin/korvel" "$build/korvel"
   check_example_run "$root/bin/korvel" "$build/korvel"
   check_keys_run "$root/bin/korvel-keys" "$build/korvel-keys"
-  for page in korvel.1 korvel-keys.1; do
+  check_status_run "$root/bin/korvel-status" "$build/korvel-status"
+  for page in korvel.1 korvel-keys.1 korvel-status.1; do
     gzip -dc "$root/share/man/man1/$page.gz" | cmp -s - "$source/$page" ||
       fail "usr/share/man/man1/$page.gz is not the manual page"
   done

@@ -59,9 +59,9 @@ void ArrayDiagnostics::report_blank_name(SourcePosition at,
 }
 
 void ArrayDiagnostics::report_too_many_texts(SourcePosition at) {
-  err_ << position_line("korvel", name_, at,
-                        format("more than %zu distinct texts",
-                               ValueTable::max_texts));
+  err_ << position_line(
+      "korvel", name_, at,
+      format("more than %zu distinct texts", ValueTable::max_texts));
 }
 
 void ArrayDiagnostics::report_out_of_memory(SourcePosition at) {

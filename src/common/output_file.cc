@@ -21,6 +21,16 @@ bool OutputFile::fail(int error) {
   return false;
 }
 
+bool OutputFile::fail_if_not_regular() {
+  struct stat now;
+  if (::fstatat(walked_.folder.get(), walked_.name.c_str(), &now, 0) != 0 ||
+      S_ISREG(now.st_mode)) {
+    return false;
+  }
+  failed_at_name_ = true;
+  return fail(S_ISDIR(now.st_mode) ? EISDIR : ENOTSUP);
+}
+
 void OutputFile::reset() {
   temporary_.discard();
   if (found_fd_ >= 0) ::close(found_fd_);
@@ -131,6 +141,7 @@ bool OutputFile::write(std::string_view piece) {
 }
 
 bool OutputFile::commit() {
+  failed_at_name_ = false;
   if (compare_on_write_ && found_fd() >= 0 && same_.same_to_end()) {
     temporary_.discard();
     kept_ = true;
@@ -167,6 +178,7 @@ bool OutputFile::land() {
   }
   std::optional<OutputTarget> target = output_target(again);
   if (!target) {
+    failed_at_name_ = again.exists;
     return fail(!again.exists               ? errno
                 : S_ISDIR(again.st.st_mode) ? EISDIR
                                             : ENOTSUP);
@@ -175,7 +187,10 @@ bool OutputFile::land() {
     target->path.insert(0, walked_.path, 0, walked_.path.size() - name.size());
   }
   check_(*target);
-  return temporary_.rename_to(name, false) || fail(temporary_.error());
+  if (temporary_.rename_to(name, false)) return true;
+  // What stood there may have changed again since it was followed.
+  const int error = temporary_.error();
+  return fail_if_not_regular() || fail(error);
 }
 
 namespace {
@@ -219,7 +234,9 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
       }
     });
     if (!open) fail_output(failure, place.name, open_error, true);
-    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+    if (!file.commit()) {
+      fail_output(failure, place.name, file.error(), file.failed_at_name());
+    }
     return file.location();
   }
   const bool pieces = static_cast<bool>(text.next_);
@@ -243,7 +260,9 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
     } else {
       write(text.bytes_);
     }
-    if (!file.commit()) fail_output(failure, place.name, file.error(), false);
+    if (!file.commit()) {
+      fail_output(failure, place.name, file.error(), file.failed_at_name());
+    }
   }
   return file.location();
 }

@@ -89,6 +89,10 @@ class OutputFile {
   bool kept() const { return kept_; }
   // The errno of the step that last returned false.
   int error() const { return error_; }
+  // Whether the last commit() failed because a folder, a FIFO or another
+  // file that is no regular file had come to stand at the name: the same
+  // fault as open() finds there, with the same errno.
+  bool failed_at_name() const { return failed_at_name_; }
   // Where the name led: the folder's identity and the name there.
   const FileIdentity& location() const { return location_; }
 
@@ -106,6 +110,9 @@ class OutputFile {
   // Makes the temporary file, unnamed where it replaces nothing.
   bool create_temporary();
   bool fail(int error);
+  // Fails for what stands at the name now when it is no regular file,
+  // as open() would for it (EISDIR or ENOTSUP); false when it is one.
+  bool fail_if_not_regular();
 
   WalkedName walked_;
   OutputCheck check_;
@@ -119,6 +126,7 @@ class OutputFile {
   TemporaryFile temporary_;
   bool kept_ = false;
   int error_ = 0;
+  bool failed_at_name_ = false;
   bool unnamed_allowed_ = true;
 };
 

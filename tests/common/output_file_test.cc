@@ -902,6 +902,37 @@ TEST(WriteOutputTest, AFailureEndsTheRunAsTheWriterSays) {
   }
 }
 
+// A folder or a FIFO that comes to stand at the name while the output is
+// written is the fault it would be there before: the same message and
+// reason as at the open.
+TEST(WriteOutputTest, WhatComesToStandAtTheNameFailsAsAtTheOpen) {
+  const std::string not_supported = std::strerror(ENOTSUP);
+  struct LateCase {
+    const char* what;
+    std::function<void()> make;
+    Written written;
+  };
+  const LateCase cases[] = {
+      {"a folder",
+       [] { ::mkdir("out.dat", 0755); },
+       {7, "cannot open\n", Stream::standard_output,
+        "prog: out.dat: Is a directory\n"}},
+      {"a FIFO",
+       [] { ::mkfifo("out.dat", 0644); },
+       {7, "cannot open\n", Stream::standard_output,
+        "prog: out.dat: " + not_supported + "\n"}},
+  };
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    const OutputText made_late([&](const auto& piece) {
+      c.make();
+      piece("new text");
+    });
+    EXPECT_EQ(c.written, write_with("out.dat", made_late, kLineApart));
+  }
+}
+
 TEST(WriteOutputTest, PiecesMadeOnceAreMadeBeforeAFailureToOpenIsTold) {
   ScopedTempDir dir;
   const OutputText ends_first(

@@ -1,4 +1,4 @@
-// array_input: an input file read forward through one buffer, with the line
+// buffered_input: an input file read forward through one buffer, with the line
 // and column of every byte. The array file is read through it, and so is
 // the key file: from memory whole, or from a file one chunk at a time, so
 // that neither is ever held whole.

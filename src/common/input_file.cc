@@ -11,17 +11,6 @@ namespace korvel {
 
 namespace {
 
-// Closes a file descriptor however the reading ends, keeping errno, which
-// tells why a reading failed.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-};
-
 // Ends a failed reading: sets `*error` to the errno of the failed step.
 std::nullopt_t read_failed(int* error) {
   if (error) *error = errno;

@@ -4,6 +4,9 @@
 #ifndef KORVEL_COMMON_INPUT_FILE_H_
 #define KORVEL_COMMON_INPUT_FILE_H_
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +14,17 @@
 #include "common/name_walk.h"
 
 namespace korvel {
+
+// Closes a file descriptor however the reading ends, keeping errno, which
+// tells why a reading failed.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+};
 
 // An input read whole, with the identity of the file it came from.
 struct InputFile {

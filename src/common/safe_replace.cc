@@ -220,6 +220,12 @@ bool TemporaryFile::rename_to(const std::string& name, bool no_replace) {
   return true;
 }
 
+void set_up_signals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  remove_temporary_files_on_signals();
+}
+
 void remove_temporary_files_on_signals() {
   struct sigaction action = {};
   action.sa_handler = remove_temporary_files;

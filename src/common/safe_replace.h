@@ -75,6 +75,12 @@ class TemporaryFile {
 // programs call it once, at their start.
 void remove_temporary_files_on_signals();
 
+// The signals of every program's start: a reader of standard output that
+// went away and a file-size limit are write errors (SIGPIPE and SIGXFSZ
+// ignored), told with their message and status, and a stop signal removes
+// the temporary files (remove_temporary_files_on_signals).
+void set_up_signals();
+
 }  // namespace korvel
 
 #endif  // KORVEL_COMMON_SAFE_REPLACE_H_

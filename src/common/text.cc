@@ -1,8 +1,10 @@
 #include "common/text.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 namespace korvel {
 
@@ -26,6 +28,20 @@ std::string file_error_line(std::string_view name, int error,
   line += ": ";
   line.append(name);
   return line + ": " + std::strerror(error) + "\n";
+}
+
+std::string standard_output_line(int error, std::string_view program) {
+  return file_error_line("standard output", error ? error : EIO, program);
+}
+
+std::string print_on_standard_output(std::ostream& out, std::string_view text,
+                                     std::string_view program) {
+  errno = 0;
+  if (out.write(text.data(), static_cast<std::streamsize>(text.size())) &&
+      out.flush()) {
+    return "";
+  }
+  return standard_output_line(errno, program);
 }
 
 bool same_folded(std::string_view a, std::string_view b) {

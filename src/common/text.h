@@ -4,6 +4,7 @@
 #ifndef KORVEL_COMMON_TEXT_H_
 #define KORVEL_COMMON_TEXT_H_
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // NAME the file as the run names it, joined whole.
 std::string file_error_line(std::string_view name, int error,
                             std::string_view program);
+
+// The standard-error line for a failure to write standard output:
+// "PROGRAM: standard output: REASON\n", EIO where the stream left no errno.
+std::string standard_output_line(int error, std::string_view program);
+
+// Prints `text` on `out`, standard output, and flushes it. Returns "", or
+// the standard_output_line of the failure when it cannot be written.
+std::string print_on_standard_output(std::ostream& out, std::string_view text,
+                                     std::string_view program);
 
 // Returns `c` with A-Z folded to a-z.
 constexpr char fold_case(char c) {

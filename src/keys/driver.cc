@@ -27,14 +27,8 @@ constexpr WriteFailure output_failure = {.program = "korvel-keys",
                                          .stream = Stream::standard_error,
                                          .status = KeysStatus::file_failed};
 
-// The line for a failure to write standard output, EIO when the stream
-// left no errno.
-std::string standard_output_line(int error) {
-  return file_error_line("standard output", error ? error : EIO, "korvel-keys");
-}
-
 [[noreturn]] void standard_output_fault(int error) {
-  end_run(KeysStatus::file_failed, standard_output_line(error));
+  end_run(KeysStatus::file_failed, standard_output_line(error, "korvel-keys"));
 }
 
 // What the array file may not replace: the key file at `key_file`.
@@ -160,9 +154,10 @@ int run_korvel_keys(const std::vector<std::string>& args, std::ostream& out,
       return end.status;
     }
     // The text must reach standard output.
-    errno = 0;
-    if (!(out << end.text << std::flush)) {
-      err << standard_output_line(errno) << std::flush;
+    const std::string failed =
+        print_on_standard_output(out, end.text, "korvel-keys");
+    if (!failed.empty()) {
+      err << failed << std::flush;
       return static_cast<int>(KeysStatus::file_failed);
     }
     return end.status;

@@ -1,4 +1,4 @@
-// keys_driver: one run of korvel-keys. Reads the command line (GNU-style
+// driver: one run of korvel-keys. Reads the command line (GNU-style
 // options: command_line.h), then the key file whole, and writes the
 // array file of its rows through write_output, never over the key file
 // itself, or to standard output for `-o -`, then with --manifest the

@@ -1,4 +1,3 @@
-#include <signal.h>
 
 #include <iostream>
 #include <string>
@@ -7,13 +6,9 @@
 #include "common/safe_replace.h"
 #include "keys/driver.h"
 
-// A reader of standard output that went away and a file-size limit are
-// write errors (SIGPIPE and SIGXFSZ ignored), with their message and
-// status, and a stop signal removes the temporary file, as in korvel.
+// Signals as in every program (set_up_signals).
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  korvel::remove_temporary_files_on_signals();
+  korvel::set_up_signals();
   std::ios::sync_with_stdio(false);
   const int status = korvel::run_korvel_keys(
       std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

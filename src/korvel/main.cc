@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,14 +11,11 @@
 #include "korvel/driver.h"
 #include "korvel/status.h"
 
-// Standard output cannot stop the run: SIGPIPE is ignored, so a reader
-// that went away is a write error, kept by the output buffer and reported
-// once at the end. A file-size limit is a write error too (SIGXFSZ
-// ignored), with its message and status.
+// Standard output cannot stop the run: a reader that went away is a write
+// error (set_up_signals), kept by the output buffer and reported once at
+// the end.
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  korvel::remove_temporary_files_on_signals();
+  korvel::set_up_signals();
   korvel::FdOutputBuffer output(STDOUT_FILENO);
   std::ostream out(&output);
   korvel::FdByteReader in(STDIN_FILENO);

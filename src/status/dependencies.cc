@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "common/input_file.h"
 #include "common/text.h"
 
 namespace korvel {
@@ -58,16 +59,6 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() &&
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
-
-// Closes a descriptor however the reading ends, keeping errno.
-struct Closer {
-  int fd;
-  ~Closer() {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-};
 
 }  // namespace
 
@@ -124,7 +115,7 @@ int FileReading::open_seen(const std::string& name) {
 bool FileReading::read_pieces(int fd,
                               const std::function<void(std::string_view)>& use,
                               std::uint64_t size) {
-  Closer closer{fd};
+  FdCloser closer{fd};
   // A buffer of the run's thread would serve each file in turn, but
   // read_pieces runs on several threads; a small file takes a small one.
   const std::size_t capacity = static_cast<std::size_t>(

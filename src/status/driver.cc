@@ -39,12 +39,6 @@ constexpr const char* program = "korvel-status";
                            : file_error_line(name, error, program));
 }
 
-// The line for a failure to write standard output, EIO when the stream
-// left no errno.
-std::string standard_output_line(int error) {
-  return file_error_line("standard output", error ? error : EIO, program);
-}
-
 // The name of the long option that `arg` (after "--") gives, up to its '='.
 std::string long_option_name(const std::string& arg) {
   return arg.substr(0, arg.find('='));
@@ -130,7 +124,7 @@ void write_standard_output(std::ostream& out, const std::string& text) {
   errno = 0;
   if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) ||
       !out.flush()) {
-    end_run(StatusCode::fault, standard_output_line(errno));
+    end_run(StatusCode::fault, standard_output_line(errno, program));
   }
 }
 
@@ -431,9 +425,9 @@ int run_korvel_status(const std::vector<std::string>& args, std::ostream& out,
       return end.status;
     }
     // --help and --version: their text must reach standard output.
-    errno = 0;
-    if (!(out << end.text << std::flush)) {
-      err << standard_output_line(errno) << std::flush;
+    const std::string failed = print_on_standard_output(out, end.text, program);
+    if (!failed.empty()) {
+      err << failed << std::flush;
       return static_cast<int>(StatusCode::fault);
     }
     return 0;

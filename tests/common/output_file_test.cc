@@ -25,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "korvel/status.h"
 #include "test_util.h"
 
 namespace korvel {
@@ -659,7 +658,7 @@ TEST(OutputFileTest, WhatComesToStandAtTheNameIsCheckedAtTheRename) {
         OutputFile file;
         file.allow_unnamed(way != Way::named);
         const OutputCheck check = [&](const OutputTarget& target) {
-          if (target.file == in) end_run(Status::failed, "refused\n");
+          if (target.file == in) end_run(10, "refused\n");
         };
         CurrentFolder here;
         if (way == Way::free) {

@@ -420,8 +420,9 @@ const std::string kDropManifest =
     "4\tbounce4.dat\t0.000\t0.800\t-20.900 %f\n";
 
 // docs/make_labelled_sheet.sh lays out the frames that a manifest names,
-// two a row here, each tile the frame and 4 pixels round it; a manifest it
-// cannot follow ends it with status 1 and its reason, writing no sheet.
+// read from the current folder wherever the manifest stands, two a row
+// here, each tile the frame and 4 pixels round it; a manifest it cannot
+// follow ends it with status 1 and its reason, writing no sheet.
 TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
   for (const char* tool : {"povray", "bash", "montage"}) {
     if (find_on_path(tool).empty())
@@ -434,14 +435,14 @@ TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
   ASSERT_EQ(0, run(drop_run("render"), "korvel.log"));
   ASSERT_EQ(0, run({"sh", "render.new"}, "render.log"))
       << read_file("render.log");
-  // Run from another folder: the frames are found beside the manifest,
-  // the sheet is written in the current folder.
-  write_file("drop.tsv", kDropManifest);
+  // The manifest in another folder: the frames are read from the current
+  // one, where korvel and POV-Ray ran.
+  fs::create_directory("tables");
+  write_file("tables/drop.tsv", kDropManifest);
   fs::create_directory("sheets");
-  fs::current_path("sheets");
   const int status =
-      run({"bash", script, "../drop.tsv", "sheet.png", "2"}, "../sheet.log");
-  fs::current_path(dir.path());
+      run({"bash", script, "tables/drop.tsv", "sheets/sheet.png", "2"},
+          "sheet.log");
   ASSERT_EQ(0, status) << read_file("sheet.log");
   const std::string sheet = dir.path() + "/sheets/sheet.png";
   EXPECT_EQ("Wrote " + sheet + "\n", read_file("sheet.log"));
@@ -458,7 +459,11 @@ TEST(PovrayTest, LabelledSheetShowsTheFramesOfTheManifest) {
   const Bad bad[] = {
       {"a frame not rendered",
        "frame\tscene\theight\n1\tbounce1.dat\t2.000\n5\tbounce5.dat\t1.000\n",
-       "bad.tsv:3: no frame ./bounce5.png"},
+       "bad.tsv:3: no frame bounce5.png"},
+      {"a backslash in a scene's name that is no escape",
+       "frame\tscene\theight\n1\tbounce\\x1.dat\t2.000\n",
+       "bad.tsv:2: the scene field holds a backslash that is no escape of a "
+       "manifest (\\t, \\n or \\\\)"},
       {"a row short of a field", "frame\tscene\theight\n1\tbounce1.dat\n",
        "bad.tsv:2: 2 fields for the header's 3"},
       {"no manifest header", "frame\theight\n1\t2.000\n",
@@ -490,8 +495,10 @@ TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
              "#!/bin/sh\nfor a in \"$@\"; do printf '%s|\\n' \"$a\"; done "
              ">montage.args\n");
   fs::permissions("bin/montage", fs::perms::owner_all);
+  fs::create_directory("d.e");
   for (const char* frame :
-       {"s1.png", "s2.png", "s3.png", "s4.png", "s5.png", "s6.png"})
+       {"s1.png", "s2.png", "s3.png", "s4.png", "s5.png", "s6.png", "a\\1.png",
+        "a\tb.png", "d.e/f.png", ".h.png"})
     write_file(frame, "");
   const std::string path = "PATH=" + dir.path() + "/bin:/usr/bin:/bin";
   struct Case {
@@ -507,45 +514,54 @@ TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
        "frame\tscene\tr\tcolour\tn\n1\ts1.dat\t1.000\tred\t5\n"
        "2\ts2.dat\t2.000\tred\t5\n",
        {},
-       fonts + "-label|\nframe 1\nr = 1.000|\npng:./s1.png|\n" +
-           "-label|\nframe 2\nr = 2.000|\npng:./s2.png|\n" +
+       fonts + "-label|\nframe 1\nr = 1.000|\npng:s1.png|\n" +
+           "-label|\nframe 2\nr = 2.000|\npng:s2.png|\n" +
            "-title|\n colour = red, n = 5|\n-tile|\n6x|\n" + end},
       {"every combination of two columns: one row per value of the first",
        "frame\tscene\ta\tb\tc\n1\ts1.dat\t1\tx\t0\n2\ts2.dat\t1\ty\t0\n"
        "3\ts3.dat\t1\tz%\t0\n4\ts4.dat\t2\tx\t0\n5\ts5.dat\t2\ty\t0\n"
        "6\ts6.dat\t2\tz%\t0\n",
        {},
-       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
-           "-label|\nframe 2\na = 1\nb = y|\npng:./s2.png|\n" +
-           "-label|\nframe 3\na = 1\nb = z%%|\npng:./s3.png|\n" +
-           "-label|\nframe 4\na = 2\nb = x|\npng:./s4.png|\n" +
-           "-label|\nframe 5\na = 2\nb = y|\npng:./s5.png|\n" +
-           "-label|\nframe 6\na = 2\nb = z%%|\npng:./s6.png|\n" +
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:s1.png|\n" +
+           "-label|\nframe 2\na = 1\nb = y|\npng:s2.png|\n" +
+           "-label|\nframe 3\na = 1\nb = z%%|\npng:s3.png|\n" +
+           "-label|\nframe 4\na = 2\nb = x|\npng:s4.png|\n" +
+           "-label|\nframe 5\na = 2\nb = y|\npng:s5.png|\n" +
+           "-label|\nframe 6\na = 2\nb = z%%|\npng:s6.png|\n" +
            "-title|\n c = 0\ndown: a, across: b|\n-tile|\n3x|\n" + end},
       {"every combination, the first column changing fastest",
        "frame\tscene\tb\ta\n1\ts1.dat\tx\t1\n2\ts2.dat\ty\t1\n"
        "3\ts3.dat\tx\t2\n4\ts4.dat\ty\t2\n",
        {},
-       fonts + "-label|\nframe 1\nb = x\na = 1|\npng:./s1.png|\n" +
-           "-label|\nframe 2\nb = y\na = 1|\npng:./s2.png|\n" +
-           "-label|\nframe 3\nb = x\na = 2|\npng:./s3.png|\n" +
-           "-label|\nframe 4\nb = y\na = 2|\npng:./s4.png|\n" +
+       fonts + "-label|\nframe 1\nb = x\na = 1|\npng:s1.png|\n" +
+           "-label|\nframe 2\nb = y\na = 1|\npng:s2.png|\n" +
+           "-label|\nframe 3\nb = x\na = 2|\npng:s3.png|\n" +
+           "-label|\nframe 4\nb = y\na = 2|\npng:s4.png|\n" +
            "-title|\n down: a, across: b|\n-tile|\n2x|\n" + end},
       {"two columns that are not every combination: no axes",
        "frame\tscene\ta\tb\n1\ts1.dat\t1\tx\n2\ts2.dat\t2\ty\n",
        {},
-       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
-           "-label|\nframe 2\na = 2\nb = y|\npng:./s2.png|\n" +
-           "-tile|\n6x|\n" + end},
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:s1.png|\n" +
+           "-label|\nframe 2\na = 2\nb = y|\npng:s2.png|\n" + "-tile|\n6x|\n" +
+           end},
       {"a grid, but COLUMNS says otherwise: no axes",
        "frame\tscene\ta\tb\n1\ts1.dat\t1\tx\n2\ts2.dat\t1\ty\n"
        "3\ts3.dat\t2\tx\n4\ts4.dat\t2\ty\n",
        {"4"},
-       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:./s1.png|\n" +
-           "-label|\nframe 2\na = 1\nb = y|\npng:./s2.png|\n" +
-           "-label|\nframe 3\na = 2\nb = x|\npng:./s3.png|\n" +
-           "-label|\nframe 4\na = 2\nb = y|\npng:./s4.png|\n" +
-           "-tile|\n4x|\n" + end},
+       fonts + "-label|\nframe 1\na = 1\nb = x|\npng:s1.png|\n" +
+           "-label|\nframe 2\na = 1\nb = y|\npng:s2.png|\n" +
+           "-label|\nframe 3\na = 2\nb = x|\npng:s3.png|\n" +
+           "-label|\nframe 4\na = 2\nb = y|\npng:s4.png|\n" + "-tile|\n4x|\n" +
+           end},
+      {"names read back from the manifest's escapes, the last extension "
+       "of the last component replaced or .png added",
+       "frame\tscene\ta\n1\ta\\\\1.x\t1\n2\ta\\tb.dat\t2\n3\td.e/f\t3\n"
+       "4\t.h\t4\n",
+       {},
+       fonts + "-label|\nframe 1\na = 1|\npng:a\\1.png|\n" +
+           "-label|\nframe 2\na = 2|\npng:a\tb.png|\n" +
+           "-label|\nframe 3\na = 3|\npng:d.e/f.png|\n" +
+           "-label|\nframe 4\na = 4|\npng:.h.png|\n" + "-tile|\n6x|\n" + end},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,13 +3,19 @@
 // among them), and POV-Ray must leave one valid PNG of the requested size
 // per frame, the frames differing exactly where their scene files do; with
 // the makefile of rules.bat, a second Korvel run after one row of the array
-// file changed must let make render that frame alone. Skipped when povray
-// (or make) is not on PATH.
+// file changed must let make render that frame alone, and with the fragment
+// of korvel-status the frames of a changed include file alone;
+// examples/animation.mk runs each step of the chain only when its inputs
+// changed, each program's runs counted by a wrapper. Skipped when povray
+// (or make, ffmpeg) is not on PATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -407,6 +413,343 @@ TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
             std::to_string(c.frames.size()) + "\n",
         read_file("ffprobe.log"));
   }
+}
+
+// `text` as a code block of the README: each line four blanks in.
+std::string code_block(const std::string& text) {
+  std::string block;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    block += "    " + text.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  return block;
+}
+
+// The lines of `text`, sorted: jobs run side by side.
+std::string sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  return joined;
+}
+
+// Expects the README to hold `text` as a code block.
+void expect_in_readme(const std::string& text) {
+  EXPECT_NE(std::string::npos,
+            read_file(KORVEL_SOURCE_DIR "/README.md").find(code_block(text)))
+      << "the README does not hold, as this test runs it:\n"
+      << text;
+}
+
+// Makes the folder `bin` of wrappers that stand on PATH for the programs
+// the recipes run: korvel, korvel-keys, korvel-status, and povray and
+// ffmpeg as found on PATH. Each adds a line to steps.txt in the folder it
+// runs in, its name (povray: and the scene of its +I), then runs the
+// program. Returns the environment entry PATH with `bin` first.
+std::string counting_path(const std::string& bin) {
+  fs::create_directory(bin);
+  const std::pair<std::string, std::string> programs[] = {
+      {"korvel", KORVEL_BINARY},
+      {"korvel-keys", KORVEL_KEYS_BINARY},
+      {"korvel-status", KORVEL_STATUS_BINARY},
+      {"povray", find_on_path("povray")},
+      {"ffmpeg", find_on_path("ffmpeg")}};
+  for (const auto& [name, program] : programs) {
+    const std::string record =
+        name == "povray"
+            ? "for a in \"$@\"; do case $a in +I*) echo \"povray ${a#+I}\" "
+              ">> steps.txt;; esac; done\n"
+            : "echo " + name + " >> steps.txt\n";
+    write_file(bin + "/" + name,
+               "#!/bin/sh\n" + record + "exec " + program + " \"$@\"\n");
+    fs::permissions(bin + "/" + name, fs::perms::owner_all);
+  }
+  return "PATH=" + bin + ":" + std::getenv("PATH");
+}
+
+// The lines of steps.txt, sorted, that begin with `program` (every line
+// when it is empty); removes the file.
+std::string steps(const std::string& program = "") {
+  const std::string lines = sorted_lines(read_file("steps.txt"));
+  fs::remove("steps.txt");
+  std::string kept;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at) + 1;
+    if (lines.compare(at, program.size(), program) == 0)
+      kept += lines.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// Runs the shell lines `script` with `set -e` in the current folder, with
+// `env`; returns the status, its output in `log`. A run that does not end
+// (a makefile that makes itself again and again) is stopped after 300 s.
+int run_script(const std::string& script, const std::string& log,
+               const std::vector<std::string>& env) {
+  return run({"timeout", "300", "sh", "-e", "-c", script}, log, "/dev/null",
+             env);
+}
+
+// The name of the example's file of `frame` with `extension`:
+// bounce01.dat, bounce17.png ...
+std::string bounce(int frame, const char* extension) {
+  return std::string(frame < 10 ? "bounce0" : "bounce") +
+         std::to_string(frame) + extension;
+}
+
+// The povray steps of `frames` of the example, sorted.
+std::string bounce_renders(const std::vector<int>& frames) {
+  std::string lines;
+  for (int frame : frames) lines += "povray " + bounce(frame, ".dat") + "\n";
+  return lines;
+}
+
+// The example's frames, 1 to 24.
+std::vector<int> every_frame() {
+  std::vector<int> frames;
+  for (int frame = 1; frame <= kFrames; ++frame) frames.push_back(frame);
+  return frames;
+}
+
+// The last two lines of the README's make recipe: the frames' rules with
+// korvel-status' fragment of their dependencies.
+const std::string kMakeFragment =
+    "korvel-status --make=frames.mk frames.tsv >/dev/null\n"
+    "make -j\"$(nproc)\" -f rules.new -f frames.mk\n";
+
+// Four frames whose scenes include the file that a text column names, one
+// of which includes another: the fragment names each frame's includes,
+// and after a change of one, make renders exactly the frames whose scenes
+// include it, directly or not.
+TEST(PovrayTest, MakeFragmentRendersAgainTheFramesOfAChangedInclude) {
+  for (const char* tool : {"povray", "make"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  expect_in_readme(kMakeFragment);
+  fs::copy_file(KORVEL_SOURCE_DIR "/examples/rules.bat", "rules.bat");
+  write_file("look.dat",
+             "// A ball in the texture of the include file that @look@ "
+             "names.\n"
+             "#version 3.7;\n"
+             "#include \"@look@\"\n"
+             "camera { location <0, 1.2, -4> look_at <0, 0.6, 0> }\n"
+             "light_source { <-4, 6, -5> color rgb 1 }\n"
+             "plane { y, 0 pigment { color rgb 0.8 } }\n"
+             "sphere { <0, 0.6, 0>, 0.6 texture { Look } "
+             "rotate <0, @turn@, 0> }\n");
+  write_file("look.arr",
+             "look/turn, 4\n"
+             "\"stone.inc\"  0\n"
+             "\"stone.inc\"  30\n"
+             "\"wood.inc\"   0\n"
+             "\"plain.inc\"  0\n");
+  const std::string stone =
+      "#declare Look = texture { pigment { granite scale 0.5 } }\n";
+  const std::string grain =
+      "#declare Grain = pigment { wood color_map { [0 rgb <0.6, 0.4, 0.2>] "
+      "[1 rgb <0.3, 0.2, 0.1>] } }\n";
+  write_file("stone.inc", stone);
+  write_file("wood.inc",
+             "#include \"grain.inc\"\n"
+             "#declare Look = texture { pigment { Grain } }\n");
+  write_file("grain.inc", grain);
+  write_file("plain.inc",
+             "#declare Look = texture { pigment { color rgb <1, 0, 0> } }\n");
+  const std::string recipe =
+      "korvel /Dlook /Alook /C4 /R@ /P --text /Srules --manifest=frames.tsv\n" +
+      kMakeFragment;
+  const std::vector<std::string> env = {counting_path(dir.path() + "/bin")};
+  ASSERT_EQ(0, run_script(recipe, "make.log", env)) << read_file("make.log");
+  EXPECT_EQ(
+      "look1.png: look1.dat stone.inc\n"
+      "look2.png: look2.dat stone.inc\n"
+      "look3.png: look3.dat wood.inc grain.inc\n"
+      "look4.png: look4.dat plain.inc\n",
+      read_file("frames.mk"));
+  EXPECT_EQ(
+      "povray look1.dat\npovray look2.dat\npovray look3.dat\n"
+      "povray look4.dat\n",
+      steps("povray"));
+  for (const char* frame :
+       {"look1.png", "look2.png", "look3.png", "look4.png"}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ("", parse_png(read_file(frame)).problem) << read_file("make.log");
+  }
+
+  struct Change {
+    const char* file;
+    std::string contents;
+    std::string renders;
+  };
+  const Change changes[] = {
+      {"stone.inc", "#declare Look = texture { pigment { granite } }\n",
+       "povray look1.dat\npovray look2.dat\n"},
+      {"grain.inc",
+       "#declare Grain = pigment { wood color_map { [0 rgb <0.7, 0.5, 0.3>] "
+       "[1 rgb <0.3, 0.2, 0.1>] } }\n",
+       "povray look3.dat\n"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.file);
+    // So that the file changed is newer than the frames, as the kernel's
+    // clock tick gives it its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write_file(c.file, c.contents);
+    ASSERT_EQ(0, run_script(recipe, "make.log", env)) << read_file("make.log");
+    EXPECT_EQ(c.renders, steps("povray"));
+  }
+  EXPECT_EQ(
+      0, run({"make", "-q", "-f", "rules.new", "-f", "frames.mk"}, "make.log"))
+      << read_file("make.log");
+}
+
+// The number of pictures in `video`, by ffprobe; -1 when it cannot say.
+int video_frames(const std::string& video) {
+  if (run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+           "-show_entries", "stream=nb_read_frames", "-of",
+           "default=noprint_wrappers=1:nokey=1", video},
+          "ffprobe.log") != 0)
+    return -1;
+  const std::string count = read_file("ffprobe.log");
+  return count.empty() ? -1 : std::stoi(count);
+}
+
+// The README's command for the whole chain of the first example.
+const std::string kChain = "make -j\"$(nproc)\" -f animation.mk\n";
+
+// examples/animation.mk on the first example, from its key file to its
+// video, each program's runs counted by its wrapper: each step runs once,
+// then only when its inputs changed, and a second make runs nothing (worked out
+// from bounce.key: a new value at its key 21 changes frame 21 alone), and an
+// output that is not there runs its step again.
+TEST(PovrayTest, AnimationMakefileRunsEachStepOnlyWhenItsInputsChanged) {
+  for (const char* tool : {"povray", "make", "ffmpeg", "ffprobe"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  expect_in_readme(kChain);
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name :
+       {"bounce.key", "bounce.dat", "rules.bat", "animation.mk"})
+    fs::copy_file(examples + name, name);
+  const std::vector<std::string> env = {counting_path(dir.path() + "/bin")};
+  const std::string programs = "korvel\nkorvel-keys\nkorvel-status\n";
+
+  ASSERT_EQ(0, run_script(kChain, "make.log", env)) << read_file("make.log");
+  EXPECT_EQ("ffmpeg\n" + programs + bounce_renders(every_frame()), steps());
+  EXPECT_EQ(read_file(examples + "bounce.arr"), read_file("bounce.arr"));
+  EXPECT_EQ(kFrames, video_frames("video.mp4"));
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    SCOPED_TRACE(bounce(frame, ".png"));
+    EXPECT_EQ("", parse_png(read_file(bounce(frame, ".png"))).problem);
+  }
+  ASSERT_EQ(0, run_script(kChain, "make.log", env)) << read_file("make.log");
+  EXPECT_EQ("", steps());
+
+  const std::string key = read_file("bounce.key");
+  const std::string changed_key = "21:0.97";
+  ASSERT_NE(std::string::npos, key.find(changed_key));
+  std::string array = read_file("bounce.arr");
+  const std::string row17 = "0.225      1.04    10.871525\n";
+  ASSERT_NE(std::string::npos, array.find(row17));
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    std::string steps;
+  };
+  const Change changes[] = {
+      {"a comment of the key file: its array file is the same",
+       [&] { write_file("bounce.key", key + "# one more comment\n"); },
+       "korvel-keys\n"},
+      {"a key of the key file",
+       [&] {
+         std::string text = key;
+         text.replace(text.find(changed_key), changed_key.size(), "21:0.95");
+         write_file("bounce.key", text);
+       },
+       "ffmpeg\n" + programs + bounce_renders({21})},
+      {"a row of the array file",
+       [&] {
+         array = read_file("bounce.arr");
+         array.replace(array.find(row17), row17.size(),
+                       "0.225      1.04    40\n");
+         write_file("bounce.arr", array);
+       },
+       "ffmpeg\nkorvel\nkorvel-status\n" + bounce_renders({17})},
+      {"a scene file removed", [] { fs::remove("bounce07.dat"); },
+       "ffmpeg\nkorvel\nkorvel-status\n" + bounce_renders({7})},
+      {"the fragment removed", [] { fs::remove("frames.mk"); },
+       "korvel-status\n"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    // So that the file changed is newer than what was made from it, as the
+    // kernel's clock tick gives it its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c.change();
+    ASSERT_EQ(0, run_script(kChain, "make.log", env)) << read_file("make.log");
+    EXPECT_EQ(c.steps, steps());
+    // And then nothing is left to do.
+    ASSERT_EQ(0, run_script(kChain, "make.log", env)) << read_file("make.log");
+    EXPECT_EQ("", steps());
+  }
+  EXPECT_EQ(kFrames, video_frames("video.mp4"));
+  EXPECT_EQ(0, run({"make", "-q", "-f", "animation.mk"}, "make.log",
+                   "/dev/null", env))
+      << read_file("make.log");
+}
+
+// The README's command of examples/animation.mk for the second example,
+// its scenes named .pov in a folder through a template, the rules of
+// rules-pov.bat: every frame beside its scene, then a video of 12 pictures,
+// and nothing left to do.
+TEST(PovrayTest, AnimationMakefileRendersScenesNamedPov) {
+  for (const char* tool : {"povray", "make", "ffmpeg", "ffprobe"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string command =
+      "mkdir -p frames\n"
+      "make -j\"$(nproc)\" -f animation.mk NAME=orbit RULES=rules-pov.bat "
+      "KORVEL_FLAGS='--mark=@ --comments=povray "
+      "--output=frames/orbit%02d.pov'\n";
+  expect_in_readme(command);
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name :
+       {"orbit.key", "orbit.dat", "rules-pov.bat", "animation.mk"})
+    fs::copy_file(examples + name, name);
+  const std::vector<std::string> env = {counting_path(dir.path() + "/bin")};
+  ASSERT_EQ(0, run_script(command, "make.log", env)) << read_file("make.log");
+  std::string renders;
+  for (int frame = 1; frame <= 12; ++frame) {
+    const std::string base =
+        std::string(frame < 10 ? "frames/orbit0" : "frames/orbit") +
+        std::to_string(frame);
+    SCOPED_TRACE(base);
+    renders += "povray " + base + ".pov\n";
+    const Png png = parse_png(read_file(base + ".png"));
+    EXPECT_EQ("", png.problem) << read_file("make.log");
+    EXPECT_EQ(kWidth, png.width);
+    EXPECT_EQ(kHeight, png.height);
+    EXPECT_NE(std::string::npos,
+              read_file(base + ".log").find("Persistence of Vision"));
+  }
+  EXPECT_EQ("ffmpeg\nkorvel\nkorvel-keys\nkorvel-status\n" + renders, steps());
+  EXPECT_EQ(12, video_frames("video.mp4"));
+  ASSERT_EQ(0, run_script(command, "make.log", env)) << read_file("make.log");
+  EXPECT_EQ("", steps());
 }
 
 // The frame manifest of the drop's four frames, as korvel's run writes it;

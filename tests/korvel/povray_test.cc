@@ -4,10 +4,12 @@
 // per frame, the frames differing exactly where their scene files do; with
 // the makefile of rules.bat, a second Korvel run after one row of the array
 // file changed must let make render that frame alone, and with the fragment
-// of korvel-status the frames of a changed include file alone;
-// examples/animation.mk runs each step of the chain only when its inputs
-// changed, each program's runs counted by a wrapper. Skipped when povray
-// (or make, ffmpeg) is not on PATH.
+// of korvel-status the frames of a changed include file alone. The README's
+// recipe for the frames left renders, with GNU parallel and with make,
+// exactly a frame cut short and one whose row changed; examples/animation.mk
+// runs each step of the chain only when its inputs changed, each program's
+// runs counted by a wrapper. Skipped when povray (or make, GNU parallel,
+// ffmpeg) is not on PATH.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -519,11 +521,152 @@ std::vector<int> every_frame() {
   return frames;
 }
 
-// The last two lines of the README's make recipe: the frames' rules with
-// korvel-status' fragment of their dependencies.
+// Korvel's run of every frame of the example with the frame manifest, as
+// the README's recipes begin.
+const std::string kKorvelWithManifest =
+    "korvel /Dbounce /Abounce /C24 /NA /IVORT /Srender --manifest=frames.tsv\n";
+
+// The README's recipe for the frames left, `render` the line that renders
+// the lines of todo.new.
+std::string what_is_left(const std::string& render) {
+  return kKorvelWithManifest +
+         "todo=$(korvel-status --todo frames.tsv)\n"
+         "if [ -n \"$todo\" ]; then\n"
+         "  korvel /Dbounce /Abounce /C24 /NA /IVORT --frames=\"$todo\" "
+         "--script=todo.sh\n"
+         "  " +
+         render +
+         "\n"
+         "fi\n"
+         "korvel-status frames.tsv\n";
+}
+
+// The README's make recipe, the frames' rules with korvel-status' fragment
+// of their dependencies, and its last two lines alone.
 const std::string kMakeFragment =
     "korvel-status --make=frames.mk frames.tsv >/dev/null\n"
     "make -j\"$(nproc)\" -f rules.new -f frames.mk\n";
+const std::string kMakeRecipe =
+    "korvel /Dbounce /Abounce /C24 /NA /IVORT /Srules --manifest=frames.tsv\n" +
+    kMakeFragment;
+
+// The example's 24 frames rendered by `first`, shell lines; then frame 5
+// cut short and frame 17's row of bounce.arr changed. After korvel's run
+// of every frame, korvel-status says so and --todo names frames 5 and 17;
+// the README's recipe for the frames left, todo.sh a copy of
+// `todo_script` and `render` its line that renders, renders exactly those
+// two, and leaves every frame done and the others as they were.
+void render_what_is_left(const std::string& first, const char* todo_script,
+                         const std::string& render) {
+  const std::string examples = KORVEL_SOURCE_DIR "/examples/";
+  for (const char* name :
+       {"bounce.dat", "bounce.arr", "render.bat", "rules.bat"})
+    fs::copy_file(examples + name, name);
+  fs::copy_file(examples + todo_script, "todo.sh");
+  const std::string here = fs::current_path().string();
+  fs::create_directory("home");  // for the files GNU parallel keeps
+  const std::vector<std::string> env = {counting_path(here + "/bin"),
+                                        "HOME=" + here + "/home"};
+  ASSERT_EQ(0, run_script(first, "first.log", env)) << read_file("first.log");
+  EXPECT_EQ(bounce_renders(every_frame()), steps("povray"));
+  const std::vector<std::string> status = {KORVEL_STATUS_BINARY, "frames.tsv"};
+  EXPECT_EQ(0, run(status, "status.log", "/dev/null", env));
+  EXPECT_EQ("done 24: 1-24\n", read_file("status.log"));
+  std::vector<FileStamp> frames;
+  for (int frame = 1; frame <= kFrames; ++frame)
+    frames.push_back(file_stamp(bounce(frame, ".png")));
+
+  // A file's time comes from the kernel's clock tick, so without a pause the
+  // scene written again could bear its frame's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fs::resize_file("bounce05.png", 1000);
+  std::string array = read_file("bounce.arr");
+  const std::string row17 = "0.225      1.04    10.871525\n";
+  const std::size_t at = array.find(row17);
+  ASSERT_NE(std::string::npos, at);
+  array.replace(at, row17.size(), "0.225      1.04    40\n");
+  write_file("bounce.arr", array);
+  ASSERT_EQ(0, run_script(kKorvelWithManifest, "korvel.log", env))
+      << read_file("korvel.log");
+  EXPECT_EQ(1, run(status, "status.log", "/dev/null", env));
+  EXPECT_EQ(
+      "done 22: 1-4,6-16,18-24\n"
+      "stale 1: 17\n"
+      "  17: older than bounce17.dat\n"
+      "broken 1: 5\n"
+      "  5: bounce05.png is cut short (1000 bytes, no IEND)\n",
+      read_file("status.log"));
+  EXPECT_EQ(0, run({KORVEL_STATUS_BINARY, "--todo", "frames.tsv"}, "todo.log",
+                   "/dev/null", env));
+  EXPECT_EQ("5,17\n", read_file("todo.log"));
+  steps();
+
+  ASSERT_EQ(0, run_script(what_is_left(render), "left.log", env))
+      << read_file("left.log");
+  EXPECT_EQ(bounce_renders({5, 17}), steps("povray"));
+  // todo.new: the old script once for each of the two frames.
+  const std::string old_script = read_file("todo.sh");
+  std::string todo;
+  for (const char* name : {"bounce05", "bounce17"}) {
+    for (char c : old_script) {
+      if (c == '#') {
+        todo += name;
+      } else {
+        todo += c;
+      }
+    }
+  }
+  EXPECT_EQ(todo, read_file("todo.new"));
+  const std::string left = read_file("left.log");
+  const std::string done = "done 24: 1-24\n";
+  EXPECT_EQ(done, left.substr(left.size() - std::min(left.size(), done.size())))
+      << left;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    SCOPED_TRACE(bounce(frame, ".png"));
+    const std::string bytes = read_file(bounce(frame, ".png"));
+    const Png png = parse_png(bytes);
+    EXPECT_EQ("", png.problem);
+    EXPECT_EQ(kWidth, png.width);
+    EXPECT_EQ(kHeight, png.height);
+    const bool again = frame == 5 || frame == 17;
+    EXPECT_EQ(again, !(frames[frame - 1] == file_stamp(bounce(frame, ".png"))));
+  }
+}
+
+// The example rendered by GNU parallel, then the frames left: the README's
+// commands as they stand.
+TEST(PovrayTest, ParallelRendersWhatIsLeft) {
+  for (const char* tool : {"povray", "parallel"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string render = "parallel --bar < todo.new";
+  expect_in_readme(what_is_left(render));
+  render_what_is_left(kKorvelWithManifest + "parallel --bar < render.new\n",
+                      "render.bat", render);
+}
+
+// The example rendered by make with the rules of rules.bat and the
+// fragment of korvel-status, then the frames left, make's -B rendering
+// the frame cut short, which make alone takes for done: the README's
+// commands as they stand. Afterwards make finds every frame up to date.
+TEST(PovrayTest, MakeRendersWhatIsLeft) {
+  for (const char* tool : {"povray", "make"}) {
+    if (find_on_path(tool).empty())
+      GTEST_SKIP() << tool << " is not installed (not on PATH)";
+  }
+  ScopedTempDir dir;
+  const std::string render = "make -B -j\"$(nproc)\" -f todo.new";
+  expect_in_readme(kMakeRecipe);
+  EXPECT_NE(std::string::npos,
+            read_file(KORVEL_SOURCE_DIR "/README.md").find("`" + render + "`"))
+      << render;
+  render_what_is_left(kMakeRecipe, "rules.bat", render);
+  EXPECT_EQ(
+      0, run({"make", "-q", "-f", "rules.new", "-f", "frames.mk"}, "make.log"))
+      << read_file("make.log");
+}
 
 // Four frames whose scenes include the file that a text column names, one
 // of which includes another: the fragment names each frame's includes,

@@ -5,9 +5,11 @@
 #
 #   docs/make_labelled_sheet.sh MANIFEST [SHEET [COLUMNS]]
 #
-# Each frame is its scene file's name with .png for its extension, found
-# beside the manifest; SHEET (default sheet.png, from the current folder)
-# holds COLUMNS frames a row (default 6). A label shows only the columns
+# Each frame is its scene file's name with .png for its last extension
+# (or .png added when it has none), read from the current folder, where
+# korvel and the renderer ran, as korvel-status reads it; the manifest may
+# stand in any folder. SHEET (default sheet.png) holds COLUMNS frames a row
+# (default 6). A label shows only the columns
 # whose values vary across the frames; a line above the grid names the
 # others with their values. When exactly two columns vary and the frames
 # are every combination of their values, the grid holds one row per value
@@ -30,7 +32,25 @@ case ${3-6} in
   ;;
 esac
 case $sheet in /*) ;; *) sheet=$PWD/$sheet ;; esac
-folder=$(dirname -- "$manifest")
+
+# Sets unescaped to the field $1 with the manifest's escapes \t, \n and
+# \\ read back; fails at any other backslash.
+unescape() {
+  local field=$1
+  unescaped=""
+  while [[ $field == *\\* ]]; do
+    unescaped+=${field%%\\*}
+    field=${field#*\\}
+    case ${field:0:1} in
+    t) unescaped+=$'\t' ;;
+    n) unescaped+=$'\n' ;;
+    \\) unescaped+='\' ;;
+    *) return 1 ;;
+    esac
+    field=${field:1}
+  done
+  unescaped+=$field
+}
 
 names=()
 frames=()  # per row: its number, then the frame's file
@@ -59,7 +79,18 @@ while IFS= read -r line || [ -n "$line" ]; do
       "the header's $((${#names[@]} + 2))" >&2
     exit 1
   fi
-  frame=$folder/${fields[1]%.*}.png
+  if ! unescape "${fields[1]}"; then
+    echo "$0: $manifest:$line_number: the scene field holds a backslash" \
+      "that is no escape of a manifest (\\t, \\n or \\\\)" >&2
+    exit 1
+  fi
+  # The last extension is the part from the last dot of the last path
+  # component, unless that dot begins the component.
+  if [[ ${unescaped##*/} == ?*.* ]]; then
+    frame=${unescaped%.*}.png
+  else
+    frame=$unescaped.png
+  fi
   if [ ! -f "$frame" ]; then
     echo "$0: $manifest:$line_number: no frame $frame" >&2
     exit 1

@@ -1,7 +1,9 @@
-// The README's Slurm recipe run for real on a one-node cluster of the
+// The README's Slurm recipes run for real on a one-node cluster of the
 // test's own, started and stopped by examples/slurm-cluster (the script
 // users try the recipes with): submits examples/render.sbatch as a job
-// array over the example's frames, waits for it and checks every frame.
+// array over the example's frames, waits for it and checks every frame;
+// then, after a frame was cut short and a row of the array file changed,
+// korvel-status names the frames left and a second job array renders them.
 // Where a tool is missing or a daemon cannot start, the test is skipped
 // with the reason, or fails with it when the environment holds
 // KORVEL_REQUIRE_SLURM=1 (as .ci/run sets it), so that a skip cannot pass
@@ -9,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render_util.h"
@@ -27,6 +31,50 @@ namespace fs = std::filesystem;
 const std::string kRecipe =
     "sbatch --wait --array=1-\"$(( (lines + K - 1) / K ))%16\" render.sbatch "
     "render.new \"$K\"";
+
+// Korvel's run of every frame with the frame manifest, as the README's
+// recipes begin.
+const std::string kKorvel =
+    "korvel /Dbounce /Abounce /C24 /NA /IVORT /Srender --manifest=frames.tsv";
+
+// The README's recipe for the frames left, run as it stands with K=3.
+const std::string kWhatIsLeft =
+    kKorvel +
+    "\n"
+    "todo=$(korvel-status --todo frames.tsv)\n"
+    "if [ -n \"$todo\" ]; then\n"
+    "  korvel /Dbounce /Abounce /C24 /NA /IVORT --frames=\"$todo\" "
+    "--script=todo.sh\n"
+    "  lines=$(wc -l < todo.new)\n"
+    "  sbatch --wait --array=1-\"$(( (lines + K - 1) / K ))%16\" render.sbatch "
+    "todo.new \"$K\"\n"
+    "fi\n"
+    "korvel-status frames.tsv\n";
+
+// `text` as a code block of the README: each line four blanks in.
+std::string code_block(const std::string& text) {
+  std::string block;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    block += "    " + text.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  return block;
+}
+
+// The lines of `text`, sorted: the tasks run side by side.
+std::string sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  return joined;
+}
 
 class SlurmTest : public ::testing::Test {
  protected:
@@ -81,21 +129,25 @@ class SlurmTest : public ::testing::Test {
 
 // Slurm refuses task ids from MaxArraySize (11 here) on; the example's 24
 // frames in chunks of 3, 8 tasks, render every frame exactly once, each
-// task's lines in order, counted by a wrapper around povray.
-TEST_F(SlurmTest, ChunkedJobArrayRendersEveryFrameOnce) {
+// task's lines in order, counted by a wrapper around povray. Then frame 5
+// is cut short and frame 17's row changed: after korvel's run of every
+// frame, korvel-status says so, --todo names those two frames, and the
+// README's recipe renders them alone, in a second job array of one chunk,
+// after which every frame is done.
+TEST_F(SlurmTest, ChunkedJobArraysRenderEveryFrameOnceThenWhatIsLeft) {
   const std::string examples = KORVEL_SOURCE_DIR "/examples/";
   fs::create_directory("work");
   fs::current_path("work");
   for (const char* name :
        {"bounce.dat", "bounce.arr", "render.bat", "render.sbatch"})
     fs::copy_file(examples + name, name);
-  ASSERT_EQ(0, run({KORVEL_BINARY, "/Dbounce", "/Abounce", "/C24", "/NA",
-                    "/IVORT", "/Srender"},
-                   "../korvel.log"))
-      << read_file("../korvel.log");
-  ASSERT_NE(std::string::npos,
-            read_file(KORVEL_SOURCE_DIR "/README.md").find("    " + kRecipe))
+  fs::copy_file("render.bat", "todo.sh");
+  const std::string readme = read_file(KORVEL_SOURCE_DIR "/README.md");
+  ASSERT_NE(std::string::npos, readme.find("    " + kRecipe))
       << "the README's Slurm recipe is not the one this test runs";
+  ASSERT_NE(std::string::npos, readme.find(code_block(kWhatIsLeft)))
+      << "the README's Slurm recipe for the frames left is not the one this "
+         "test runs";
   fs::create_directory("../bin");
   write_file("../bin/povray",
              "#!/bin/sh\n"
@@ -104,8 +156,13 @@ TEST_F(SlurmTest, ChunkedJobArrayRendersEveryFrameOnce) {
              "exec " +
                  find_on_path("povray") + " \"$@\"\n");
   fs::permissions("../bin/povray", fs::perms::owner_all);
+  fs::create_symlink(KORVEL_BINARY, "../bin/korvel");
+  fs::create_symlink(KORVEL_STATUS_BINARY, "../bin/korvel-status");
   std::vector<std::string> environment = env();
   environment.push_back("PATH=" + dir_.path() + "/bin:" + std::getenv("PATH"));
+  ASSERT_EQ(
+      0, run({"sh", "-c", kKorvel}, "../korvel.log", "/dev/null", environment))
+      << read_file("../korvel.log");
 
   EXPECT_NE(0, run({"timeout", "60", "sbatch", "--wait", "--array=1-24",
                     "render.sbatch", "render.new"},
@@ -114,14 +171,14 @@ TEST_F(SlurmTest, ChunkedJobArrayRendersEveryFrameOnce) {
   EXPECT_FALSE(fs::exists("renders.txt"));
 
   // Bounded: a job that never ends is cancelled by TearDown.
-  environment.push_back("lines=24");
   environment.push_back("K=3");
+  std::vector<std::string> first = environment;
+  first.push_back("lines=24");
   const int status = run({"timeout", "300", "sh", "-c", kRecipe},
-                         "../sbatch.log", "/dev/null", environment);
+                         "../sbatch.log", "/dev/null", first);
   ASSERT_EQ(0, status) << read_file("../sbatch.log") << "slurmctld:\n"
                        << read_file(dir_.path() + "/cluster/slurmctld.log");
 
-  std::vector<std::string> renders;
   std::string rendered;
   for (int frame = 1; frame <= 24; ++frame) {
     const std::string base =
@@ -138,18 +195,63 @@ TEST_F(SlurmTest, ChunkedJobArrayRendersEveryFrameOnce) {
   }
   for (int task = 1; task <= 8; ++task)
     EXPECT_EQ("", read_file("render-" + std::to_string(task) + ".log"));
-  // Each frame once; the tasks run side by side, so sort the lines.
-  std::string lines = read_file("renders.txt");
-  std::vector<std::string> sorted;
-  for (std::size_t at = 0; at < lines.size();) {
-    const std::size_t end = lines.find('\n', at);
-    sorted.push_back(lines.substr(at, end - at + 1));
-    at = end + 1;
+  // Each frame once.
+  EXPECT_EQ(rendered, sorted_lines(read_file("renders.txt")));
+  const std::vector<std::string> status_run = {KORVEL_STATUS_BINARY,
+                                               "frames.tsv"};
+  EXPECT_EQ(0, run(status_run, "../status.log", "/dev/null", environment));
+  EXPECT_EQ("done 24: 1-24\n", read_file("../status.log"));
+
+  // A file's time comes from the kernel's clock tick, so without a pause the
+  // scene written again could bear its frame's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  fs::resize_file("bounce05.png", 1000);
+  std::string array = read_file("bounce.arr");
+  const std::string row17 = "0.225      1.04    10.871525\n";
+  const std::size_t at = array.find(row17);
+  ASSERT_NE(std::string::npos, at);
+  array.replace(at, row17.size(), "0.225      1.04    40\n");
+  write_file("bounce.arr", array);
+  fs::remove("renders.txt");
+  ASSERT_EQ(
+      0, run({"sh", "-c", kKorvel}, "../korvel.log", "/dev/null", environment))
+      << read_file("../korvel.log");
+  EXPECT_EQ(1, run(status_run, "../status.log", "/dev/null", environment));
+  EXPECT_EQ(
+      "done 22: 1-4,6-16,18-24\n"
+      "stale 1: 17\n"
+      "  17: older than bounce17.dat\n"
+      "broken 1: 5\n"
+      "  5: bounce05.png is cut short (1000 bytes, no IEND)\n",
+      read_file("../status.log"));
+  EXPECT_EQ(0, run({KORVEL_STATUS_BINARY, "--todo", "frames.tsv"},
+                   "../todo.log", "/dev/null", environment));
+  EXPECT_EQ("5,17\n", read_file("../todo.log"));
+
+  ASSERT_EQ(0, run({"timeout", "300", "sh", "-e", "-c", kWhatIsLeft},
+                   "../left.log", "/dev/null", environment))
+      << read_file("../left.log") << "slurmctld:\n"
+      << read_file(dir_.path() + "/cluster/slurmctld.log");
+  EXPECT_EQ(
+      "povray +Ibounce05.dat +Obounce05.png +W160 +H120 -D -V -GA +GF +FN "
+      "2>bounce05.log\n"
+      "povray +Ibounce17.dat +Obounce17.png +W160 +H120 -D -V -GA +GF +FN "
+      "2>bounce17.log\n",
+      read_file("todo.new"));
+  EXPECT_EQ("bounce05.dat\nbounce17.dat\n",
+            sorted_lines(read_file("renders.txt")));
+  for (const char* frame : {"bounce05.png", "bounce17.png"}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ("", parse_png(read_file(frame)).problem);
   }
-  std::sort(sorted.begin(), sorted.end());
-  std::string joined;
-  for (const std::string& line : sorted) joined += line;
-  EXPECT_EQ(rendered, joined);
+  // Two lines in chunks of 3: one task.
+  EXPECT_EQ("", read_file("render-1.log"));
+  const std::string left = read_file("../left.log");
+  const std::string done = "done 24: 1-24\n";
+  EXPECT_EQ(done, left.substr(left.size() - std::min(left.size(), done.size())))
+      << left;
+  EXPECT_EQ(0, run(status_run, "../status.log", "/dev/null", environment));
+  EXPECT_EQ(done, read_file("../status.log"));
 }
 
 }  // namespace

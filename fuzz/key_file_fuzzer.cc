@@ -1,7 +1,7 @@
 // Fuzzes the key file reader of korvel-keys: the input is a key file. A
 // fault must end the reading with status 1 and a message that places it
 // within the input. A key file that reads must hold what the reader
-// promises (frames in order, a curve between each two keys, vectors of
+// promises (32-bit frames in order, a curve between each two keys, vectors of
 // one size, texts only by step, zipped lines of equal length, a bounded
 // sweep), and, when its rows are few, its array text must be read back by
 // korvel's own reader (with --text) as the floats nearest the computed
@@ -49,7 +49,7 @@ void check_fault(const RunEnd& end, std::string_view text) {
   check(static_cast<std::size_t>(column) <= text.size() + 1);
 }
 
-void check_track(const Track& track, std::int64_t frame_count) {
+void check_track(const Track& track) {
   if (track.is_frame_number) {
     check(track.is_text && track.keys.empty() &&
           track.numbers.number_width >= 0 && track.numbers.number_width <= 9);
@@ -64,9 +64,9 @@ void check_track(const Track& track, std::int64_t frame_count) {
   check(track.curves.size() == track.keys.size() - 1);
   check(track.components >= 1 && track.components <= max_components);
   check(track.components == 1 || track.name.size() <= max_vector_name_length);
-  std::int64_t previous = 0;
+  std::int64_t previous = min_key_frame - 1;
   for (const Key& key : track.keys) {
-    check(key.frame > previous && key.frame <= frame_count);
+    check(key.frame > previous && key.frame <= max_key_frame);
     check(within_float_range(key.value) && within_float_range(key.y) &&
           within_float_range(key.z));
     check(track.components >= 2 || key.y == 0);
@@ -80,7 +80,7 @@ void check_record(const KeyFile& keys) {
     check(keys.frame_count >= 1 && keys.frame_count <= max_rows);
     check(!keys.tracks.empty() && keys.sweep.empty());
     for (const Track& track : keys.tracks) {
-      check_track(track, keys.frame_count);
+      check_track(track);
     }
     return;
   }

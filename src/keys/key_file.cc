@@ -89,6 +89,20 @@ std::optional<std::int64_t> whole_number(std::string_view text,
   return static_cast<std::int64_t>(digits.number);
 }
 
+// The frame of a key: digits with an optional '-' before them, a whole
+// number from min_key_frame to max_key_frame, or nothing.
+std::optional<std::int64_t> key_frame(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return is_digit(c); })) {
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> frame = read_count(digits, negative);
+  if (!frame) return std::nullopt;
+  return *frame;
+}
+
 // The number of values first + k * step, k = 0, 1, ..., that do not pass
 // `last` or lie within 1e-9 * |step| of it: 0 for none, more than max_rows
 // for too many. Counting from the quotient alone could miss the last step
@@ -509,12 +523,13 @@ class KeyFileReader {
     const std::size_t colon = word.text.find(':');
     const std::string_view text = word.text;
     const std::string_view frame_text = text.substr(0, colon);
-    std::optional<std::int64_t> frame =
-        whole_number(frame_text, keys_.frame_count);
+    const std::optional<std::int64_t> frame = key_frame(frame_text);
     if (!frame) {
       fault(word.place,
-            format("the frame of a key is a whole number from 1 to %lld, not ",
-                   static_cast<long long>(keys_.frame_count)) +
+            format("the frame of a key is a whole number from %lld to %lld, "
+                   "not ",
+                   static_cast<long long>(min_key_frame),
+                   static_cast<long long>(max_key_frame)) +
                 quote(frame_text));
     }
     if (!track.keys.empty() && *frame <= track.keys.back().frame) {

@@ -28,6 +28,11 @@ namespace korvel {
 // largest scene count Korvel takes.
 inline constexpr std::int64_t max_rows = 2147483647;
 
+// The frames a key may stand at: any 32-bit whole number. A key outside
+// the frames 1 to N still shapes its track's curve and loop.
+inline constexpr std::int64_t min_key_frame = -2147483648LL;
+inline constexpr std::int64_t max_key_frame = 2147483647;
+
 // The longest name of a track or sweep variable.
 inline constexpr std::size_t max_key_name_length = 19;
 
@@ -43,7 +48,8 @@ inline constexpr std::size_t max_vector_name_length = max_key_name_length - 2;
 inline constexpr int max_components = 3;
 
 // One variable of a track file: keys with strictly increasing frames from
-// 1 to frame_count, and curves[i] the curve from keys[i] to keys[i + 1].
+// min_key_frame to max_key_frame, of which only those from 1 to frame_count
+// are rows, and curves[i] the curve from keys[i] to keys[i + 1].
 // Every key has `components` components: 1 for a number, 2 or 3 for a
 // vector, whose name then has at most max_vector_name_length characters.
 // A track of texts has texts[i] for keys[i] (whose numbers are 0), only

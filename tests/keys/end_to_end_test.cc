@@ -224,11 +224,10 @@ const FolderCase kRuns[] = {
      {}},
     {"--rows reports a fault in the key file as a real run does",
      {"--rows", "k.key"},
-     {{"k.key", "frames 3\nx 1:0 4:1\n"}},
+     {{"k.key", "frames 3\nx 1:0 4.5:1\n"}},
      "",
-     "korvel-keys: k.key:2:7: the frame of a key is a whole number from 1 to "
-     "3, "
-     "not '4'\n",
+     "korvel-keys: k.key:2:7: the frame of a key is a whole number from "
+     "-2147483648 to 2147483647, not '4.5'\n",
      1,
      {}},
     {"texts, frame numbers and a vector, quoted and aligned",

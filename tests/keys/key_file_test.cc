@@ -179,6 +179,13 @@ const GoodCase kGoodFiles[] = {
      "to@5:1 1:3\n"},
     {"the largest frame count", "frames 2147483647\nx 2147483647:1",
      "frames 2147483647\nx@2:1 2147483647:1\n"},
+    {"keys outside the frames: before frame 1, after the last, the 32-bit "
+     "ends",
+     "frames 24\nx 0:1 25:2 then repeat\ny -5:0 -000:1 0007:2 "
+     "99:3\nz -2147483648:0 2147483647:1\nw 30:5",
+     "frames 24\nx@2:1 0:1 linear 25:2 then repeat\n"
+     "y@3:1 -5:0 linear 0:1 linear 7:2 linear 99:3\n"
+     "z@4:1 -2147483648:0 linear 2147483647:1\nw@5:1 30:5\n"},
     {"a sweep of lists and ranges",
      "sweep\nradius 0.5 0.75 1\nheight 1 to 2 step 0.5\n",
      "sweep\nradius@2:1 = 0.5 0.75 1\nheight@3:1 = 1 to 2 step 0.5 (3)\n"},
@@ -253,6 +260,11 @@ std::string word_not_a_name(const std::string& word) {
 std::string not_a_key(const std::string& word) {
   return "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
          "ease-out, ease, spline, smooth, natural, bounce, back), not '" +
+         word + "'";
+}
+std::string not_a_frame(const std::string& word) {
+  return "the frame of a key is a whole number from -2147483648 to "
+         "2147483647, not '" +
          word + "'";
 }
 std::string not_a_value(const std::string& word) {
@@ -339,14 +351,20 @@ const BadCase kBadFiles[] = {
      not_a_key("ease_in")},
     {"a curve word in capitals", "frames 2\nx 1:0 Linear 2:1", 2, 7,
      not_a_key("Linear")},
-    {"frame 0", "frames 2\nx 0:1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not '0'"},
-    {"a frame after the last", "frames 2\nx 1:0 3:1", 2, 7,
-     "the frame of a key is a whole number from 1 to 2, not '3'"},
-    {"no frame", "frames 2\nx :1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not ''"},
-    {"a frame with a point", "frames 2\nx 1.0:1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not '1.0'"},
+    {"a frame below the 32-bit range", "frames 2\nx -2147483649:1", 2, 3,
+     not_a_frame("-2147483649")},
+    {"a frame above the 32-bit range", "frames 2\nx 1:0 2147483648:1", 2, 7,
+     not_a_frame("2147483648")},
+    {"a frame of many digits", "frames 2\nx 99999999999999999999999:1", 2, 3,
+     not_a_frame("99999999999999999999999")},
+    {"no frame", "frames 2\nx :1", 2, 3, not_a_frame("")},
+    {"a sign alone", "frames 2\nx -:1", 2, 3, not_a_frame("-")},
+    {"a frame with '+'", "frames 2\nx +1:1", 2, 3, not_a_frame("+1")},
+    {"a frame with two signs", "frames 2\nx --1:1", 2, 3, not_a_frame("--1")},
+    {"a frame with a point", "frames 2\nx 1.0:1", 2, 3, not_a_frame("1.0")},
+    {"frames that go back below 1", "frames 5\nx -1:0 -3:1", 2, 8,
+     "frame -3 after frame -1: the frames of a track increase from key to "
+     "key"},
     {"frames that go back", "frames 5\nx 1:0 3:0 2:1", 2, 11,
      "frame 2 after frame 3: the frames of a track increase from key to key"},
     {"a frame twice", "frames 5\nx 3:0 3:1", 2, 7,

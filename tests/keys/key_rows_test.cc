@@ -82,6 +82,30 @@ const TrackCase kTracks[] = {
     {"an eased curve that loops",
      "frames 7\nx 1:0 ease 3:1 ease 5:0 then pingpong",
      {0, 0.5, 1, 0.5, 0, 0.5, 1}},
+    // Keys outside the frames shape the curve and the loop.
+    {"a key after the last frame: 15 degrees a frame, 345 at frame 24",
+     "frames 24\nx 1:0 25:360 then repeat",
+     {0,   15,  30,  45,  60,  75,  90,  105, 120, 135, 150, 165,
+      180, 195, 210, 225, 240, 255, 270, 285, 300, 315, 330, 345}},
+    {"the loop of that key goes on at 15 from frame 26",
+     "frames 28\nx 1:0 25:360 then repeat",
+     {0,   15,  30,  45,  60,  75,  90,  105, 120, 135, 150, 165, 180, 195,
+      210, 225, 240, 255, 270, 285, 300, 315, 330, 345, 360, 15,  30,  45}},
+    {"a key before frame 1", "frames 4\nx -1:0 3:4", {2, 3, 4, 4}},
+    // Period 4 from frame -2: frame f takes -2 + ((f + 2) mod 4).
+    {"a loop from a key before frame 1",
+     "frames 6\nx -2:0 2:4 then repeat",
+     {3, 4, 1, 2, 3, 0}},
+    {"pingpong from frame 0",
+     "frames 5\nx 0:0 2:2 then pingpong",
+     {1, 2, 1, 0, 1}},
+    {"keys after every frame hold the first one's value",
+     "frames 3\nx 10:5 20:6",
+     {5, 5, 5}},
+    // One per frame from -2^31, so frame f holds 2^31 + f.
+    {"keys at the ends of the 32-bit range",
+     "frames 2\nx -2147483648:0 2147483647:4294967295",
+     {2147483649.0, 2147483650.0}},
 };
 
 TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
@@ -95,6 +119,21 @@ TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
                        rows.value(static_cast<std::int64_t>(f), 0))
           << "frame " << f + 1;
     }
+  }
+}
+
+// Keys 1:0, 13:2 and 25:0 of a smooth run have the slopes 1/3, 0 and
+// -1/3, so frame 7 (t = 1/2) holds 12 * (1/3) / 8 + 2 / 2 = 1.5; with the
+// last key's value equal to the first's, each frame f + 24 shows frame f.
+TEST(KeyframesTest, ALoopWhoseLastKeyEqualsItsFirstHasNoSeam) {
+  const KeyFile keys = read_key_file(
+      "frames 48\ny 1:0 smooth 13:2 smooth 25:0 then repeat", "t.key");
+  const KeyRows rows(keys);
+  EXPECT_EQ(1.5, rows.value(6, 0));
+  EXPECT_EQ(1.5, rows.value(30, 0));
+  EXPECT_EQ(0, rows.value(24, 0));
+  for (std::int64_t row = 0; row < 24; ++row) {
+    EXPECT_EQ(rows.value(row, 0), rows.value(row + 24, 0)) << "row " << row;
   }
 }
 
@@ -336,6 +375,14 @@ const TextCase kTexts[] = {
     {"then pingpong: back from the last key, then forward",
      "frames 9\nt 1:\"a\" 2:\"b\" 3:\"c\" then pingpong",
      {"a", "b", "c", "b", "a", "b", "c", "b", "a"}},
+    {"a last key after the frames makes each text last six frames",
+     "frames 24\nt 1:\"A\" 7:\"B\" 13:\"C\" 19:\"D\" 25:\"A\" then repeat",
+     {"A", "A", "A", "A", "A", "A", "B", "B", "B", "B", "B", "B",
+      "C", "C", "C", "C", "C", "C", "D", "D", "D", "D", "D", "D"}},
+    // Keys -1, 1 and 3 (P = 4): frame f takes the text of -1 + (f + 1) mod 4.
+    {"texts keyed before frame 1 and looping",
+     "frames 6\nt -1:\"a\" 1:\"b\" 3:\"c\" then repeat",
+     {"b", "b", "c", "a", "b", "b"}},
     {"a text of one key",
      "frames 3\nt 2:\"only\" then repeat",
      {"only", "only", "only"}},

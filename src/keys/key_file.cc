@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "common/number_syntax.h"
 #include "common/quoted_text.h"
 #include "common/source_position.h"
+#include "keys/sampling.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -291,7 +293,13 @@ class KeyFileReader {
   void read_first_line(Word& word) {
     if (word.text == "sweep") {
       keys_.is_sweep = true;
-      expect_line_end("'sweep'");
+      Word kind;
+      if (!next_word(kind)) return;
+      if (kind.text != "random" && kind.text != "latin") {
+        fault(kind.place, "expected the end of the line after 'sweep', not " +
+                              quote(kind.text));
+      }
+      read_sampling(kind);
       return;
     }
     if (word.text != "frames") {
@@ -308,6 +316,44 @@ class KeyFileReader {
     }
     keys_.frame_count = *frames;
     expect_line_end("the frame count");
+  }
+
+  // The rest of `sweep random N seed S` or `sweep latin N seed S`, `kind`
+  // being "random" or "latin".
+  void read_sampling(const Word& kind) {
+    const bool latin = kind.text == "latin";
+    keys_.sampling = latin ? Sampling::latin : Sampling::random;
+    const std::int64_t most = latin ? max_latin_rows : max_rows;
+    const std::string count_missing =
+        "expected the row count after " + quote(kind.text);
+    Word word;
+    expect_word(word, count_missing.c_str());
+    const std::optional<std::int64_t> count = whole_number(word.text, most);
+    if (!count) {
+      fault(word.place,
+            format("the row count of '%s' is a whole number from 1 to %lld, "
+                   "not ",
+                   kind.text.c_str(), static_cast<long long>(most)) +
+                quote(word.text));
+    }
+    keys_.sample_count = *count;
+    expect_word(word,
+                "a sampled sweep needs a seed, as in 'sweep random 100 seed "
+                "1'");
+    if (word.text != "seed") {
+      fault(word.place,
+            "expected 'seed S' after the row count, not " + quote(word.text));
+    }
+    expect_word(word, "expected the seed after 'seed'");
+    const CountDigits seed =
+        read_count_digits(word.text, std::numeric_limits<std::uint64_t>::max());
+    if (seed.length == 0 || seed.length != word.text.size() || seed.beyond) {
+      fault(word.place,
+            "the seed is a whole number from 0 to 18446744073709551615, not " +
+                quote(word.text));
+    }
+    keys_.seed = seed.number;
+    expect_line_end("the seed");
   }
 
   // "frames" and "sweep" stand only on the first line.
@@ -592,8 +638,18 @@ class KeyFileReader {
     read_sweep_variable(word);
     SweepVariable& variable = keys_.sweep.back();
     variable.zipped = zipped;
+    const bool sampled = keys_.sampling != Sampling::every;
     if (zipped) {
       const SweepVariable& before = keys_.sweep[keys_.sweep.size() - 2];
+      if (sampled && variable.is_range != before.is_range) {
+        fault(line_start,
+              std::string(variable.is_range ? "a range" : "a list") +
+                  " zipped with " +
+                  (before.is_range ? "the range " : "the list ") +
+                  quote(before.name) +
+                  ": the lines of a dimension of a sampled sweep are all "
+                  "ranges or all lists");
+      }
       if (variable.count != before.count) {
         fault(line_start, format("%lld values zipped with the %lld of ",
                                  static_cast<long long>(variable.count),
@@ -602,6 +658,8 @@ class KeyFileReader {
                               ": zipped lines have as many values");
       }
     }
+    // A sampled sweep makes its N rows whatever its lists hold.
+    if (sampled) return;
     // The rows so far, kept as the lines come; a count of at most
     // max_rows times one of at most max_rows cannot overflow.
     if (!zipped) sweep_rows_ *= variable.count;
@@ -667,6 +725,18 @@ class KeyFileReader {
     expect_word(last, "expected LAST after 'to'");
     variable.last = read_value(last.text, last.place);
     Word step;
+    if (keys_.sampling != Sampling::every) {
+      // Drawn values: first + u * (last - first) for a fraction u.
+      if (next_word(step)) {
+        fault(step.place,
+              step.text == "step"
+                  ? "a sampled sweep draws a range's values: 'FIRST to "
+                    "LAST' takes no step"
+                  : "expected the end of the line after LAST, not " +
+                        quote(step.text));
+      }
+      return;
+    }
     expect_word(step, "expected 'step STEP' after LAST");
     if (step.text != "step") {
       fault(step.place,
@@ -723,6 +793,7 @@ void key_file_fault(const std::string& file_name, SourcePosition place,
 
 std::int64_t key_row_count(const KeyFile& keys) {
   if (!keys.is_sweep) return keys.frame_count;
+  if (keys.sampling != Sampling::every) return keys.sample_count;
   std::int64_t rows = 1;
   for (const SweepVariable& variable : keys.sweep) {
     if (variable.zipped) continue;
@@ -730,6 +801,14 @@ std::int64_t key_row_count(const KeyFile& keys) {
     if (rows > max_rows) return max_rows + 1;
   }
   return rows;
+}
+
+std::string sampling_text(const KeyFile& keys) {
+  if (!keys.is_sweep || keys.sampling == Sampling::every) return "";
+  return format("%s %lld seed %llu",
+                keys.sampling == Sampling::latin ? "latin" : "random",
+                static_cast<long long>(keys.sample_count),
+                static_cast<unsigned long long>(keys.seed));
 }
 
 }  // namespace korvel

@@ -4,11 +4,12 @@
 // line is one track (a name, then keys FRAME:VALUE with an optional curve
 // word between two keys, and optionally `then LOOP` after the last) or one
 // sweep variable (a name, then values v1 v2 ..., or FIRST to LAST step
-// STEP; a line that begins with `+` is zipped with the line before it). A
-// value is a number, a vector <x, y> or <x, y, z>, blanks allowed inside
-// its brackets, or a text "..." on one line, \" standing for " and \\ for
-// \, blanks and '#' inside it text. `NAME number TEMPLATE` is a track of
-// frame numbers.
+// STEP; a line that begins with `+` is zipped with the line before it).
+// `sweep random N seed S` and `sweep latin N seed S` draw N rows, their
+// ranges FIRST to LAST without a step. A value is a number, a vector
+// <x, y> or <x, y, z>, blanks allowed inside its brackets, or a text "..."
+// on one line, \" standing for " and \\ for \, blanks and '#' inside it
+// text. `NAME number TEMPLATE` is a track of frame numbers.
 #ifndef KORVEL_KEYS_KEY_FILE_H_
 #define KORVEL_KEYS_KEY_FILE_H_
 
@@ -74,7 +75,10 @@ struct Track {
 // has `components` 2 or 3 and holds the components of each value in turn
 // in `values`. A list of texts has them in `texts` and no `values`. A
 // variable `zipped` with the one before it (never the first) has as many
-// values and moves together with it, as one dimension of the sweep.
+// values and moves together with it, as one dimension of the sweep. In a
+// sampled sweep a range `first to last` has no step and `count` 0: its
+// values are drawn; the variables of one dimension are all such ranges or
+// all lists of one length.
 struct SweepVariable {
   std::string name;
   SourcePosition place;  // of the name
@@ -90,12 +94,21 @@ struct SweepVariable {
   std::int64_t count = 0;
 };
 
+// How the rows of a sweep are made: every combination of its dimensions'
+// values, or `sample_count` rows drawn from the seed, each dimension on its
+// own (random) or as a Latin hypercube (latin).
+enum class Sampling { every, random, latin };
+
 // What a key file holds: tracks over frames 1..frame_count, or a sweep.
 // Every number in it lies within the float range, so every value of a sweep
-// does too (a range's values lie between FIRST and LAST); a sweep makes at
-// most max_rows rows.
+// does too (a range's values lie between FIRST and LAST, a drawn one to
+// within the rounding of its formula); a sweep makes at most max_rows rows,
+// a latin sweep at most max_latin_rows.
 struct KeyFile {
   bool is_sweep = false;
+  Sampling sampling = Sampling::every;
+  std::int64_t sample_count = 0;  // the rows of a sampled sweep
+  std::uint64_t seed = 0;         // of a sampled sweep
   std::int64_t frame_count = 0;
   std::vector<Track> tracks;
   std::vector<SweepVariable> sweep;
@@ -120,11 +133,17 @@ KeyFile read_key_file(std::string_view text, const std::string& file_name);
 [[noreturn]] void key_file_fault(const std::string& file_name,
                                  SourcePosition place, const std::string& what);
 
-// The number of rows of `keys`: frame_count for tracks, the product of the
-// dimensions' value counts for a sweep (more than max_rows counted as
-// max_rows + 1). Computes no value, so a sweep whose variables are read so
-// far can be counted too.
+// The number of rows of `keys`: frame_count for tracks, sample_count for a
+// sampled sweep, the product of the dimensions' value counts for a sweep
+// of every combination (more than max_rows counted as max_rows + 1).
+// Computes no value, so a sweep whose variables are read so far can be
+// counted too.
 std::int64_t key_row_count(const KeyFile& keys);
+
+// The sampled sweep's line after `sweep`, as the array file's comment
+// records it: "random 100 seed 1", or "latin 50 seed 7"; empty for tracks
+// and a sweep of every combination.
+std::string sampling_text(const KeyFile& keys);
 
 }  // namespace korvel
 

@@ -230,6 +230,36 @@ const FolderCase kRuns[] = {
      "-2147483648 to 2147483647, not '4.5'\n",
      1,
      {}},
+    // The rows by splitmix64 and the stated formulas, worked out apart
+    // from the code.
+    {"a sampled sweep's array file records its sweep line",
+     {"-o", "-", "study.key"},
+     {{"study.key",
+       "sweep latin 4 seed 7\nradius 0.5 to 1\nmat \"glass\" \"wood\"\n"}},
+     "# made by korvel-keys from study.key: latin 4 seed 7 #\n"
+     "radius/mat, 4\n"
+     "0.80849415  \"wood\"\n"
+     "0.9160096   \"glass\"\n"
+     "0.5167823   \"glass\"\n"
+     "0.67664266  \"wood\"\n",
+     "",
+     0,
+     {}},
+    {"--rows counts a sampled sweep's N rows",
+     {"--rows", "s.key"},
+     {{"s.key", "sweep random 2147483647 seed 1\nr 0 to 1\n"}},
+     "2147483647\n",
+     "",
+     0,
+     {}},
+    {"a sampled sweep without a seed",
+     {"s.key"},
+     {{"s.key", "sweep random 100\nr 0 to 1\n"}},
+     "",
+     "korvel-keys: s.key:1:17: a sampled sweep needs a seed, as in 'sweep "
+     "random 100 seed 1'\n",
+     1,
+     {}},
     {"texts, frame numbers and a vector, quoted and aligned",
      {"-o", "-", "t.key"},
      {{"t.key",

@@ -76,13 +76,22 @@ std::string value_text(const double* components, int size) {
 // The record as one line per variable: "x@2:1 1:0 linear 3:2" (the name,
 // where it stands, the keys and curves, " then LOOP" for a loop other than
 // hold), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step 0.5 (3)" for a
-// range with its count, "+ r@3:3 = ..." for a zipped variable; a vector
+// range with its count, "r@2:1 = 0 to 1 drawn (0)" for a range of a
+// sampled sweep, "+ r@3:3 = ..." for a zipped variable; a vector
 // as "<1,2>", a text as "[its bytes]", frame numbers as
 // "number [BEFORE|WIDTH|AFTER]".
 std::string describe(const KeyFile& keys) {
   std::string text =
       keys.is_sweep
-          ? "sweep\n"
+          ? "sweep" +
+                (keys.sampling == Sampling::every
+                     ? std::string()
+                     : format(" %s %lld seed %llu",
+                              keys.sampling == Sampling::latin ? "latin"
+                                                               : "random",
+                              static_cast<long long>(keys.sample_count),
+                              static_cast<unsigned long long>(keys.seed))) +
+                "\n"
           : format("frames %lld\n", static_cast<long long>(keys.frame_count));
   for (const Track& track : keys.tracks) {
     text += track.name;
@@ -108,7 +117,11 @@ std::string describe(const KeyFile& keys) {
     if (v.zipped) text += "+ ";
     text += v.name;
     text += format("@%lld:%lld =", v.place.line, v.place.column);
-    if (v.is_range) {
+    if (v.is_range && keys.sampling != Sampling::every) {
+      text.append(" ").append(number_text(v.first));
+      text.append(" to ").append(number_text(v.last));
+      text += format(" drawn (%lld)", static_cast<long long>(v.count));
+    } else if (v.is_range) {
       text.append(" ").append(number_text(v.first));
       text.append(" to ").append(number_text(v.last));
       text.append(" step ").append(number_text(v.step));
@@ -237,6 +250,21 @@ const GoodCase kGoodFiles[] = {
      "p number %%%02d%%\nq number \"a #%d\"",
      "frames 3\nimg@2:1 number [|4|]\nf@3:1 number [frame|0|.png]\n"
      "p@4:1 number [%|2|%]\nq@5:1 number [a #|0|]\n"},
+    // Sampled sweeps.
+    {"random, latin and seed stay names; the largest row count and seed",
+     "sweep random 2147483647 seed 18446744073709551615\nrandom 0 to 1\n"
+     "seed 1 2\nlatin \"a\"",
+     "sweep random 2147483647 seed 18446744073709551615\n"
+     "random@2:1 = 0 to 1 drawn (0)\nseed@3:1 = 1 2\nlatin@4:1 = [a]\n"},
+    {"latin: zipped ranges, zipped lists of one length, a falling range",
+     "sweep  latin\t10000000 seed 0007  # a comment\nr 5 to 5\n+ q 3 to -3\n"
+     "k <1,2> <3,4>\n+ j \"a\" \"b\"\n",
+     "sweep latin 10000000 seed 7\nr@2:1 = 5 to 5 drawn (0)\n"
+     "+ q@3:3 = 3 to -3 drawn (0)\nk@4:1 = <1,2> <3,4>\n+ j@5:3 = [a] [b]\n"},
+    {"a sampled sweep's rows are N whatever its lists hold",
+     "sweep random 3 seed 0\na 1 to 2\nb 1 2 3 4 5 6 7 8 9 10\n",
+     "sweep random 3 seed 0\na@2:1 = 1 to 2 drawn (0)\n"
+     "b@3:1 = 1 2 3 4 5 6 7 8 9 10\n"},
     {"texts in a sweep, zipped with numbers",
      "sweep\nm \"T_Stone1\" \"T Wood\"\n+ r 1 2\nc \"#\" \"\"",
      "sweep\nm@2:1 = [T_Stone1] [T Wood]\n+ r@3:3 = 1 2\nc@4:1 = [#] []\n"},
@@ -508,6 +536,55 @@ const BadCase kBadFiles[] = {
      "a range runs from number to number, not from '<1,2>'"},
     {"a range to a vector", "sweep\nv 1 to <3,3> step 1", 2, 8,
      not_a_value("<3,3>")},
+    // Sampled sweeps.
+    {"random without its row count", "sweep random", 1, 13,
+     "expected the row count after 'random'"},
+    {"a row count of 0", "sweep random 0 seed 1", 1, 14,
+     "the row count of 'random' is a whole number from 1 to 2147483647, not "
+     "'0'"},
+    {"a random row count beyond the rows of a sweep",
+     "sweep random 2147483648 seed 1", 1, 14,
+     "the row count of 'random' is a whole number from 1 to 2147483647, not "
+     "'2147483648'"},
+    {"a latin row count beyond 10^7", "sweep latin 10000001 seed 1", 1, 13,
+     "the row count of 'latin' is a whole number from 1 to 10000000, not "
+     "'10000001'"},
+    {"no seed", "sweep random 100", 1, 17,
+     "a sampled sweep needs a seed, as in 'sweep random 100 seed 1'"},
+    {"no seed before a comment", "sweep latin 5 # seed 3", 1, 15,
+     "a sampled sweep needs a seed, as in 'sweep random 100 seed 1'"},
+    {"another word for seed", "sweep random 5 by 1", 1, 16,
+     "expected 'seed S' after the row count, not 'by'"},
+    {"seed without its number", "sweep random 5 seed", 1, 20,
+     "expected the seed after 'seed'"},
+    {"a negative seed", "sweep random 5 seed -1", 1, 21,
+     "the seed is a whole number from 0 to 18446744073709551615, not '-1'"},
+    {"a seed beyond 2^64 - 1", "sweep random 5 seed 18446744073709551616", 1,
+     21,
+     "the seed is a whole number from 0 to 18446744073709551615, not "
+     "'18446744073709551616'"},
+    {"a word after the seed", "sweep latin 5 seed 1 x", 1, 22,
+     "expected the end of the line after the seed, not 'x'"},
+    {"a sampled sweep without a variable", "sweep random 5 seed 1\n", 2, 1,
+     "no variable after 'sweep'"},
+    {"a step in a sampled sweep", "sweep random 5 seed 1\nr 0 to 1 step 0.5", 2,
+     10,
+     "a sampled sweep draws a range's values: 'FIRST to LAST' takes no step"},
+    {"a word after LAST in a sampled sweep", "sweep latin 5 seed 1\nr 0 to 1 2",
+     2, 10, "expected the end of the line after LAST, not '2'"},
+    {"a list zipped with a range", "sweep random 5 seed 1\nr 0 to 1\n+ k 1 2",
+     3, 1,
+     "a list zipped with the range 'r': the lines of a dimension of a "
+     "sampled sweep are all ranges or all lists"},
+    {"a range zipped with a list", "sweep latin 5 seed 1\nk 1 2\n+ r 0 to 1", 3,
+     1,
+     "a range zipped with the list 'k': the lines of a dimension of a "
+     "sampled sweep are all ranges or all lists"},
+    {"zipped lists of two lengths", "sweep latin 5 seed 1\nk 1 2\n+ j 1 2 3", 3,
+     1, "3 values zipped with the 2 of 'k': zipped lines have as many values"},
+    {"a range from a vector in a sampled sweep",
+     "sweep random 5 seed 1\nv <1,2> to 3", 2, 3,
+     "a range runs from number to number, not from '<1,2>'"},
     // Zipped lines.
     {"+ on the first line", "sweep\n+ a 1 2", 2, 1,
      "'+' zips a line with the one before it, and the first line has none"},
@@ -615,6 +692,9 @@ TEST(KeyFileTest, RowCountsNeedNoValues) {
   many.count = max_rows;
   sweep.sweep.push_back(many);
   EXPECT_EQ(max_rows + 1, key_row_count(sweep));
+  sweep.sampling = Sampling::latin;
+  sweep.sample_count = 5;
+  EXPECT_EQ(5, key_row_count(sweep));
 }
 
 // A key file read as a stream: a pipe whose writer never closes it, and

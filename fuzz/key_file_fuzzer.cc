@@ -1,12 +1,13 @@
 // Fuzzes the key file reader of korvel-keys: the input is a key file. A
 // fault must end the reading with status 1 and a message that places it
 // within the input. A key file that reads must hold what the reader
-// promises (32-bit frames in order, a curve between each two keys, vectors of
-// one size, texts only by step, zipped lines of equal length, a bounded
-// sweep, a sampled sweep's dimensions all ranges or all lists and its
-// drawn values within their ranges), and, when its rows are few, its array
-// text must be read back by korvel's own reader (with --text) as the
-// floats nearest the computed values and the texts' own bytes.
+// promises (32-bit frames in order, a curve between each two keys, vectors
+// of one size, texts only by step, zipped lines of equal length, a bounded
+// sweep, a sampled sweep's dimensions all ranges or all lists and its drawn
+// values within their ranges, constant speed only on vectors without
+// step), and, when its rows are few, its array text must be read back by
+// korvel's own reader (with --text) as the floats nearest the computed
+// values and the texts' own bytes.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -56,6 +57,7 @@ void check_fault(const RunEnd& end, std::string_view text) {
 
 void check_track(const Track& track) {
   if (track.is_frame_number) {
+    check(!track.constant_speed);
     check(track.is_text && track.keys.empty() &&
           track.numbers.number_width >= 0 && track.numbers.number_width <= 9);
     return;
@@ -67,6 +69,10 @@ void check_track(const Track& track) {
     for (Curve curve : track.curves) check(curve == Curve::step);
   }
   check(track.curves.size() == track.keys.size() - 1);
+  if (track.constant_speed) {
+    check(track.components >= 2 && !track.is_text);
+    for (Curve curve : track.curves) check(curve != Curve::step);
+  }
   check(track.components >= 1 && track.components <= max_components);
   check(track.components == 1 || track.name.size() <= max_vector_name_length);
   std::int64_t previous = min_key_frame - 1;

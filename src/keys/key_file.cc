@@ -509,8 +509,8 @@ class KeyFileReader {
     std::string pending;
     SourcePosition pending_place;
     do {
-      if (word.text == "then") {
-        if (pending.empty()) read_loop(word, track);
+      if (word.text == "then" || word.text == "constant-speed") {
+        if (pending.empty()) read_track_end(word, track);
         break;  // a curve word before it is the fault
       }
       if (std::optional<Curve> curve = curve_named(word.text)) {
@@ -544,8 +544,46 @@ class KeyFileReader {
     keys_.tracks.push_back(std::move(track));
   }
 
-  // `then LOOP` after the track's last key, `word` being "then"; it ends
-  // the line.
+  // The end of a track's line after its last key, from `word` ("then" or
+  // "constant-speed"): `then LOOP` and `constant-speed`, each at most
+  // once, in either order.
+  void read_track_end(Word& word, Track& track) {
+    bool looped = false;
+    std::string before;  // the words read, for a message
+    for (;;) {
+      if (word.text == "then" && !looped) {
+        read_loop(word, track);
+        looped = true;
+        before = "'then " + word.text + "'";
+      } else if (word.text == "constant-speed" && !track.constant_speed) {
+        read_constant_speed(word, track);
+        before = "'constant-speed'";
+      } else {
+        fault(word.place, std::string("expected ") +
+                              (looped ? "" : "'then LOOP' or ") +
+                              "the end of the line after " + before + ", not " +
+                              quote(word.text));
+      }
+      if (!next_word(word)) return;
+    }
+  }
+
+  // `constant-speed` after the track's last key, `word` being it: the
+  // track must be a vector without `step`.
+  void read_constant_speed(const Word& word, Track& track) const {
+    if (track.keys.empty()) {
+      fault(word.place, "'constant-speed' without a key before it");
+    }
+    if (track.components == 1 ||
+        std::find(track.curves.begin(), track.curves.end(), Curve::step) !=
+            track.curves.end()) {
+      fault(word.place, "constant-speed needs a vector track without step");
+    }
+    track.constant_speed = true;
+  }
+
+  // `then LOOP` after the track's last key, `word` being "then"; `word` is
+  // left at the loop word.
   void read_loop(Word& word, Track& track) {
     if (track.keys.empty()) {
       fault(word.place, "'then' without a key before it");
@@ -561,7 +599,6 @@ class KeyFileReader {
             "'then hold', 'then repeat' or 'then pingpong'");
     }
     track.loop = *loop;
-    expect_line_end("'then " + word.text + "'");
   }
 
   // The key `word` of `track`, added to it.

@@ -2,9 +2,10 @@
 // Blanks and line ends separate words; a '#' begins a comment that runs to
 // the end of its line. The first line is `frames N` or `sweep`. Each later
 // line is one track (a name, then keys FRAME:VALUE with an optional curve
-// word between two keys, and optionally `then LOOP` after the last) or one
-// sweep variable (a name, then values v1 v2 ..., or FIRST to LAST step
-// STEP; a line that begins with `+` is zipped with the line before it).
+// word between two keys, and optionally `then LOOP` and `constant-speed`
+// after the last, in either order) or one sweep variable (a name, then
+// values v1 v2 ..., or FIRST to LAST step STEP; a line that begins with
+// `+` is zipped with the line before it).
 // `sweep random N seed S` and `sweep latin N seed S` draw N rows, their
 // ranges FIRST to LAST without a step. A value is a number, a vector
 // <x, y> or <x, y, z>, blanks allowed inside its brackets, or a text "..."
@@ -55,7 +56,8 @@ inline constexpr int max_components = 3;
 // vector, whose name then has at most max_vector_name_length characters.
 // A track of texts has texts[i] for keys[i] (whose numbers are 0), only
 // `step` curves and a loop that loop_takes_texts. A track of frame numbers
-// has no keys: its text at frame f is numbered_name(numbers, f).
+// has no keys: its text at frame f is numbered_name(numbers, f). A track at
+// constant speed is a vector track without `step`.
 struct Track {
   std::string name;
   SourcePosition place;  // of the name
@@ -67,6 +69,9 @@ struct Track {
   std::vector<std::string> texts;
   bool is_frame_number = false;
   OutputTemplate numbers;
+  // Its frames placed along its path at equal lengths of path: a vector
+  // track without `step` only.
+  bool constant_speed = false;
 };
 
 // One variable of a sweep: `count` values, either the list `values` or, for

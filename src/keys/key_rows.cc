@@ -148,12 +148,21 @@ KeyRows::KeyRows(const KeyFile& keys) : keys_(keys) {
     std::vector<std::string> names = column_names(name, components);
     const bool text =
         keys.is_sweep ? keys.sweep[s].is_text : keys.tracks[s].is_text;
+    const bool constant_speed = !keys.is_sweep && keys.tracks[s].constant_speed;
+    std::vector<TrackCurve> path;
     for (int c = 0; c < components; ++c) {
-      columns_.push_back({s, c, std::move(names[c]), text, curves_.size()});
+      columns_.push_back({s, c, std::move(names[c]), text, curves_.size(),
+                          constant_speed ? paths_.size() : no_path});
       if (keys.is_sweep || text) continue;
       const Track& track = keys.tracks[s];
-      curves_.emplace_back(component_keys(track, c), track.curves, track.loop);
+      TrackCurve curve(component_keys(track, c), track.curves, track.loop);
+      if (constant_speed) {
+        path.push_back(std::move(curve));
+      } else {
+        curves_.push_back(std::move(curve));
+      }
     }
+    if (constant_speed) paths_.emplace_back(std::move(path));
   }
   if (!keys.is_sweep) return;
   if (keys.sampling != Sampling::every) {
@@ -230,7 +239,10 @@ double KeyRows::sampled_value(std::int64_t row, std::size_t variable) const {
 
 double KeyRows::value(std::int64_t row, std::size_t column) const {
   const Column& c = columns_[column];
-  if (!keys_.is_sweep) return curves_[c.curve].value(row + 1);
+  if (!keys_.is_sweep) {
+    if (c.path != no_path) return paths_[c.path].value(row + 1, c.component);
+    return curves_[c.curve].value(row + 1);
+  }
   const SweepVariable& variable = keys_.sweep[c.source];
   if (variable.is_range && keys_.sampling != Sampling::every) {
     return sampled_value(row, c.source);

@@ -2,17 +2,18 @@
 // holds them. A track gives frame f its value on the curve between the keys
 // around f (the first key's value before it, after the last key the value
 // its loop gives); a vector track gives one column per component, NAME.x,
-// NAME.y, NAME.z. A sweep gives one row per combination of its dimensions'
-// values, the first dimension varying slowest; a dimension is a variable
-// and the variables zipped with it, whose values move together. A sampled
-// sweep gives N rows, each dimension's value drawn as the sampling module
-// says: `random` one draw per row and dimension, `latin` one stratum per
-// row and dimension from a shuffled permutation. Values are
-// computed in double precision and written as the shortest text that reads
-// back as the nearest float. A column of texts holds each text of a track
-// from its key's frame up to the next key (the first before it, then as
-// the loop says), a sweep's texts as its numbers, or the frame numbers of
-// a template; the array file quotes them.
+// NAME.y, NAME.z, each on its curves, or at constant speed its frames at
+// equal lengths of its path. A sweep gives one row per combination of its
+// dimensions' values, the first dimension varying slowest; a dimension is a
+// variable and the variables zipped with it, whose values move together. A
+// sampled sweep gives N rows, each dimension's value drawn as the sampling
+// module says: `random` one draw per row and dimension, `latin` one stratum
+// per row and dimension from a shuffled permutation. Values are computed in
+// double precision and written as the shortest text that reads back as the
+// nearest float. A column of texts holds each text of a track from its
+// key's frame up to the next key (the first before it, then as the loop
+// says), a sweep's texts as its numbers, or the frame numbers of a
+// template; the array file quotes them.
 #ifndef KORVEL_KEYS_KEY_ROWS_H_
 #define KORVEL_KEYS_KEY_ROWS_H_
 
@@ -75,10 +76,13 @@ class KeyRows {
     std::string name;
     bool text = false;
     std::size_t curve = 0;  // in curves_, for a number column of a track
+    // In paths_, for a track at constant speed, or none.
+    std::size_t path = no_path;
   };
+  static constexpr std::size_t no_path = static_cast<std::size_t>(-1);
 
-  // The index of the value of sweep variable `variable` in `row`; for a
-  // drawn range, nothing: its value is sampled_value.
+  // The index of the value of sweep variable `variable` in `row`; not for
+  // a drawn range, whose value sampled_value gives.
   std::int64_t value_index(std::int64_t row, std::size_t variable) const;
   // The value of the drawn range `variable` in `row` of a sampled sweep.
   double sampled_value(std::int64_t row, std::size_t variable) const;
@@ -88,6 +92,8 @@ class KeyRows {
   std::vector<Column> columns_;
   // The curves of the number columns of tracks.
   std::vector<TrackCurve> curves_;
+  // The paths of the tracks at constant speed.
+  std::vector<ConstantSpeedPath> paths_;
   // Per sweep variable, the rows that one of its values lasts.
   std::vector<std::int64_t> strides_;
   // Of a sampled sweep: per sweep variable its dimension, per dimension

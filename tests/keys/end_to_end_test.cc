@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -536,6 +538,66 @@ TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
                 0,
                 {}},
                kHarness);
+  }
+}
+
+// The rows of an array file that korvel-keys wrote, each a line of
+// numbers, after its comment and its header.
+std::vector<std::vector<double>> array_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream numbers(line);
+    std::vector<double> row;
+    for (double value; numbers >> value;) row.push_back(value);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// 96 frames round a circle of radius 10 through 12 keys, the first again
+// at frame 97: at constant speed the chords between the written frames,
+// the last to the first included, are equal to within 10^-3 of each other
+// whatever the curve; on the keys' own timing they are not.
+TEST(KeysEndToEndTest, ConstantSpeedWritesEqualChordsRoundACircle) {
+  ScopedTempDir dir;
+  for (const char* curve : {"smooth", "spline", "natural"}) {
+    for (const bool constant : {true, false}) {
+      SCOPED_TRACE(std::string(curve) + (constant ? " at constant speed" : ""));
+      std::string key = "frames 96\ncam";
+      for (int k = 0; k <= 12; ++k) {
+        const double angle = 2 * M_PI * (k % 12) / 12;
+        if (k > 0) key += std::string(" ") + curve;
+        key += format(" %d:<%.6f, %.6f, 1>", 1 + 8 * k, 10 * std::cos(angle),
+                      10 * std::sin(angle));
+      }
+      key += constant ? " constant-speed then repeat\n" : " then repeat\n";
+      write_file("circle.key", key);
+      const KorvelResult got = run_keys(dir.path(), {"-o", "-", "circle.key"});
+      ASSERT_EQ(0, got.status) << got.error;
+      const std::vector<std::vector<double>> rows = array_rows(got.output);
+      ASSERT_EQ(96u, rows.size());
+      std::vector<double> chords;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<double>& a = rows[r];
+        const std::vector<double>& b = rows[(r + 1) % rows.size()];
+        ASSERT_EQ(3u, a.size());
+        chords.push_back(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]));
+      }
+      const auto [shortest, longest] =
+          std::minmax_element(chords.begin(), chords.end());
+      const double spread = (*longest - *shortest) / *longest;
+      if (constant) {
+        EXPECT_LT(spread, 1e-3);
+      } else {
+        EXPECT_GT(spread, 1e-2);
+      }
+      // The first frame holds the first key either way.
+      EXPECT_EQ((std::vector<double>{10, 0, 1}), rows[0]);
+    }
   }
 }
 

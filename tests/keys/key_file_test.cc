@@ -75,11 +75,11 @@ std::string value_text(const double* components, int size) {
 
 // The record as one line per variable: "x@2:1 1:0 linear 3:2" (the name,
 // where it stands, the keys and curves, " then LOOP" for a loop other than
-// hold), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step 0.5 (3)" for a
-// range with its count, "r@2:1 = 0 to 1 drawn (0)" for a range of a
-// sampled sweep, "+ r@3:3 = ..." for a zipped variable; a vector
-// as "<1,2>", a text as "[its bytes]", frame numbers as
-// "number [BEFORE|WIDTH|AFTER]".
+// hold, " constant-speed"), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step
+// 0.5 (3)" for a range with its count, "r@2:1 = 0 to 1 drawn (0)" for a range
+// of a sampled sweep, "+ r@3:3 = ..." for a zipped variable; a vector as
+// "<1,2>", a text as "[its bytes]", frame numbers as "number
+// [BEFORE|WIDTH|AFTER]".
 std::string describe(const KeyFile& keys) {
   std::string text =
       keys.is_sweep
@@ -111,6 +111,7 @@ std::string describe(const KeyFile& keys) {
     }
     if (track.loop != Loop::hold)
       text.append(" then ").append(loop_word(track.loop));
+    if (track.constant_speed) text += " constant-speed";
     text += "\n";
   }
   for (const SweepVariable& v : keys.sweep) {
@@ -174,6 +175,13 @@ const GoodCase kGoodFiles[] = {
      "frames 9\na@2:1 1:0 linear 3:1\nb@3:1 1:0 linear 3:1 then repeat\n"
      "c@4:1 1:0 smooth 3:1 smooth 5:0 then pingpong\nd@5:1 2:1 then "
      "offset\n"},
+    {"constant-speed before or after the loop, or alone",
+     "frames 9\ncam 1:<0,0> smooth 5:<1,1> smooth 9:<2,0> constant-speed then "
+     "repeat\np 1:<0,0,0> ease 3:<1,1,1> then pingpong constant-speed\n"
+     "q 2:<1,2> constant-speed  # one key",
+     "frames 9\ncam@2:1 1:<0,0> smooth 5:<1,1> smooth 9:<2,0> then repeat "
+     "constant-speed\np@3:1 1:<0,0,0> ease 3:<1,1,1> then pingpong "
+     "constant-speed\nq@4:1 2:<1,2> constant-speed\n"},
     {"vector keys, blanks inside their brackets, a name of 17 bytes",
      "frames 4\np 1:<0, 1> ease 3:< 2 ,-3e1 >\n"
      "abcdefghijklmnopq 2:<1,2,3>\t4:<4,\t5 , 6> then repeat",
@@ -492,6 +500,37 @@ const BadCase kBadFiles[] = {
      "expected the end of the line after 'then repeat', not '3:0'"},
     {"a loop word without then", "frames 3\nx 1:0 2:1 repeat", 2, 11,
      not_a_key("repeat")},
+    // Constant speed.
+    {"constant-speed on a number track", "frames 2\nx 1:0 2:1 constant-speed",
+     2, 11, "constant-speed needs a vector track without step"},
+    {"constant-speed with a step",
+     "frames 2\nx 1:<0,0> step 2:<1,1> constant-speed", 2, 24,
+     "constant-speed needs a vector track without step"},
+    {"constant-speed on texts",
+     "frames 2\nt 1:\"a\" 2:\"b\" then repeat constant-speed", 2, 27,
+     "constant-speed needs a vector track without step"},
+    {"constant-speed before the keys", "frames 2\nx constant-speed 1:<0,0>", 2,
+     3, "'constant-speed' without a key before it"},
+    {"a key after constant-speed", "frames 2\nx 1:<0,0> constant-speed 2:<1,1>",
+     2, 26,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not '2:<1,1>'"},
+    {"constant-speed twice",
+     "frames 2\nx 1:<0,0> 2:<1,1> constant-speed constant-speed", 2, 34,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not 'constant-speed'"},
+    {"a second loop after constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> then repeat constant-speed then hold", 2, 46,
+     "expected the end of the line after 'constant-speed', not 'then'"},
+    {"a key after the loop that follows constant-speed",
+     "frames 3\nx 1:<0,0> 2:<1,1> constant-speed then repeat 3:<0,0>", 2, 46,
+     "expected the end of the line after 'then repeat', not '3:<0,0>'"},
+    {"a curve word before constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> ease constant-speed", 2, 19,
+     "curve word 'ease' without a key after it"},
+    {"constant-speed after frame numbers",
+     "frames 2\nimg number %d constant-speed", 2, 15,
+     "expected the end of the line after the template, not 'constant-speed'"},
     // Vectors.
     {"a vector not closed on its line", "frames 2\nx 1:<0, 1\n2:<1, 1>", 2, 5,
      "a vector <x, y> or <x, y, z> ends with '>' on its line: '<0, 1'"},

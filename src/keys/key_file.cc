@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/count.h"
 #include "common/input_file.h"
 #include "common/name_table.h"
+#include "common/nearest_name.h"
 #include "common/number_syntax.h"
 #include "common/quoted_text.h"
 #include "common/source_position.h"
@@ -45,6 +47,18 @@ bool is_name_byte(char c) {
 
 // A word of the key file, in quotes for a message; a long one is cut.
 std::string quote(std::string_view word) { return quoted(word, 40); }
+
+// The hint for a slip: "; did you mean 'WORD'?" for the nearest of `words`
+// (those that may stand where `word` does, in the manual's order) within
+// two edits of `word`, the first among equals; nothing when none is. An
+// empty word is never offered.
+std::string suggestion(std::string_view word,
+                       std::initializer_list<std::string_view> words) {
+  NearestName nearest(word, 2);
+  for (std::string_view candidate : words) nearest.offer(candidate);
+  if (nearest.nearest().empty()) return "";
+  return "; did you mean '" + std::string(nearest.nearest()) + "'?";
+}
 
 std::optional<Curve> curve_named(std::string_view word) {
   static constexpr std::pair<std::string_view, Curve> curves[] = {
@@ -297,14 +311,16 @@ class KeyFileReader {
       if (!next_word(kind)) return;
       if (kind.text != "random" && kind.text != "latin") {
         fault(kind.place, "expected the end of the line after 'sweep', not " +
-                              quote(kind.text));
+                              quote(kind.text) +
+                              suggestion(kind.text, {"random", "latin"}));
       }
       read_sampling(kind);
       return;
     }
     if (word.text != "frames") {
       fault(word.place, "a key file begins with 'frames N' or 'sweep', not " +
-                            quote(word.text));
+                            quote(word.text) +
+                            suggestion(word.text, {"frames", "sweep"}));
     }
     expect_word(word, "expected the frame count after 'frames'");
     std::optional<std::int64_t> frames = whole_number(word.text, max_rows);
@@ -341,8 +357,8 @@ class KeyFileReader {
                 "a sampled sweep needs a seed, as in 'sweep random 100 seed "
                 "1'");
     if (word.text != "seed") {
-      fault(word.place,
-            "expected 'seed S' after the row count, not " + quote(word.text));
+      fault(word.place, "expected 'seed S' after the row count, not " +
+                            quote(word.text) + suggestion(word.text, {"seed"}));
     }
     expect_word(word, "expected the seed after 'seed'");
     const CountDigits seed =
@@ -534,7 +550,11 @@ class KeyFileReader {
       } else {
         fault(word.place,
               std::string("expected a key FRAME:VALUE or a curve word (") +
-                  curve_words + "), not " + quote(word.text));
+                  curve_words + "), not " + quote(word.text) +
+                  suggestion(word.text,
+                             {"then", "linear", "step", "ease-in", "ease-out",
+                              "ease", "spline", "smooth", "natural", "bounce",
+                              "back", "constant-speed"}));
       }
     } while (next_word(word));
     if (!pending.empty()) {
@@ -559,10 +579,13 @@ class KeyFileReader {
         read_constant_speed(word, track);
         before = "'constant-speed'";
       } else {
-        fault(word.place, std::string("expected ") +
-                              (looped ? "" : "'then LOOP' or ") +
-                              "the end of the line after " + before + ", not " +
-                              quote(word.text));
+        fault(word.place,
+              std::string("expected ") + (looped ? "" : "'then LOOP' or ") +
+                  "the end of the line after " + before + ", not " +
+                  quote(word.text) +
+                  suggestion(word.text,
+                             {looped ? "" : "then",
+                              track.constant_speed ? "" : "constant-speed"}));
       }
       if (!next_word(word)) return;
     }
@@ -592,7 +615,11 @@ class KeyFileReader {
         std::string("expected a loop word after 'then' (") + loop_words + ")";
     expect_word(word, missing.c_str());
     std::optional<Loop> loop = loop_named(word.text);
-    if (!loop) fault(word.place, missing + ", not " + quote(word.text));
+    if (!loop) {
+      fault(word.place, missing + ", not " + quote(word.text) +
+                            suggestion(word.text, {"hold", "repeat", "pingpong",
+                                                   "offset"}));
+    }
     if (track.is_text && !loop_takes_texts(*loop)) {
       fault(word.place,
             "texts cannot be added up: a track of texts may "
@@ -776,8 +803,8 @@ class KeyFileReader {
     }
     expect_word(step, "expected 'step STEP' after LAST");
     if (step.text != "step") {
-      fault(step.place,
-            "expected 'step STEP' after LAST, not " + quote(step.text));
+      fault(step.place, "expected 'step STEP' after LAST, not " +
+                            quote(step.text) + suggestion(step.text, {"step"}));
     }
     expect_word(step, "expected STEP after 'step'");
     variable.step = read_value(step.text, step.place);

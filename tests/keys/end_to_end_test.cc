@@ -254,6 +254,15 @@ const FolderCase kRuns[] = {
      "",
      0,
      {}},
+    {"a misspelt curve word gets the nearest suggested",
+     {"k.key"},
+     {{"k.key", "frames 3\nx 1:0 smoth 3:1\n"}},
+     "",
+     "korvel-keys: k.key:2:7: expected a key FRAME:VALUE or a curve word "
+     "(linear, step, ease-in, ease-out, ease, spline, smooth, natural, "
+     "bounce, back), not 'smoth'; did you mean 'smooth'?\n",
+     1,
+     {}},
     {"a sampled sweep without a seed",
      {"s.key"},
      {{"s.key", "sweep random 100\nr 0 to 1\n"}},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,10 +294,14 @@ std::string word_not_a_name(const std::string& word) {
          "repeat, pingpong, offset and the curve words linear, step, "
          "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)";
 }
-std::string not_a_key(const std::string& word) {
+std::string did_you_mean(const std::string& suggested) {
+  return suggested.empty() ? "" : "; did you mean '" + suggested + "'?";
+}
+std::string not_a_key(const std::string& word,
+                      const std::string& suggested = "") {
   return "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
          "ease-out, ease, spline, smooth, natural, bounce, back), not '" +
-         word + "'";
+         word + "'" + did_you_mean(suggested);
 }
 std::string not_a_frame(const std::string& word) {
   return "the frame of a key is a whole number from -2147483648 to "
@@ -329,7 +334,8 @@ const BadCase kBadFiles[] = {
      "a track begins with its name, not the key '2:1': a track stays on one "
      "line"},
     {"another first word", "framez 2", 1, 1,
-     "a key file begins with 'frames N' or 'sweep', not 'framez'"},
+     "a key file begins with 'frames N' or 'sweep', not 'framez'; did you "
+     "mean 'frames'?"},
     {"a track first", "x 1:0\nframes 2", 1, 1,
      "a key file begins with 'frames N' or 'sweep', not 'x'"},
     {"no frame count", "frames \n", 1, 8,
@@ -384,9 +390,9 @@ const BadCase kBadFiles[] = {
     {"a curve word after the last key", "frames 2\nx 1:0 2:1 ease", 2, 11,
      "curve word 'ease' without a key after it"},
     {"a misspelt curve word", "frames 2\nx 1:0 ease_in 2:1", 2, 7,
-     not_a_key("ease_in")},
+     not_a_key("ease_in", "ease-in")},
     {"a curve word in capitals", "frames 2\nx 1:0 Linear 2:1", 2, 7,
-     not_a_key("Linear")},
+     not_a_key("Linear", "linear")},
     {"a frame below the 32-bit range", "frames 2\nx -2147483649:1", 2, 3,
      not_a_frame("-2147483649")},
     {"a frame above the 32-bit range", "frames 2\nx 1:0 2147483648:1", 2, 7,
@@ -443,12 +449,13 @@ const BadCase kBadFiles[] = {
     {"a bad frame count before a comment", "frames 0\n# open", 1, 8,
      "the frame count is a whole number from 1 to 2147483647, not '0'"},
     {"a bad key before a comment", "frames 2\nx 1:0 abc # open\n", 2, 7,
-     not_a_key("abc")},
+     not_a_key("abc", "back")},
     {"a bad first value before a comment", "sweep\nr a # to", 2, 3,
      not_a_value("a")},
     // Words are quoted with their control bytes written out.
     {"control bytes in a word", "frames\x01\x7f 2", 1, 1,
-     "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'"},
+     "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'; "
+     "did you mean 'frames'?"},
     {"a word of 4096 bytes is read whole",
      "frames 2\n" + std::string(4096, 'x'), 2, 1,
      "a name is 1 to 19 letters, digits and '_', not "
@@ -493,7 +500,7 @@ const BadCase kBadFiles[] = {
      "not 'loop'"},
     {"a loop word in capitals", "frames 2\nx 1:0 2:1 then Repeat", 2, 16,
      "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
-     "not 'Repeat'"},
+     "not 'Repeat'; did you mean 'repeat'?"},
     {"a curve word before then", "frames 2\nx 1:0 2:1 ease then repeat", 2, 11,
      "curve word 'ease' without a key after it"},
     {"a key after the loop", "frames 3\nx 1:0 2:1 then repeat 3:0", 2, 23,
@@ -698,6 +705,92 @@ TEST(KeyFileTest, FaultsEndWithTheirPlace) {
         capture([&](std::ostream&) { read_key_file(c.text, "dir/t.key"); });
     EXPECT_EQ(1, got.status);
     EXPECT_EQ(format("korvel-keys: dir/t.key:%d:%d: %s\n", c.line, c.column,
+                     c.message.c_str()),
+              got.output);
+  }
+}
+
+// A word misspelt by at most two edits, where a curve word, a loop word or
+// another word of key files may stand, is answered with the nearest of
+// them, the first in the manual's list among equals.
+struct SlipCase {
+  const char* what;
+  std::string text;
+  int column;  // on the last line
+  std::string message;
+};
+
+const std::string kLoopWords =
+    "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
+    "not ";
+
+const SlipCase kSlips[] = {
+    {"a letter left out", "frames 2\nx 1:0 smoth 2:1", 7,
+     not_a_key("smoth", "smooth")},
+    {"a letter too many", "frames 2\nx 1:0 easee 2:1", 7,
+     not_a_key("easee", "ease")},
+    {"two letters swapped", "frames 2\nx 1:0 2:1 tehn repeat", 11,
+     not_a_key("tehn", "then")},
+    {"two edits", "frames 2\nx 1:0 splien 2:1", 7,
+     not_a_key("splien", "spline")},
+    {"ease: nearer than ease-in", "frames 2\nx 1:0 eas 2:1", 7,
+     not_a_key("eas", "ease")},
+    {"ease-out: nearer than ease", "frames 2\nx 1:0 easeout 2:1", 7,
+     not_a_key("easeout", "ease-out")},
+    {"ease and back at two edits each: ease comes first in the manual",
+     "frames 2\nx 1:0 bake 2:1", 7, not_a_key("bake", "ease")},
+    {"then and step at two edits each: then comes first",
+     "frames 2\nx 1:0 seen 2:1", 7, not_a_key("seen", "then")},
+    {"bounce and back, back at one", "frames 2\nx 1:0 bak 2:1", 7,
+     not_a_key("bak", "back")},
+    {"constant-speed", "frames 2\nx 1:<0,0> 2:<1,1> constant_speed", 19,
+     not_a_key("constant_speed", "constant-speed")},
+    {"three edits get no suggestion", "frames 2\nx 1:0 smoooth__ 2:1", 7,
+     not_a_key("smoooth__")},
+    {"a loop word", "frames 2\nx 1:0 2:1 then repaet", 16,
+     kLoopWords + "'repaet'; did you mean 'repeat'?"},
+    {"pingpong", "frames 2\nx 1:0 2:1 then ping-pong", 16,
+     kLoopWords + "'ping-pong'; did you mean 'pingpong'?"},
+    {"no loop word near", "frames 2\nx 1:0 2:1 then loop", 16,
+     kLoopWords + "'loop'"},
+    {"then after constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> constant-speed thne repeat", 34,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not 'thne'; did you mean 'then'?"},
+    {"constant-speed after the loop",
+     "frames 2\nx 1:<0,0> 2:<1,1> then hold constant-sped", 29,
+     "expected the end of the line after 'then hold', not 'constant-sped'; "
+     "did you mean 'constant-speed'?"},
+    {"no second loop offered", "frames 2\nx 1:<0,0> 2:<1,1> then hold then", 29,
+     "expected the end of the line after 'then hold', not 'then'"},
+    {"the first word", "fraems 2", 1,
+     "a key file begins with 'frames N' or 'sweep', not 'fraems'; did you "
+     "mean 'frames'?"},
+    {"sweep in capitals", "Sweep", 1,
+     "a key file begins with 'frames N' or 'sweep', not 'Sweep'; did you "
+     "mean 'sweep'?"},
+    {"a sampled sweep's kind", "sweep randm 5 seed 1", 7,
+     "expected the end of the line after 'sweep', not 'randm'; did you mean "
+     "'random'?"},
+    {"latin", "sweep latn 5 seed 1", 7,
+     "expected the end of the line after 'sweep', not 'latn'; did you mean "
+     "'latin'?"},
+    {"seed", "sweep latin 5 sed 1", 15,
+     "expected 'seed S' after the row count, not 'sed'; did you mean "
+     "'seed'?"},
+    {"step", "sweep\nr 1 to 5 stpe 1", 10,
+     "expected 'step STEP' after LAST, not 'stpe'; did you mean 'step'?"},
+};
+
+TEST(KeyFileTest, SlipsGetTheNearestWord) {
+  for (const SlipCase& c : kSlips) {
+    SCOPED_TRACE(c.what);
+    const Outcome got =
+        capture([&](std::ostream&) { read_key_file(c.text, "t.key"); });
+    const int line =
+        static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n') + 1);
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(format("korvel-keys: t.key:%d:%d: %s\n", line, c.column,
                      c.message.c_str()),
               got.output);
   }

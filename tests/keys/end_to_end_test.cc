@@ -441,7 +441,7 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
 
 // The examples' array files are the ones their key files make.
 TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
-  for (const char* name : {"bounce", "orbit"}) {
+  for (const char* name : {"bounce", "loop", "orbit"}) {
     const std::string key = std::string(name) + ".key";
     check_case(
         {name,
@@ -453,6 +453,56 @@ TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
          {{std::string(name) + ".arr", example(std::string(name) + ".arr")}}},
         kHarness);
   }
+}
+
+// Every key file of examples/ is read and makes as many rows as --rows
+// counts, its array file's comment naming it.
+TEST(KeysEndToEndTest, EveryExampleKeyFileIsRead) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(KORVEL_SOURCE_DIR "/examples")) {
+    if (entry.path().extension() == ".key") {
+      names.push_back(entry.path().filename());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_GE(names.size(), 6u);
+  ScopedTempDir dir;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    write_file(name, example(name));
+    const KorvelResult rows = run_keys(dir.path(), {"--rows", name});
+    EXPECT_EQ("", rows.error);
+    EXPECT_EQ(0, rows.status);
+    const KorvelResult got = run_keys(dir.path(), {"-o", "-", name});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ(0u, got.output.find("# made by korvel-keys from " + name));
+    const std::size_t lines = static_cast<std::size_t>(
+        std::count(got.output.begin(), got.output.end(), '\n'));
+    EXPECT_EQ(rows.output, std::to_string(lines - 2) + "\n");
+  }
+}
+
+// Korvel reads the seamless loop's array file with orbit.dat: frame 24
+// shows the outer moons at 345 degrees, one step short of frame 1's 0.
+TEST(KeysEndToEndTest, KorvelReadsTheLoopExample) {
+  ScopedTempDir dir;
+  write_file("loop.key", example("loop.key"));
+  write_file("orbit.dat", example("orbit.dat"));
+  const KorvelResult keys = run_keys(dir.path(), {"loop.key"});
+  EXPECT_EQ("", keys.error);
+  ASSERT_EQ(0, keys.status);
+  KorvelRun run;
+  run.args = {"/Dorbit", "/Aloop", "/C24", "/NA", "/R@", "/P"};
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(0, got.status) << got.output;
+  EXPECT_NE(std::string::npos, got.output.find("24 datafiles generated."));
+  const std::map<std::string, std::string> files = folder_contents(".");
+  EXPECT_NE(std::string::npos,
+            files.at("orbit24.dat").find("#debug concat(\"spin 345.000 //"));
+  EXPECT_NE(std::string::npos,
+            files.at("orbit01.dat").find("#debug concat(\"spin 0.000 //"));
 }
 
 // Korvel reads the sweeps' array files: every radius with every height,

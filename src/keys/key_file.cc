@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,9 +17,11 @@
 #include "common/count.h"
 #include "common/input_file.h"
 #include "common/name_table.h"
+#include "common/nearest_name.h"
 #include "common/number_syntax.h"
 #include "common/quoted_text.h"
 #include "common/source_position.h"
+#include "keys/sampling.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -43,6 +47,18 @@ bool is_name_byte(char c) {
 
 // A word of the key file, in quotes for a message; a long one is cut.
 std::string quote(std::string_view word) { return quoted(word, 40); }
+
+// The hint for a slip: "; did you mean 'WORD'?" for the nearest of `words`
+// (those that may stand where `word` does, in the manual's order) within
+// two edits of `word`, the first among equals; nothing when none is. An
+// empty word is never offered.
+std::string suggestion(std::string_view word,
+                       std::initializer_list<std::string_view> words) {
+  NearestName nearest(word, 2);
+  for (std::string_view candidate : words) nearest.offer(candidate);
+  if (nearest.nearest().empty()) return "";
+  return "; did you mean '" + std::string(nearest.nearest()) + "'?";
+}
 
 std::optional<Curve> curve_named(std::string_view word) {
   static constexpr std::pair<std::string_view, Curve> curves[] = {
@@ -87,6 +103,20 @@ std::optional<std::int64_t> whole_number(std::string_view text,
     return std::nullopt;
   }
   return static_cast<std::int64_t>(digits.number);
+}
+
+// The frame of a key: digits with an optional '-' before them, a whole
+// number from min_key_frame to max_key_frame, or nothing.
+std::optional<std::int64_t> key_frame(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return is_digit(c); })) {
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> frame = read_count(digits, negative);
+  if (!frame) return std::nullopt;
+  return *frame;
 }
 
 // The number of values first + k * step, k = 0, 1, ..., that do not pass
@@ -277,12 +307,20 @@ class KeyFileReader {
   void read_first_line(Word& word) {
     if (word.text == "sweep") {
       keys_.is_sweep = true;
-      expect_line_end("'sweep'");
+      Word kind;
+      if (!next_word(kind)) return;
+      if (kind.text != "random" && kind.text != "latin") {
+        fault(kind.place, "expected the end of the line after 'sweep', not " +
+                              quote(kind.text) +
+                              suggestion(kind.text, {"random", "latin"}));
+      }
+      read_sampling(kind);
       return;
     }
     if (word.text != "frames") {
       fault(word.place, "a key file begins with 'frames N' or 'sweep', not " +
-                            quote(word.text));
+                            quote(word.text) +
+                            suggestion(word.text, {"frames", "sweep"}));
     }
     expect_word(word, "expected the frame count after 'frames'");
     std::optional<std::int64_t> frames = whole_number(word.text, max_rows);
@@ -294,6 +332,44 @@ class KeyFileReader {
     }
     keys_.frame_count = *frames;
     expect_line_end("the frame count");
+  }
+
+  // The rest of `sweep random N seed S` or `sweep latin N seed S`, `kind`
+  // being "random" or "latin".
+  void read_sampling(const Word& kind) {
+    const bool latin = kind.text == "latin";
+    keys_.sampling = latin ? Sampling::latin : Sampling::random;
+    const std::int64_t most = latin ? max_latin_rows : max_rows;
+    const std::string count_missing =
+        "expected the row count after " + quote(kind.text);
+    Word word;
+    expect_word(word, count_missing.c_str());
+    const std::optional<std::int64_t> count = whole_number(word.text, most);
+    if (!count) {
+      fault(word.place,
+            format("the row count of '%s' is a whole number from 1 to %lld, "
+                   "not ",
+                   kind.text.c_str(), static_cast<long long>(most)) +
+                quote(word.text));
+    }
+    keys_.sample_count = *count;
+    expect_word(word,
+                "a sampled sweep needs a seed, as in 'sweep random 100 seed "
+                "1'");
+    if (word.text != "seed") {
+      fault(word.place, "expected 'seed S' after the row count, not " +
+                            quote(word.text) + suggestion(word.text, {"seed"}));
+    }
+    expect_word(word, "expected the seed after 'seed'");
+    const CountDigits seed =
+        read_count_digits(word.text, std::numeric_limits<std::uint64_t>::max());
+    if (seed.length == 0 || seed.length != word.text.size() || seed.beyond) {
+      fault(word.place,
+            "the seed is a whole number from 0 to 18446744073709551615, not " +
+                quote(word.text));
+    }
+    keys_.seed = seed.number;
+    expect_line_end("the seed");
   }
 
   // "frames" and "sweep" stand only on the first line.
@@ -449,8 +525,8 @@ class KeyFileReader {
     std::string pending;
     SourcePosition pending_place;
     do {
-      if (word.text == "then") {
-        if (pending.empty()) read_loop(word, track);
+      if (word.text == "then" || word.text == "constant-speed") {
+        if (pending.empty()) read_track_end(word, track);
         break;  // a curve word before it is the fault
       }
       if (std::optional<Curve> curve = curve_named(word.text)) {
@@ -474,7 +550,11 @@ class KeyFileReader {
       } else {
         fault(word.place,
               std::string("expected a key FRAME:VALUE or a curve word (") +
-                  curve_words + "), not " + quote(word.text));
+                  curve_words + "), not " + quote(word.text) +
+                  suggestion(word.text,
+                             {"then", "linear", "step", "ease-in", "ease-out",
+                              "ease", "spline", "smooth", "natural", "bounce",
+                              "back", "constant-speed"}));
       }
     } while (next_word(word));
     if (!pending.empty()) {
@@ -484,8 +564,49 @@ class KeyFileReader {
     keys_.tracks.push_back(std::move(track));
   }
 
-  // `then LOOP` after the track's last key, `word` being "then"; it ends
-  // the line.
+  // The end of a track's line after its last key, from `word` ("then" or
+  // "constant-speed"): `then LOOP` and `constant-speed`, each at most
+  // once, in either order.
+  void read_track_end(Word& word, Track& track) {
+    bool looped = false;
+    std::string before;  // the words read, for a message
+    for (;;) {
+      if (word.text == "then" && !looped) {
+        read_loop(word, track);
+        looped = true;
+        before = "'then " + word.text + "'";
+      } else if (word.text == "constant-speed" && !track.constant_speed) {
+        read_constant_speed(word, track);
+        before = "'constant-speed'";
+      } else {
+        fault(word.place,
+              std::string("expected ") + (looped ? "" : "'then LOOP' or ") +
+                  "the end of the line after " + before + ", not " +
+                  quote(word.text) +
+                  suggestion(word.text,
+                             {looped ? "" : "then",
+                              track.constant_speed ? "" : "constant-speed"}));
+      }
+      if (!next_word(word)) return;
+    }
+  }
+
+  // `constant-speed` after the track's last key, `word` being it: the
+  // track must be a vector without `step`.
+  void read_constant_speed(const Word& word, Track& track) const {
+    if (track.keys.empty()) {
+      fault(word.place, "'constant-speed' without a key before it");
+    }
+    if (track.components == 1 ||
+        std::find(track.curves.begin(), track.curves.end(), Curve::step) !=
+            track.curves.end()) {
+      fault(word.place, "constant-speed needs a vector track without step");
+    }
+    track.constant_speed = true;
+  }
+
+  // `then LOOP` after the track's last key, `word` being "then"; `word` is
+  // left at the loop word.
   void read_loop(Word& word, Track& track) {
     if (track.keys.empty()) {
       fault(word.place, "'then' without a key before it");
@@ -494,14 +615,17 @@ class KeyFileReader {
         std::string("expected a loop word after 'then' (") + loop_words + ")";
     expect_word(word, missing.c_str());
     std::optional<Loop> loop = loop_named(word.text);
-    if (!loop) fault(word.place, missing + ", not " + quote(word.text));
+    if (!loop) {
+      fault(word.place, missing + ", not " + quote(word.text) +
+                            suggestion(word.text, {"hold", "repeat", "pingpong",
+                                                   "offset"}));
+    }
     if (track.is_text && !loop_takes_texts(*loop)) {
       fault(word.place,
             "texts cannot be added up: a track of texts may "
             "'then hold', 'then repeat' or 'then pingpong'");
     }
     track.loop = *loop;
-    expect_line_end("'then " + word.text + "'");
   }
 
   // The key `word` of `track`, added to it.
@@ -509,12 +633,13 @@ class KeyFileReader {
     const std::size_t colon = word.text.find(':');
     const std::string_view text = word.text;
     const std::string_view frame_text = text.substr(0, colon);
-    std::optional<std::int64_t> frame =
-        whole_number(frame_text, keys_.frame_count);
+    const std::optional<std::int64_t> frame = key_frame(frame_text);
     if (!frame) {
       fault(word.place,
-            format("the frame of a key is a whole number from 1 to %lld, not ",
-                   static_cast<long long>(keys_.frame_count)) +
+            format("the frame of a key is a whole number from %lld to %lld, "
+                   "not ",
+                   static_cast<long long>(min_key_frame),
+                   static_cast<long long>(max_key_frame)) +
                 quote(frame_text));
     }
     if (!track.keys.empty() && *frame <= track.keys.back().frame) {
@@ -577,8 +702,18 @@ class KeyFileReader {
     read_sweep_variable(word);
     SweepVariable& variable = keys_.sweep.back();
     variable.zipped = zipped;
+    const bool sampled = keys_.sampling != Sampling::every;
     if (zipped) {
       const SweepVariable& before = keys_.sweep[keys_.sweep.size() - 2];
+      if (sampled && variable.is_range != before.is_range) {
+        fault(line_start,
+              std::string(variable.is_range ? "a range" : "a list") +
+                  " zipped with " +
+                  (before.is_range ? "the range " : "the list ") +
+                  quote(before.name) +
+                  ": the lines of a dimension of a sampled sweep are all "
+                  "ranges or all lists");
+      }
       if (variable.count != before.count) {
         fault(line_start, format("%lld values zipped with the %lld of ",
                                  static_cast<long long>(variable.count),
@@ -587,6 +722,8 @@ class KeyFileReader {
                               ": zipped lines have as many values");
       }
     }
+    // A sampled sweep makes its N rows whatever its lists hold.
+    if (sampled) return;
     // The rows so far, kept as the lines come; a count of at most
     // max_rows times one of at most max_rows cannot overflow.
     if (!zipped) sweep_rows_ *= variable.count;
@@ -652,10 +789,22 @@ class KeyFileReader {
     expect_word(last, "expected LAST after 'to'");
     variable.last = read_value(last.text, last.place);
     Word step;
+    if (keys_.sampling != Sampling::every) {
+      // Drawn values: first + u * (last - first) for a fraction u.
+      if (next_word(step)) {
+        fault(step.place,
+              step.text == "step"
+                  ? "a sampled sweep draws a range's values: 'FIRST to "
+                    "LAST' takes no step"
+                  : "expected the end of the line after LAST, not " +
+                        quote(step.text));
+      }
+      return;
+    }
     expect_word(step, "expected 'step STEP' after LAST");
     if (step.text != "step") {
-      fault(step.place,
-            "expected 'step STEP' after LAST, not " + quote(step.text));
+      fault(step.place, "expected 'step STEP' after LAST, not " +
+                            quote(step.text) + suggestion(step.text, {"step"}));
     }
     expect_word(step, "expected STEP after 'step'");
     variable.step = read_value(step.text, step.place);
@@ -708,6 +857,7 @@ void key_file_fault(const std::string& file_name, SourcePosition place,
 
 std::int64_t key_row_count(const KeyFile& keys) {
   if (!keys.is_sweep) return keys.frame_count;
+  if (keys.sampling != Sampling::every) return keys.sample_count;
   std::int64_t rows = 1;
   for (const SweepVariable& variable : keys.sweep) {
     if (variable.zipped) continue;
@@ -715,6 +865,14 @@ std::int64_t key_row_count(const KeyFile& keys) {
     if (rows > max_rows) return max_rows + 1;
   }
   return rows;
+}
+
+std::string sampling_text(const KeyFile& keys) {
+  if (!keys.is_sweep || keys.sampling == Sampling::every) return "";
+  return format("%s %lld seed %llu",
+                keys.sampling == Sampling::latin ? "latin" : "random",
+                static_cast<long long>(keys.sample_count),
+                static_cast<unsigned long long>(keys.seed));
 }
 
 }  // namespace korvel

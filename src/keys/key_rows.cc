@@ -10,6 +10,7 @@
 #include "common/manifest_fields.h"
 #include "common/output_template.h"
 #include "common/quoted_text.h"
+#include "keys/sampling.h"
 #include "keys/status.h"
 
 namespace korvel {
@@ -111,7 +112,9 @@ Layout lay_out(const KeyRows& rows, const std::string& file_name) {
 std::string array_head(const KeyRows& rows, const std::string& file_name) {
   std::string base = file_name.substr(file_name.rfind('/') + 1);
   std::erase(base, '#');
-  std::string head = "# made by korvel-keys from " + base + " #\n";
+  const std::string sampling = sampling_text(rows.keys());
+  std::string head = "# made by korvel-keys from " + base +
+                     (sampling.empty() ? "" : ": " + sampling) + " #\n";
   for (std::size_t c = 0; c < rows.column_count(); ++c) {
     if (c > 0) head += '/';
     head += rows.name(c);
@@ -145,14 +148,38 @@ KeyRows::KeyRows(const KeyFile& keys) : keys_(keys) {
     std::vector<std::string> names = column_names(name, components);
     const bool text =
         keys.is_sweep ? keys.sweep[s].is_text : keys.tracks[s].is_text;
+    const bool constant_speed = !keys.is_sweep && keys.tracks[s].constant_speed;
+    std::vector<TrackCurve> path;
     for (int c = 0; c < components; ++c) {
-      columns_.push_back({s, c, std::move(names[c]), text, curves_.size()});
+      columns_.push_back({s, c, std::move(names[c]), text, curves_.size(),
+                          constant_speed ? paths_.size() : no_path});
       if (keys.is_sweep || text) continue;
       const Track& track = keys.tracks[s];
-      curves_.emplace_back(component_keys(track, c), track.curves, track.loop);
+      TrackCurve curve(component_keys(track, c), track.curves, track.loop);
+      if (constant_speed) {
+        path.push_back(std::move(curve));
+      } else {
+        curves_.push_back(std::move(curve));
+      }
     }
+    if (constant_speed) paths_.emplace_back(std::move(path));
   }
   if (!keys.is_sweep) return;
+  if (keys.sampling != Sampling::every) {
+    for (const SweepVariable& variable : keys.sweep) {
+      if (!variable.zipped) {
+        ++dimensions_;
+        range_dimension_.push_back(range_dimensions_);
+        if (variable.is_range) ++range_dimensions_;
+      }
+      dimension_.push_back(dimensions_ - 1);
+    }
+    if (keys.sampling == Sampling::latin) {
+      permutations_ =
+          latin_permutations(keys.seed, dimensions_, keys.sample_count);
+    }
+    return;
+  }
   // A zipped variable adds no dimension: it and the variables before it
   // down to its dimension's first share one stride.
   strides_.assign(keys.sweep.size(), 1);
@@ -168,20 +195,66 @@ SourcePosition KeyRows::place(std::size_t column) const {
   return keys_.is_sweep ? keys_.sweep[s].place : keys_.tracks[s].place;
 }
 
+std::int64_t KeyRows::value_index(std::int64_t row,
+                                  std::size_t variable) const {
+  const std::int64_t count = keys_.sweep[variable].count;
+  switch (keys_.sampling) {
+    case Sampling::every:
+      break;
+    case Sampling::random: {
+      // Row by row, dimension by dimension: one draw each.
+      const std::uint64_t draw =
+          static_cast<std::uint64_t>(row) * dimensions_ + dimension_[variable];
+      return fraction_index(draw_fraction(splitmix64_draw(keys_.seed, draw)),
+                            count);
+    }
+    case Sampling::latin: {
+      const std::int64_t stratum =
+          permutations_[dimension_[variable]][static_cast<std::size_t>(row)];
+      return stratum_item(stratum, count, keys_.sample_count);
+    }
+  }
+  return row / strides_[variable] % count;
+}
+
+double KeyRows::sampled_value(std::int64_t row, std::size_t variable) const {
+  const SweepVariable& range = keys_.sweep[variable];
+  const std::size_t dimension = dimension_[variable];
+  const std::uint64_t n = static_cast<std::uint64_t>(keys_.sample_count);
+  const std::uint64_t r = static_cast<std::uint64_t>(row);
+  if (keys_.sampling == Sampling::random) {
+    const double u =
+        draw_fraction(splitmix64_draw(keys_.seed, r * dimensions_ + dimension));
+    return range_value(range.first, range.last, u);
+  }
+  // After the permutations' draws, row by row, one draw per dimension of
+  // ranges.
+  const std::uint64_t draw = dimensions_ * (n - 1) + r * range_dimensions_ +
+                             range_dimension_[dimension];
+  const double u = draw_fraction(splitmix64_draw(keys_.seed, draw));
+  const std::int64_t stratum =
+      permutations_[dimension][static_cast<std::size_t>(row)];
+  return stratum_value(range.first, range.last, stratum, u, keys_.sample_count);
+}
+
 double KeyRows::value(std::int64_t row, std::size_t column) const {
   const Column& c = columns_[column];
-  if (!keys_.is_sweep) return curves_[c.curve].value(row + 1);
+  if (!keys_.is_sweep) {
+    if (c.path != no_path) return paths_[c.path].value(row + 1, c.component);
+    return curves_[c.curve].value(row + 1);
+  }
   const SweepVariable& variable = keys_.sweep[c.source];
-  return sweep_component(variable, row / strides_[c.source] % variable.count,
-                         c.component);
+  if (variable.is_range && keys_.sampling != Sampling::every) {
+    return sampled_value(row, c.source);
+  }
+  return sweep_component(variable, value_index(row, c.source), c.component);
 }
 
 std::string KeyRows::text(std::int64_t row, std::size_t column) const {
   const Column& c = columns_[column];
   if (keys_.is_sweep) {
-    const SweepVariable& variable = keys_.sweep[c.source];
-    return variable.texts[static_cast<std::size_t>(row / strides_[c.source] %
-                                                   variable.count)];
+    return keys_.sweep[c.source]
+        .texts[static_cast<std::size_t>(value_index(row, c.source))];
   }
   const Track& track = keys_.tracks[c.source];
   if (track.is_frame_number) return numbered_name(track.numbers, row + 1);

@@ -2,14 +2,18 @@
 // holds them. A track gives frame f its value on the curve between the keys
 // around f (the first key's value before it, after the last key the value
 // its loop gives); a vector track gives one column per component, NAME.x,
-// NAME.y, NAME.z. A sweep gives one row per combination of its dimensions'
-// values, the first dimension varying slowest; a dimension is a variable
-// and the variables zipped with it, whose values move together. Values are
-// computed in double precision and written as the shortest text that reads
-// back as the nearest float. A column of texts holds each text of a track
-// from its key's frame up to the next key (the first before it, then as
-// the loop says), a sweep's texts as its numbers, or the frame numbers of
-// a template; the array file quotes them.
+// NAME.y, NAME.z, each on its curves, or at constant speed its frames at
+// equal lengths of its path. A sweep gives one row per combination of its
+// dimensions' values, the first dimension varying slowest; a dimension is a
+// variable and the variables zipped with it, whose values move together. A
+// sampled sweep gives N rows, each dimension's value drawn as the sampling
+// module says: `random` one draw per row and dimension, `latin` one stratum
+// per row and dimension from a shuffled permutation. Values are computed in
+// double precision and written as the shortest text that reads back as the
+// nearest float. A column of texts holds each text of a track from its
+// key's frame up to the next key (the first before it, then as the loop
+// says), a sweep's texts as its numbers, or the frame numbers of a
+// template; the array file quotes them.
 #ifndef KORVEL_KEYS_KEY_ROWS_H_
 #define KORVEL_KEYS_KEY_ROWS_H_
 
@@ -47,6 +51,8 @@ class KeyRows {
   std::size_t column_count() const { return columns_.size(); }
   // Whether the rows are a sweep's rather than frames of tracks.
   bool is_sweep() const { return keys_.is_sweep; }
+  // The key file whose rows these are.
+  const KeyFile& keys() const { return keys_; }
   // The column's name: its track's or sweep variable's, with .x, .y or .z
   // for a vector's component.
   const std::string& name(std::size_t column) const {
@@ -70,15 +76,35 @@ class KeyRows {
     std::string name;
     bool text = false;
     std::size_t curve = 0;  // in curves_, for a number column of a track
+    // In paths_, for a track at constant speed, or none.
+    std::size_t path = no_path;
   };
+  static constexpr std::size_t no_path = static_cast<std::size_t>(-1);
+
+  // The index of the value of sweep variable `variable` in `row`; not for
+  // a drawn range, whose value sampled_value gives.
+  std::int64_t value_index(std::int64_t row, std::size_t variable) const;
+  // The value of the drawn range `variable` in `row` of a sampled sweep.
+  double sampled_value(std::int64_t row, std::size_t variable) const;
 
   const KeyFile& keys_;
   std::int64_t row_count_ = 0;
   std::vector<Column> columns_;
   // The curves of the number columns of tracks.
   std::vector<TrackCurve> curves_;
+  // The paths of the tracks at constant speed.
+  std::vector<ConstantSpeedPath> paths_;
   // Per sweep variable, the rows that one of its values lasts.
   std::vector<std::int64_t> strides_;
+  // Of a sampled sweep: per sweep variable its dimension, per dimension
+  // its place among the dimensions of ranges (each of which takes a draw
+  // per row of a latin sweep), how many dimensions of either there are,
+  // and a latin sweep's permutations, one per dimension.
+  std::vector<std::size_t> dimension_;
+  std::vector<std::size_t> range_dimension_;
+  std::size_t dimensions_ = 0;
+  std::size_t range_dimensions_ = 0;
+  std::vector<std::vector<std::uint32_t>> permutations_;
 };
 
 // The text of the value of `column` in `row` (from 0) as the array file
@@ -88,7 +114,8 @@ std::string array_value_text(const KeyRows& rows, std::int64_t row,
                              std::size_t column);
 
 // Writes the array text of `rows` made from the key file `file_name`: a
-// comment naming the key file (its base name, any '#' dropped), the header
+// comment naming the key file (its base name, any '#' dropped) and, for a
+// sampled sweep, its sweep line after a ':' (": latin 50 seed 7"), the header
 // (the names, '/' between them, ", " and the row count), then one line per
 // row, each column's numbers aligned on their points, its texts quoted
 // ('"' and '\\' escaped with '\\') and aligned on their left. Every value is

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,11 +226,49 @@ const FolderCase kRuns[] = {
      {}},
     {"--rows reports a fault in the key file as a real run does",
      {"--rows", "k.key"},
-     {{"k.key", "frames 3\nx 1:0 4:1\n"}},
+     {{"k.key", "frames 3\nx 1:0 4.5:1\n"}},
      "",
-     "korvel-keys: k.key:2:7: the frame of a key is a whole number from 1 to "
-     "3, "
-     "not '4'\n",
+     "korvel-keys: k.key:2:7: the frame of a key is a whole number from "
+     "-2147483648 to 2147483647, not '4.5'\n",
+     1,
+     {}},
+    // The rows by splitmix64 and the stated formulas, worked out apart
+    // from the code.
+    {"a sampled sweep's array file records its sweep line",
+     {"-o", "-", "study.key"},
+     {{"study.key",
+       "sweep latin 4 seed 7\nradius 0.5 to 1\nmat \"glass\" \"wood\"\n"}},
+     "# made by korvel-keys from study.key: latin 4 seed 7 #\n"
+     "radius/mat, 4\n"
+     "0.80849415  \"wood\"\n"
+     "0.9160096   \"glass\"\n"
+     "0.5167823   \"glass\"\n"
+     "0.67664266  \"wood\"\n",
+     "",
+     0,
+     {}},
+    {"--rows counts a sampled sweep's N rows",
+     {"--rows", "s.key"},
+     {{"s.key", "sweep random 2147483647 seed 1\nr 0 to 1\n"}},
+     "2147483647\n",
+     "",
+     0,
+     {}},
+    {"a misspelt curve word gets the nearest suggested",
+     {"k.key"},
+     {{"k.key", "frames 3\nx 1:0 smoth 3:1\n"}},
+     "",
+     "korvel-keys: k.key:2:7: expected a key FRAME:VALUE or a curve word "
+     "(linear, step, ease-in, ease-out, ease, spline, smooth, natural, "
+     "bounce, back), not 'smoth'; did you mean 'smooth'?\n",
+     1,
+     {}},
+    {"a sampled sweep without a seed",
+     {"s.key"},
+     {{"s.key", "sweep random 100\nr 0 to 1\n"}},
+     "",
+     "korvel-keys: s.key:1:17: a sampled sweep needs a seed, as in 'sweep "
+     "random 100 seed 1'\n",
      1,
      {}},
     {"texts, frame numbers and a vector, quoted and aligned",
@@ -401,7 +441,7 @@ TEST(KeysEndToEndTest, NoLinkToTheKeyFileIsReplaced) {
 
 // The examples' array files are the ones their key files make.
 TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
-  for (const char* name : {"bounce", "orbit"}) {
+  for (const char* name : {"bounce", "loop", "orbit"}) {
     const std::string key = std::string(name) + ".key";
     check_case(
         {name,
@@ -413,6 +453,56 @@ TEST(KeysEndToEndTest, TheExamplesAreMadeFromTheirKeyFiles) {
          {{std::string(name) + ".arr", example(std::string(name) + ".arr")}}},
         kHarness);
   }
+}
+
+// Every key file of examples/ is read and makes as many rows as --rows
+// counts, its array file's comment naming it.
+TEST(KeysEndToEndTest, EveryExampleKeyFileIsRead) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(KORVEL_SOURCE_DIR "/examples")) {
+    if (entry.path().extension() == ".key") {
+      names.push_back(entry.path().filename());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_GE(names.size(), 6u);
+  ScopedTempDir dir;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    write_file(name, example(name));
+    const KorvelResult rows = run_keys(dir.path(), {"--rows", name});
+    EXPECT_EQ("", rows.error);
+    EXPECT_EQ(0, rows.status);
+    const KorvelResult got = run_keys(dir.path(), {"-o", "-", name});
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ(0u, got.output.find("# made by korvel-keys from " + name));
+    const std::size_t lines = static_cast<std::size_t>(
+        std::count(got.output.begin(), got.output.end(), '\n'));
+    EXPECT_EQ(rows.output, std::to_string(lines - 2) + "\n");
+  }
+}
+
+// Korvel reads the seamless loop's array file with orbit.dat: frame 24
+// shows the outer moons at 345 degrees, one step short of frame 1's 0.
+TEST(KeysEndToEndTest, KorvelReadsTheLoopExample) {
+  ScopedTempDir dir;
+  write_file("loop.key", example("loop.key"));
+  write_file("orbit.dat", example("orbit.dat"));
+  const KorvelResult keys = run_keys(dir.path(), {"loop.key"});
+  EXPECT_EQ("", keys.error);
+  ASSERT_EQ(0, keys.status);
+  KorvelRun run;
+  run.args = {"/Dorbit", "/Aloop", "/C24", "/NA", "/R@", "/P"};
+  const KorvelResult got = run_korvel(dir.path(), run);
+  EXPECT_EQ(0, got.status) << got.output;
+  EXPECT_NE(std::string::npos, got.output.find("24 datafiles generated."));
+  const std::map<std::string, std::string> files = folder_contents(".");
+  EXPECT_NE(std::string::npos,
+            files.at("orbit24.dat").find("#debug concat(\"spin 345.000 //"));
+  EXPECT_NE(std::string::npos,
+            files.at("orbit01.dat").find("#debug concat(\"spin 0.000 //"));
 }
 
 // Korvel reads the sweeps' array files: every radius with every height,
@@ -507,6 +597,66 @@ TEST(KeysEndToEndTest, OldKeyFilesGiveTheArrayFilesTheyGave) {
                 0,
                 {}},
                kHarness);
+  }
+}
+
+// The rows of an array file that korvel-keys wrote, each a line of
+// numbers, after its comment and its header.
+std::vector<std::vector<double>> array_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream numbers(line);
+    std::vector<double> row;
+    for (double value; numbers >> value;) row.push_back(value);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// 96 frames round a circle of radius 10 through 12 keys, the first again
+// at frame 97: at constant speed the chords between the written frames,
+// the last to the first included, are equal to within 10^-3 of each other
+// whatever the curve; on the keys' own timing they are not.
+TEST(KeysEndToEndTest, ConstantSpeedWritesEqualChordsRoundACircle) {
+  ScopedTempDir dir;
+  for (const char* curve : {"smooth", "spline", "natural"}) {
+    for (const bool constant : {true, false}) {
+      SCOPED_TRACE(std::string(curve) + (constant ? " at constant speed" : ""));
+      std::string key = "frames 96\ncam";
+      for (int k = 0; k <= 12; ++k) {
+        const double angle = 2 * M_PI * (k % 12) / 12;
+        if (k > 0) key += std::string(" ") + curve;
+        key += format(" %d:<%.6f, %.6f, 1>", 1 + 8 * k, 10 * std::cos(angle),
+                      10 * std::sin(angle));
+      }
+      key += constant ? " constant-speed then repeat\n" : " then repeat\n";
+      write_file("circle.key", key);
+      const KorvelResult got = run_keys(dir.path(), {"-o", "-", "circle.key"});
+      ASSERT_EQ(0, got.status) << got.error;
+      const std::vector<std::vector<double>> rows = array_rows(got.output);
+      ASSERT_EQ(96u, rows.size());
+      std::vector<double> chords;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<double>& a = rows[r];
+        const std::vector<double>& b = rows[(r + 1) % rows.size()];
+        ASSERT_EQ(3u, a.size());
+        chords.push_back(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]));
+      }
+      const auto [shortest, longest] =
+          std::minmax_element(chords.begin(), chords.end());
+      const double spread = (*longest - *shortest) / *longest;
+      if (constant) {
+        EXPECT_LT(spread, 1e-3);
+      } else {
+        EXPECT_GT(spread, 1e-2);
+      }
+      // The first frame holds the first key either way.
+      EXPECT_EQ((std::vector<double>{10, 0, 1}), rows[0]);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,14 +76,23 @@ std::string value_text(const double* components, int size) {
 
 // The record as one line per variable: "x@2:1 1:0 linear 3:2" (the name,
 // where it stands, the keys and curves, " then LOOP" for a loop other than
-// hold), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step 0.5 (3)" for a
-// range with its count, "+ r@3:3 = ..." for a zipped variable; a vector
-// as "<1,2>", a text as "[its bytes]", frame numbers as
-// "number [BEFORE|WIDTH|AFTER]".
+// hold, " constant-speed"), "r@2:1 = 1 2 3" for a list, "r@2:1 = 0 to 1 step
+// 0.5 (3)" for a range with its count, "r@2:1 = 0 to 1 drawn (0)" for a range
+// of a sampled sweep, "+ r@3:3 = ..." for a zipped variable; a vector as
+// "<1,2>", a text as "[its bytes]", frame numbers as "number
+// [BEFORE|WIDTH|AFTER]".
 std::string describe(const KeyFile& keys) {
   std::string text =
       keys.is_sweep
-          ? "sweep\n"
+          ? "sweep" +
+                (keys.sampling == Sampling::every
+                     ? std::string()
+                     : format(" %s %lld seed %llu",
+                              keys.sampling == Sampling::latin ? "latin"
+                                                               : "random",
+                              static_cast<long long>(keys.sample_count),
+                              static_cast<unsigned long long>(keys.seed))) +
+                "\n"
           : format("frames %lld\n", static_cast<long long>(keys.frame_count));
   for (const Track& track : keys.tracks) {
     text += track.name;
@@ -102,13 +112,18 @@ std::string describe(const KeyFile& keys) {
     }
     if (track.loop != Loop::hold)
       text.append(" then ").append(loop_word(track.loop));
+    if (track.constant_speed) text += " constant-speed";
     text += "\n";
   }
   for (const SweepVariable& v : keys.sweep) {
     if (v.zipped) text += "+ ";
     text += v.name;
     text += format("@%lld:%lld =", v.place.line, v.place.column);
-    if (v.is_range) {
+    if (v.is_range && keys.sampling != Sampling::every) {
+      text.append(" ").append(number_text(v.first));
+      text.append(" to ").append(number_text(v.last));
+      text += format(" drawn (%lld)", static_cast<long long>(v.count));
+    } else if (v.is_range) {
       text.append(" ").append(number_text(v.first));
       text.append(" to ").append(number_text(v.last));
       text.append(" step ").append(number_text(v.step));
@@ -161,6 +176,13 @@ const GoodCase kGoodFiles[] = {
      "frames 9\na@2:1 1:0 linear 3:1\nb@3:1 1:0 linear 3:1 then repeat\n"
      "c@4:1 1:0 smooth 3:1 smooth 5:0 then pingpong\nd@5:1 2:1 then "
      "offset\n"},
+    {"constant-speed before or after the loop, or alone",
+     "frames 9\ncam 1:<0,0> smooth 5:<1,1> smooth 9:<2,0> constant-speed then "
+     "repeat\np 1:<0,0,0> ease 3:<1,1,1> then pingpong constant-speed\n"
+     "q 2:<1,2> constant-speed  # one key",
+     "frames 9\ncam@2:1 1:<0,0> smooth 5:<1,1> smooth 9:<2,0> then repeat "
+     "constant-speed\np@3:1 1:<0,0,0> ease 3:<1,1,1> then pingpong "
+     "constant-speed\nq@4:1 2:<1,2> constant-speed\n"},
     {"vector keys, blanks inside their brackets, a name of 17 bytes",
      "frames 4\np 1:<0, 1> ease 3:< 2 ,-3e1 >\n"
      "abcdefghijklmnopq 2:<1,2,3>\t4:<4,\t5 , 6> then repeat",
@@ -179,6 +201,13 @@ const GoodCase kGoodFiles[] = {
      "to@5:1 1:3\n"},
     {"the largest frame count", "frames 2147483647\nx 2147483647:1",
      "frames 2147483647\nx@2:1 2147483647:1\n"},
+    {"keys outside the frames: before frame 1, after the last, the 32-bit "
+     "ends",
+     "frames 24\nx 0:1 25:2 then repeat\ny -5:0 -000:1 0007:2 "
+     "99:3\nz -2147483648:0 2147483647:1\nw 30:5",
+     "frames 24\nx@2:1 0:1 linear 25:2 then repeat\n"
+     "y@3:1 -5:0 linear 0:1 linear 7:2 linear 99:3\n"
+     "z@4:1 -2147483648:0 linear 2147483647:1\nw@5:1 30:5\n"},
     {"a sweep of lists and ranges",
      "sweep\nradius 0.5 0.75 1\nheight 1 to 2 step 0.5\n",
      "sweep\nradius@2:1 = 0.5 0.75 1\nheight@3:1 = 1 to 2 step 0.5 (3)\n"},
@@ -230,6 +259,21 @@ const GoodCase kGoodFiles[] = {
      "p number %%%02d%%\nq number \"a #%d\"",
      "frames 3\nimg@2:1 number [|4|]\nf@3:1 number [frame|0|.png]\n"
      "p@4:1 number [%|2|%]\nq@5:1 number [a #|0|]\n"},
+    // Sampled sweeps.
+    {"random, latin and seed stay names; the largest row count and seed",
+     "sweep random 2147483647 seed 18446744073709551615\nrandom 0 to 1\n"
+     "seed 1 2\nlatin \"a\"",
+     "sweep random 2147483647 seed 18446744073709551615\n"
+     "random@2:1 = 0 to 1 drawn (0)\nseed@3:1 = 1 2\nlatin@4:1 = [a]\n"},
+    {"latin: zipped ranges, zipped lists of one length, a falling range",
+     "sweep  latin\t10000000 seed 0007  # a comment\nr 5 to 5\n+ q 3 to -3\n"
+     "k <1,2> <3,4>\n+ j \"a\" \"b\"\n",
+     "sweep latin 10000000 seed 7\nr@2:1 = 5 to 5 drawn (0)\n"
+     "+ q@3:3 = 3 to -3 drawn (0)\nk@4:1 = <1,2> <3,4>\n+ j@5:3 = [a] [b]\n"},
+    {"a sampled sweep's rows are N whatever its lists hold",
+     "sweep random 3 seed 0\na 1 to 2\nb 1 2 3 4 5 6 7 8 9 10\n",
+     "sweep random 3 seed 0\na@2:1 = 1 to 2 drawn (0)\n"
+     "b@3:1 = 1 2 3 4 5 6 7 8 9 10\n"},
     {"texts in a sweep, zipped with numbers",
      "sweep\nm \"T_Stone1\" \"T Wood\"\n+ r 1 2\nc \"#\" \"\"",
      "sweep\nm@2:1 = [T_Stone1] [T Wood]\n+ r@3:3 = 1 2\nc@4:1 = [#] []\n"},
@@ -250,9 +294,18 @@ std::string word_not_a_name(const std::string& word) {
          "repeat, pingpong, offset and the curve words linear, step, "
          "ease-in, ease-out, ease, spline, smooth, natural, bounce, back)";
 }
-std::string not_a_key(const std::string& word) {
+std::string did_you_mean(const std::string& suggested) {
+  return suggested.empty() ? "" : "; did you mean '" + suggested + "'?";
+}
+std::string not_a_key(const std::string& word,
+                      const std::string& suggested = "") {
   return "expected a key FRAME:VALUE or a curve word (linear, step, ease-in, "
          "ease-out, ease, spline, smooth, natural, bounce, back), not '" +
+         word + "'" + did_you_mean(suggested);
+}
+std::string not_a_frame(const std::string& word) {
+  return "the frame of a key is a whole number from -2147483648 to "
+         "2147483647, not '" +
          word + "'";
 }
 std::string not_a_value(const std::string& word) {
@@ -281,7 +334,8 @@ const BadCase kBadFiles[] = {
      "a track begins with its name, not the key '2:1': a track stays on one "
      "line"},
     {"another first word", "framez 2", 1, 1,
-     "a key file begins with 'frames N' or 'sweep', not 'framez'"},
+     "a key file begins with 'frames N' or 'sweep', not 'framez'; did you "
+     "mean 'frames'?"},
     {"a track first", "x 1:0\nframes 2", 1, 1,
      "a key file begins with 'frames N' or 'sweep', not 'x'"},
     {"no frame count", "frames \n", 1, 8,
@@ -336,17 +390,23 @@ const BadCase kBadFiles[] = {
     {"a curve word after the last key", "frames 2\nx 1:0 2:1 ease", 2, 11,
      "curve word 'ease' without a key after it"},
     {"a misspelt curve word", "frames 2\nx 1:0 ease_in 2:1", 2, 7,
-     not_a_key("ease_in")},
+     not_a_key("ease_in", "ease-in")},
     {"a curve word in capitals", "frames 2\nx 1:0 Linear 2:1", 2, 7,
-     not_a_key("Linear")},
-    {"frame 0", "frames 2\nx 0:1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not '0'"},
-    {"a frame after the last", "frames 2\nx 1:0 3:1", 2, 7,
-     "the frame of a key is a whole number from 1 to 2, not '3'"},
-    {"no frame", "frames 2\nx :1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not ''"},
-    {"a frame with a point", "frames 2\nx 1.0:1", 2, 3,
-     "the frame of a key is a whole number from 1 to 2, not '1.0'"},
+     not_a_key("Linear", "linear")},
+    {"a frame below the 32-bit range", "frames 2\nx -2147483649:1", 2, 3,
+     not_a_frame("-2147483649")},
+    {"a frame above the 32-bit range", "frames 2\nx 1:0 2147483648:1", 2, 7,
+     not_a_frame("2147483648")},
+    {"a frame of many digits", "frames 2\nx 99999999999999999999999:1", 2, 3,
+     not_a_frame("99999999999999999999999")},
+    {"no frame", "frames 2\nx :1", 2, 3, not_a_frame("")},
+    {"a sign alone", "frames 2\nx -:1", 2, 3, not_a_frame("-")},
+    {"a frame with '+'", "frames 2\nx +1:1", 2, 3, not_a_frame("+1")},
+    {"a frame with two signs", "frames 2\nx --1:1", 2, 3, not_a_frame("--1")},
+    {"a frame with a point", "frames 2\nx 1.0:1", 2, 3, not_a_frame("1.0")},
+    {"frames that go back below 1", "frames 5\nx -1:0 -3:1", 2, 8,
+     "frame -3 after frame -1: the frames of a track increase from key to "
+     "key"},
     {"frames that go back", "frames 5\nx 1:0 3:0 2:1", 2, 11,
      "frame 2 after frame 3: the frames of a track increase from key to key"},
     {"a frame twice", "frames 5\nx 3:0 3:1", 2, 7,
@@ -389,12 +449,13 @@ const BadCase kBadFiles[] = {
     {"a bad frame count before a comment", "frames 0\n# open", 1, 8,
      "the frame count is a whole number from 1 to 2147483647, not '0'"},
     {"a bad key before a comment", "frames 2\nx 1:0 abc # open\n", 2, 7,
-     not_a_key("abc")},
+     not_a_key("abc", "back")},
     {"a bad first value before a comment", "sweep\nr a # to", 2, 3,
      not_a_value("a")},
     // Words are quoted with their control bytes written out.
     {"control bytes in a word", "frames\x01\x7f 2", 1, 1,
-     "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'"},
+     "a key file begins with 'frames N' or 'sweep', not 'frames\\x01\\x7F'; "
+     "did you mean 'frames'?"},
     {"a word of 4096 bytes is read whole",
      "frames 2\n" + std::string(4096, 'x'), 2, 1,
      "a name is 1 to 19 letters, digits and '_', not "
@@ -439,13 +500,44 @@ const BadCase kBadFiles[] = {
      "not 'loop'"},
     {"a loop word in capitals", "frames 2\nx 1:0 2:1 then Repeat", 2, 16,
      "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
-     "not 'Repeat'"},
+     "not 'Repeat'; did you mean 'repeat'?"},
     {"a curve word before then", "frames 2\nx 1:0 2:1 ease then repeat", 2, 11,
      "curve word 'ease' without a key after it"},
     {"a key after the loop", "frames 3\nx 1:0 2:1 then repeat 3:0", 2, 23,
      "expected the end of the line after 'then repeat', not '3:0'"},
     {"a loop word without then", "frames 3\nx 1:0 2:1 repeat", 2, 11,
      not_a_key("repeat")},
+    // Constant speed.
+    {"constant-speed on a number track", "frames 2\nx 1:0 2:1 constant-speed",
+     2, 11, "constant-speed needs a vector track without step"},
+    {"constant-speed with a step",
+     "frames 2\nx 1:<0,0> step 2:<1,1> constant-speed", 2, 24,
+     "constant-speed needs a vector track without step"},
+    {"constant-speed on texts",
+     "frames 2\nt 1:\"a\" 2:\"b\" then repeat constant-speed", 2, 27,
+     "constant-speed needs a vector track without step"},
+    {"constant-speed before the keys", "frames 2\nx constant-speed 1:<0,0>", 2,
+     3, "'constant-speed' without a key before it"},
+    {"a key after constant-speed", "frames 2\nx 1:<0,0> constant-speed 2:<1,1>",
+     2, 26,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not '2:<1,1>'"},
+    {"constant-speed twice",
+     "frames 2\nx 1:<0,0> 2:<1,1> constant-speed constant-speed", 2, 34,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not 'constant-speed'"},
+    {"a second loop after constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> then repeat constant-speed then hold", 2, 46,
+     "expected the end of the line after 'constant-speed', not 'then'"},
+    {"a key after the loop that follows constant-speed",
+     "frames 3\nx 1:<0,0> 2:<1,1> constant-speed then repeat 3:<0,0>", 2, 46,
+     "expected the end of the line after 'then repeat', not '3:<0,0>'"},
+    {"a curve word before constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> ease constant-speed", 2, 19,
+     "curve word 'ease' without a key after it"},
+    {"constant-speed after frame numbers",
+     "frames 2\nimg number %d constant-speed", 2, 15,
+     "expected the end of the line after the template, not 'constant-speed'"},
     // Vectors.
     {"a vector not closed on its line", "frames 2\nx 1:<0, 1\n2:<1, 1>", 2, 5,
      "a vector <x, y> or <x, y, z> ends with '>' on its line: '<0, 1'"},
@@ -490,6 +582,55 @@ const BadCase kBadFiles[] = {
      "a range runs from number to number, not from '<1,2>'"},
     {"a range to a vector", "sweep\nv 1 to <3,3> step 1", 2, 8,
      not_a_value("<3,3>")},
+    // Sampled sweeps.
+    {"random without its row count", "sweep random", 1, 13,
+     "expected the row count after 'random'"},
+    {"a row count of 0", "sweep random 0 seed 1", 1, 14,
+     "the row count of 'random' is a whole number from 1 to 2147483647, not "
+     "'0'"},
+    {"a random row count beyond the rows of a sweep",
+     "sweep random 2147483648 seed 1", 1, 14,
+     "the row count of 'random' is a whole number from 1 to 2147483647, not "
+     "'2147483648'"},
+    {"a latin row count beyond 10^7", "sweep latin 10000001 seed 1", 1, 13,
+     "the row count of 'latin' is a whole number from 1 to 10000000, not "
+     "'10000001'"},
+    {"no seed", "sweep random 100", 1, 17,
+     "a sampled sweep needs a seed, as in 'sweep random 100 seed 1'"},
+    {"no seed before a comment", "sweep latin 5 # seed 3", 1, 15,
+     "a sampled sweep needs a seed, as in 'sweep random 100 seed 1'"},
+    {"another word for seed", "sweep random 5 by 1", 1, 16,
+     "expected 'seed S' after the row count, not 'by'"},
+    {"seed without its number", "sweep random 5 seed", 1, 20,
+     "expected the seed after 'seed'"},
+    {"a negative seed", "sweep random 5 seed -1", 1, 21,
+     "the seed is a whole number from 0 to 18446744073709551615, not '-1'"},
+    {"a seed beyond 2^64 - 1", "sweep random 5 seed 18446744073709551616", 1,
+     21,
+     "the seed is a whole number from 0 to 18446744073709551615, not "
+     "'18446744073709551616'"},
+    {"a word after the seed", "sweep latin 5 seed 1 x", 1, 22,
+     "expected the end of the line after the seed, not 'x'"},
+    {"a sampled sweep without a variable", "sweep random 5 seed 1\n", 2, 1,
+     "no variable after 'sweep'"},
+    {"a step in a sampled sweep", "sweep random 5 seed 1\nr 0 to 1 step 0.5", 2,
+     10,
+     "a sampled sweep draws a range's values: 'FIRST to LAST' takes no step"},
+    {"a word after LAST in a sampled sweep", "sweep latin 5 seed 1\nr 0 to 1 2",
+     2, 10, "expected the end of the line after LAST, not '2'"},
+    {"a list zipped with a range", "sweep random 5 seed 1\nr 0 to 1\n+ k 1 2",
+     3, 1,
+     "a list zipped with the range 'r': the lines of a dimension of a "
+     "sampled sweep are all ranges or all lists"},
+    {"a range zipped with a list", "sweep latin 5 seed 1\nk 1 2\n+ r 0 to 1", 3,
+     1,
+     "a range zipped with the list 'k': the lines of a dimension of a "
+     "sampled sweep are all ranges or all lists"},
+    {"zipped lists of two lengths", "sweep latin 5 seed 1\nk 1 2\n+ j 1 2 3", 3,
+     1, "3 values zipped with the 2 of 'k': zipped lines have as many values"},
+    {"a range from a vector in a sampled sweep",
+     "sweep random 5 seed 1\nv <1,2> to 3", 2, 3,
+     "a range runs from number to number, not from '<1,2>'"},
     // Zipped lines.
     {"+ on the first line", "sweep\n+ a 1 2", 2, 1,
      "'+' zips a line with the one before it, and the first line has none"},
@@ -569,6 +710,92 @@ TEST(KeyFileTest, FaultsEndWithTheirPlace) {
   }
 }
 
+// A word misspelt by at most two edits, where a curve word, a loop word or
+// another word of key files may stand, is answered with the nearest of
+// them, the first in the manual's list among equals.
+struct SlipCase {
+  const char* what;
+  std::string text;
+  int column;  // on the last line
+  std::string message;
+};
+
+const std::string kLoopWords =
+    "expected a loop word after 'then' (hold, repeat, pingpong or offset), "
+    "not ";
+
+const SlipCase kSlips[] = {
+    {"a letter left out", "frames 2\nx 1:0 smoth 2:1", 7,
+     not_a_key("smoth", "smooth")},
+    {"a letter too many", "frames 2\nx 1:0 easee 2:1", 7,
+     not_a_key("easee", "ease")},
+    {"two letters swapped", "frames 2\nx 1:0 2:1 tehn repeat", 11,
+     not_a_key("tehn", "then")},
+    {"two edits", "frames 2\nx 1:0 splien 2:1", 7,
+     not_a_key("splien", "spline")},
+    {"ease: nearer than ease-in", "frames 2\nx 1:0 eas 2:1", 7,
+     not_a_key("eas", "ease")},
+    {"ease-out: nearer than ease", "frames 2\nx 1:0 easeout 2:1", 7,
+     not_a_key("easeout", "ease-out")},
+    {"ease and back at two edits each: ease comes first in the manual",
+     "frames 2\nx 1:0 bake 2:1", 7, not_a_key("bake", "ease")},
+    {"then and step at two edits each: then comes first",
+     "frames 2\nx 1:0 seen 2:1", 7, not_a_key("seen", "then")},
+    {"bounce and back, back at one", "frames 2\nx 1:0 bak 2:1", 7,
+     not_a_key("bak", "back")},
+    {"constant-speed", "frames 2\nx 1:<0,0> 2:<1,1> constant_speed", 19,
+     not_a_key("constant_speed", "constant-speed")},
+    {"three edits get no suggestion", "frames 2\nx 1:0 smoooth__ 2:1", 7,
+     not_a_key("smoooth__")},
+    {"a loop word", "frames 2\nx 1:0 2:1 then repaet", 16,
+     kLoopWords + "'repaet'; did you mean 'repeat'?"},
+    {"pingpong", "frames 2\nx 1:0 2:1 then ping-pong", 16,
+     kLoopWords + "'ping-pong'; did you mean 'pingpong'?"},
+    {"no loop word near", "frames 2\nx 1:0 2:1 then loop", 16,
+     kLoopWords + "'loop'"},
+    {"then after constant-speed",
+     "frames 2\nx 1:<0,0> 2:<1,1> constant-speed thne repeat", 34,
+     "expected 'then LOOP' or the end of the line after 'constant-speed', "
+     "not 'thne'; did you mean 'then'?"},
+    {"constant-speed after the loop",
+     "frames 2\nx 1:<0,0> 2:<1,1> then hold constant-sped", 29,
+     "expected the end of the line after 'then hold', not 'constant-sped'; "
+     "did you mean 'constant-speed'?"},
+    {"no second loop offered", "frames 2\nx 1:<0,0> 2:<1,1> then hold then", 29,
+     "expected the end of the line after 'then hold', not 'then'"},
+    {"the first word", "fraems 2", 1,
+     "a key file begins with 'frames N' or 'sweep', not 'fraems'; did you "
+     "mean 'frames'?"},
+    {"sweep in capitals", "Sweep", 1,
+     "a key file begins with 'frames N' or 'sweep', not 'Sweep'; did you "
+     "mean 'sweep'?"},
+    {"a sampled sweep's kind", "sweep randm 5 seed 1", 7,
+     "expected the end of the line after 'sweep', not 'randm'; did you mean "
+     "'random'?"},
+    {"latin", "sweep latn 5 seed 1", 7,
+     "expected the end of the line after 'sweep', not 'latn'; did you mean "
+     "'latin'?"},
+    {"seed", "sweep latin 5 sed 1", 15,
+     "expected 'seed S' after the row count, not 'sed'; did you mean "
+     "'seed'?"},
+    {"step", "sweep\nr 1 to 5 stpe 1", 10,
+     "expected 'step STEP' after LAST, not 'stpe'; did you mean 'step'?"},
+};
+
+TEST(KeyFileTest, SlipsGetTheNearestWord) {
+  for (const SlipCase& c : kSlips) {
+    SCOPED_TRACE(c.what);
+    const Outcome got =
+        capture([&](std::ostream&) { read_key_file(c.text, "t.key"); });
+    const int line =
+        static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n') + 1);
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(format("korvel-keys: t.key:%d:%d: %s\n", line, c.column,
+                     c.message.c_str()),
+              got.output);
+  }
+}
+
 TEST(KeyFileTest, ValuesUpToTheHalfwayPointAreFloats) {
   const KeyFile keys = read_key_file(
       "frames 1\nx 1:3.4028235e38\ny 1:-3.40282356e38\n", "t.key");
@@ -597,6 +824,9 @@ TEST(KeyFileTest, RowCountsNeedNoValues) {
   many.count = max_rows;
   sweep.sweep.push_back(many);
   EXPECT_EQ(max_rows + 1, key_row_count(sweep));
+  sweep.sampling = Sampling::latin;
+  sweep.sample_count = 5;
+  EXPECT_EQ(5, key_row_count(sweep));
 }
 
 // A key file read as a stream: a pipe whose writer never closes it, and

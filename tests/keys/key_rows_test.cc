@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "keys/key_file.h"
@@ -82,6 +84,30 @@ const TrackCase kTracks[] = {
     {"an eased curve that loops",
      "frames 7\nx 1:0 ease 3:1 ease 5:0 then pingpong",
      {0, 0.5, 1, 0.5, 0, 0.5, 1}},
+    // Keys outside the frames shape the curve and the loop.
+    {"a key after the last frame: 15 degrees a frame, 345 at frame 24",
+     "frames 24\nx 1:0 25:360 then repeat",
+     {0,   15,  30,  45,  60,  75,  90,  105, 120, 135, 150, 165,
+      180, 195, 210, 225, 240, 255, 270, 285, 300, 315, 330, 345}},
+    {"the loop of that key goes on at 15 from frame 26",
+     "frames 28\nx 1:0 25:360 then repeat",
+     {0,   15,  30,  45,  60,  75,  90,  105, 120, 135, 150, 165, 180, 195,
+      210, 225, 240, 255, 270, 285, 300, 315, 330, 345, 360, 15,  30,  45}},
+    {"a key before frame 1", "frames 4\nx -1:0 3:4", {2, 3, 4, 4}},
+    // Period 4 from frame -2: frame f takes -2 + ((f + 2) mod 4).
+    {"a loop from a key before frame 1",
+     "frames 6\nx -2:0 2:4 then repeat",
+     {3, 4, 1, 2, 3, 0}},
+    {"pingpong from frame 0",
+     "frames 5\nx 0:0 2:2 then pingpong",
+     {1, 2, 1, 0, 1}},
+    {"keys after every frame hold the first one's value",
+     "frames 3\nx 10:5 20:6",
+     {5, 5, 5}},
+    // One per frame from -2^31, so frame f holds 2^31 + f.
+    {"keys at the ends of the 32-bit range",
+     "frames 2\nx -2147483648:0 2147483647:4294967295",
+     {2147483649.0, 2147483650.0}},
 };
 
 TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
@@ -95,6 +121,21 @@ TEST(KeyframesTest, TracksGiveTheirCurvesValues) {
                        rows.value(static_cast<std::int64_t>(f), 0))
           << "frame " << f + 1;
     }
+  }
+}
+
+// Keys 1:0, 13:2 and 25:0 of a smooth run have the slopes 1/3, 0 and
+// -1/3, so frame 7 (t = 1/2) holds 12 * (1/3) / 8 + 2 / 2 = 1.5; with the
+// last key's value equal to the first's, each frame f + 24 shows frame f.
+TEST(KeyframesTest, ALoopWhoseLastKeyEqualsItsFirstHasNoSeam) {
+  const KeyFile keys = read_key_file(
+      "frames 48\ny 1:0 smooth 13:2 smooth 25:0 then repeat", "t.key");
+  const KeyRows rows(keys);
+  EXPECT_EQ(1.5, rows.value(6, 0));
+  EXPECT_EQ(1.5, rows.value(30, 0));
+  EXPECT_EQ(0, rows.value(24, 0));
+  for (std::int64_t row = 0; row < 24; ++row) {
+    EXPECT_EQ(rows.value(row, 0), rows.value(row + 24, 0)) << "row " << row;
   }
 }
 
@@ -168,6 +209,191 @@ TEST(KeyframesTest, SweepsGiveEveryCombination) {
       }
     }
   }
+}
+
+// A value of a row: a number or a text.
+using Cell = std::variant<double, std::string>;
+
+struct SampledCase {
+  const char* what;
+  const char* text;
+  std::vector<std::vector<Cell>> rows;
+};
+
+// The rows of each sweep, worked out by an implementation of splitmix64
+// and of the formulas written apart from the program's code (Python, whose
+// floats are IEEE doubles without fused multiply-add), and pasted here.
+const SampledCase kSampled[] = {
+    {"random: one draw per row and dimension; a zipped list shares the "
+     "index, A = B gives A, a falling range",
+     "sweep random 4 seed 42\nr -1 to 3\nc \"a\" \"b\" \"c\"\n+ n 10 20 30\n"
+     "f 5 to 5\nd 2 to -2\n",
+     {{1.9662595150872932, "a", 10.0, 5.0, 0.6232371339054499},
+      {-0.8478793258390152, "c", 30.0, 5.0, -1.2025275068540133},
+      {0.35972415566808236, "b", 20.0, 5.0, 0.028043256821230322},
+      {1.0535844652885977, "b", 20.0, 5.0, 1.1862595627990773}}},
+    {"latin: the permutations first, then a draw per row and range "
+     "dimension; zipped ranges share the stratum and the draw",
+     "sweep latin 5 seed 7\nr 0 to 10\n+ q 1 to 0\nk 1 2 3\n"
+     "v <1,2> <3,4> <5,6> <7,8>\nw 0 to 1\n",
+     {{7.759227395255634, 0.22407726047443666, 3.0, 3.0, 4.0,
+       0.06527226031074855},
+      {9.238241202337324, 0.0761758797662676, 2.0, 5.0, 6.0,
+       0.35146439645299254},
+      {5.349133443087878, 0.4650866556912122, 1.0, 7.0, 8.0,
+       0.4213388654485266},
+      {0.6888855805902745, 0.9311114419409725, 1.0, 1.0, 2.0,
+       0.6847545040947299},
+      {3.805079325737621, 0.6194920674262379, 2.0, 1.0, 2.0,
+       0.9920658016217428}}},
+    {"the largest seed",
+     "sweep random 3 seed 18446744073709551615\nx 0 to 1",
+     {{0.8939429202831845}, {0.9125972035944532}, {0.21948196289526756}}},
+    {"latin of one row: one stratum, a draw for its range",
+     "sweep latin 1 seed 3\nr -2 to 2\nt \"x\" \"y\"",
+     {{-1.5461986317713818, "x"}}},
+};
+
+TEST(KeyframesTest, SampledSweepsFollowTheGenerator) {
+  for (const SampledCase& c : kSampled) {
+    SCOPED_TRACE(c.what);
+    const KeyFile keys = read_key_file(c.text, "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(static_cast<std::int64_t>(c.rows.size()), rows.row_count());
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      ASSERT_EQ(c.rows[r].size(), rows.column_count());
+      const std::int64_t row = static_cast<std::int64_t>(r);
+      for (std::size_t v = 0; v < c.rows[r].size(); ++v) {
+        if (rows.is_text(v)) {
+          EXPECT_EQ(std::get<std::string>(c.rows[r][v]), rows.text(row, v))
+              << "row " << r + 1 << ", column " << v + 1;
+        } else {
+          EXPECT_EQ(std::get<double>(c.rows[r][v]), rows.value(row, v))
+              << "row " << r + 1 << ", column " << v + 1;
+        }
+      }
+    }
+  }
+}
+
+// Every number of `rows`, row by row.
+std::vector<double> all_values(const KeyRows& rows) {
+  std::vector<double> values;
+  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+    for (std::size_t c = 0; c < rows.column_count(); ++c) {
+      values.push_back(rows.value(r, c));
+    }
+  }
+  return values;
+}
+
+TEST(KeyframesTest, TheSameSeedGivesTheSameRowsAndAnotherSeedOthers) {
+  for (const char* kind : {"random", "latin"}) {
+    SCOPED_TRACE(kind);
+    auto rows_of = [&](int seed) {
+      return all_values(KeyRows(read_key_file(
+          format("sweep %s 50 seed %d\na 0 to 1\nb 1 2 3 4 5 6 7\nc -1 to 1",
+                 kind, seed),
+          "t.key")));
+    };
+    const std::vector<double> first = rows_of(7);
+    EXPECT_EQ(first, rows_of(7));
+    const std::vector<double> other = rows_of(8);
+    ASSERT_EQ(first.size(), other.size());
+    // Of the 100 drawn values, all differ; the list of 7 repeats some.
+    int differ = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+      differ += first[i] != other[i];
+    EXPECT_GE(differ, 100);
+  }
+}
+
+// In `sweep latin N`, the written values of each range, sorted from A
+// towards B: the i-th lies between the floats nearest A + i/N (B - A) and
+// A + (i+1)/N (B - A), both included; each item of a list of k is used
+// ceil(N/k) or floor(N/k) times.
+TEST(KeyframesTest, LatinSweepsUseEachStratumOncePerDimension) {
+  struct Range {
+    double first;
+    double last;
+  };
+  const Range ranges[] = {{0, 1}, {-3, 5}, {2, 1}};
+  for (const std::int64_t n : {1, 7, 1000}) {
+    SCOPED_TRACE(n);
+    const KeyFile keys = read_key_file(
+        format("sweep latin %lld seed 11\na 0 to 1\nb -3 to 5\n+ c 2 to 1\n"
+               "k 1 2 3\n",
+               static_cast<long long>(n)),
+        "t.key");
+    const KeyRows rows(keys);
+    ASSERT_EQ(n, rows.row_count());
+    for (std::size_t column = 0; column < 3; ++column) {
+      const Range range = ranges[column];
+      std::vector<float> written;
+      for (std::int64_t r = 0; r < n; ++r) {
+        written.push_back(static_cast<float>(rows.value(r, column)));
+      }
+      std::sort(written.begin(), written.end());
+      if (range.last < range.first)
+        std::reverse(written.begin(), written.end());
+      for (std::int64_t i = 0; i < n; ++i) {
+        auto bound = [&](std::int64_t k) {
+          const long double at =
+              static_cast<long double>(range.first) +
+              static_cast<long double>(k) / n * (range.last - range.first);
+          return static_cast<float>(at);
+        };
+        const float low = std::min(bound(i), bound(i + 1));
+        const float high = std::max(bound(i), bound(i + 1));
+        const float value = written[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(low <= value && value <= high)
+            << rows.name(column) << ": value " << i << " is " << value
+            << ", outside [" << low << ", " << high << "]";
+      }
+    }
+    std::vector<std::int64_t> uses(3, 0);
+    for (std::int64_t r = 0; r < n; ++r) {
+      ++uses[static_cast<std::size_t>(rows.value(r, 3)) - 1];
+    }
+    for (std::int64_t used : uses) {
+      EXPECT_TRUE(used == n / 3 || used == (n + 2) / 3) << used;
+    }
+  }
+}
+
+// The Kolmogorov-Smirnov statistic of `values` against the uniform
+// distribution on [0, 1): the largest distance of their empirical
+// distribution from the line.
+double uniform_ks_statistic(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const double n = static_cast<double>(values.size());
+  double d = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    d = std::max({d, (static_cast<double>(i) + 1) / n - values[i],
+                  values[i] - static_cast<double>(i) / n});
+  }
+  return d;
+}
+
+// 10^5 draws of each of two dimensions are uniform: their statistics lie
+// below the 1 % critical value 1.628 / sqrt(n) (the asymptotic one, which
+// for n = 10^5 differs from the exact by far less than its last digit).
+TEST(KeyframesTest, RandomSamplesAreUniform) {
+  const KeyFile keys = read_key_file(
+      "sweep random 100000 seed 2024\nu 0 to 1\nv 5 to -5\n", "t.key");
+  const KeyRows rows(keys);
+  std::vector<double> u;
+  std::vector<double> v;
+  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+    u.push_back(rows.value(r, 0));
+    v.push_back((5 - rows.value(r, 1)) / 10);
+  }
+  const double critical = 1.628 / std::sqrt(static_cast<double>(u.size()));
+  EXPECT_LT(uniform_ks_statistic(u), critical);
+  EXPECT_LT(uniform_ks_statistic(v), critical);
+  // The same test tells a skewed sample: the squares of the draws.
+  for (double& x : u) x *= x;
+  EXPECT_GT(uniform_ks_statistic(u), critical);
 }
 
 // A track of `components` components over frames 1..frame_count.
@@ -336,6 +562,14 @@ const TextCase kTexts[] = {
     {"then pingpong: back from the last key, then forward",
      "frames 9\nt 1:\"a\" 2:\"b\" 3:\"c\" then pingpong",
      {"a", "b", "c", "b", "a", "b", "c", "b", "a"}},
+    {"a last key after the frames makes each text last six frames",
+     "frames 24\nt 1:\"A\" 7:\"B\" 13:\"C\" 19:\"D\" 25:\"A\" then repeat",
+     {"A", "A", "A", "A", "A", "A", "B", "B", "B", "B", "B", "B",
+      "C", "C", "C", "C", "C", "C", "D", "D", "D", "D", "D", "D"}},
+    // Keys -1, 1 and 3 (P = 4): frame f takes the text of -1 + (f + 1) mod 4.
+    {"texts keyed before frame 1 and looping",
+     "frames 6\nt -1:\"a\" 1:\"b\" 3:\"c\" then repeat",
+     {"b", "b", "c", "a", "b", "b"}},
     {"a text of one key",
      "frames 3\nt 2:\"only\" then repeat",
      {"only", "only", "only"}},

@@ -830,8 +830,10 @@ TEST(ArrayReaderTest, FastAndPlainPathsMeetAtEveryBufferEnd) {
     }
     for (std::size_t at = 1; at <= c.array_text.size(); ++at) {
       SCOPED_TRACE(at);
-      const std::string whole =
-          "#" + std::string(array_chunk_size - at - 3, '-') + "#\n" + text;
+      const std::string whole = std::string("#")
+                                    .append(array_chunk_size - at - 3, '-')
+                                    .append("#\n")
+                                    .append(text);
       write_file("meet.arr", whole);
       RunContext ctx;
       ctx.array_name = "meet.arr";

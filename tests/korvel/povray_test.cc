@@ -491,7 +491,8 @@ TEST(PovrayTest, LabelledSheetLabelsWhatVaries) {
              ">montage.args\n");
   fs::permissions("bin/montage", fs::perms::owner_all);
   for (int frame = 1; frame <= 6; ++frame)
-    write_file("s" + std::to_string(frame) + ".png", "");
+    write_file(std::string("s").append(std::to_string(frame)).append(".png"),
+               "");
   const std::string path = "PATH=" + dir.path() + "/bin:/usr/bin:/bin";
   struct Case {
     const char* what;

@@ -1,10 +1,12 @@
 // Fuzzes the array file reader: the input is an array file, read against
-// three variables and three scenes, with --text when its third byte is odd.
+// three variables and three scenes, with --text when its third byte is odd
+// and with --vectors when the bit of 2 is set in it.
 // The same text is read twice, from memory and from a file in which a
 // leading comment puts the end of the reader's first buffer somewhere
 // inside the input; both readings must agree, diagnostics and their lines
 // and columns included, texts byte for byte, and a reading that completes
-// must hold a value of every variable for every scene, a text only with
+// must hold a value of every variable for every scene (of each component
+// for a vector, only with --vectors and of numbers), a text only with
 // --text and each within the table's text bytes. A counting allocator
 // checks that each reading's peak memory keeps to the manual's bound for
 // the array file: 4 MB, the header of a group and the texts kept (each at
@@ -153,7 +155,26 @@ bool same_bits(const ValueTable& table_a, const ValueTable& table_b) {
     return false;
   }
   if (table_a.places.size() != table_b.places.size()) return false;
+  if (table_a.vectors.size() != table_b.vectors.size()) return false;
+  for (std::size_t k = 0; k < table_a.vectors.size(); ++k) {
+    const ValueTable::Vector& a = table_a.vectors[k];
+    const ValueTable::Vector& b = table_b.vectors[k];
+    if (a.variable != b.variable || a.count != b.count) return false;
+    for (std::size_t c = 0; c < a.count; ++c) {
+      const std::vector<float>& rows_a =
+          table_a.blocks[a.components[c].block].rows;
+      const std::vector<float>& rows_b =
+          table_b.blocks[b.components[c].block].rows;
+      if (rows_a.size() != rows_b.size() ||
+          std::memcmp(rows_a.data(), rows_b.data(),
+                      rows_a.size() * sizeof(float)) != 0) {
+        return false;
+      }
+    }
+  }
   for (std::size_t v = 0; v < table_a.places.size(); ++v) {
+    if (table_a.places[v].block != table_b.places[v].block) return false;
+    if (table_a.places[v].block == ValueTable::no_block) continue;
     const std::size_t rows = table_a.row_count(v);
     if (rows != table_b.row_count(v)) return false;
     for (std::size_t s = 1; s <= rows; ++s) {
@@ -199,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   ctx.scene_count = 3;
   ctx.array_name = file_name;
   ctx.texts = size >= 3 && bytes[2] % 2 == 1;
+  ctx.vectors = size >= 3 && (bytes[2] & 2) != 0;
 
   // The first buffer ends inside the input, at the offset its first two
   // bytes choose, after a comment whose first part is written once.
@@ -236,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   const Reading from_text = read_with(
       most + 2 * text.size(), [&](std::ostream& out, std::ostream& err) {
         return read_array_text(text, file_name, ctx.scene_count, variables, out,
-                               err, ctx.texts);
+                               err, ctx.texts, ctx.vectors);
       });
   RunFiles files;
   const Reading from_file =
@@ -253,7 +275,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     const ValueTable& values = from_text.values;
     if (values.places.size() != variables.var_count()) std::abort();
     if (!ctx.texts && !values.text_ends.empty()) std::abort();
+    if (!ctx.vectors && !values.vectors.empty()) std::abort();
+    std::vector<bool> is_vector(values.places.size(), false);
+    for (const ValueTable::Vector& vector : values.vectors) {
+      if (vector.count == 0) continue;
+      if (vector.count < 2 || vector.count > 4) std::abort();
+      is_vector[vector.variable] = true;
+      for (std::size_t c = 0; c < vector.count; ++c) {
+        const ValueTable::Place place = vector.components[c];
+        const ValueTable::Block& block = values.blocks[place.block];
+        if (place.column >= block.width || block.rows.size() < 3 * block.width)
+          std::abort();
+        for (std::size_t s = 0; s < 3; ++s) {
+          if (ValueTable::is_text(block.rows[s * block.width + place.column]))
+            std::abort();
+        }
+      }
+    }
     for (std::size_t v = 0; v < values.places.size(); ++v) {
+      if ((values.places[v].block == ValueTable::no_block) != is_vector[v]) {
+        std::abort();
+      }
+      if (is_vector[v]) continue;
       if (values.row_count(v) < 3) std::abort();
       for (std::size_t s = 1; s <= values.row_count(v); ++s) {
         const float value = values.value(v, static_cast<std::int64_t>(s));

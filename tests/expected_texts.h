@@ -50,6 +50,8 @@ inline const std::string kHelp =
     "1,5-9,10-40:10\n"
     "    --text                    A value in \"quotes\" is a text, written "
     "unquoted\n"
+    "    --vectors                 Columns NAME.x, NAME.y (.z, .w): NAME is "
+    "<x, y>\n"
     "    --manifest=FILE           Table of each scene's values, "
     "tab-separated\n"
     "\nMessages go to standard output; diagnostics and warnings, each "

@@ -22,6 +22,7 @@
 #include "korvel/array_value.h"
 #include "korvel/status.h"
 #include "korvel/variables.h"
+#include "korvel/vector_columns.h"
 
 namespace korvel {
 
@@ -80,14 +81,17 @@ class HeaderNames {
 class ArrayReader {
  public:
   // With all_rows, every row of every group is kept and scene_count is
-  // not used; with texts, a value may be a text.
+  // not used; with texts, a value may be a text; with vectors, a group's
+  // columns NAME.x and NAME.y give the variable NAME.
   ArrayReader(Input& in, std::int32_t scene_count, bool all_rows, bool texts,
-              const VariableTable& variables, ArrayDiagnostics& diagnostics)
+              bool vectors, const VariableTable& variables,
+              ArrayDiagnostics& diagnostics)
       : in_(in),
         scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
                               : scene_count),
         all_rows_(all_rows),
         texts_(texts),
+        vectors_(vectors),
         variables_(variables),
         diagnostics_(diagnostics),
         seen_(variables.var_count(), false),
@@ -96,16 +100,36 @@ class ArrayReader {
     values_.places.resize(variables.var_count());
   }
 
-  ValueTable read() {
+  // A speed trick, measured with callgrind on the bench's W1 (1,000 rows
+  // of 3 values): read and read_group are inlined into read_input, where
+  // the reader is a local object. Left to itself, g++ 12 kept read_group
+  // apart once read_row tested for a vector's group, and W1 took 0.3 %
+  // more instructions.
+  [[gnu::always_inline]] ValueTable read() {
     do {
       read_group();
-    } while (unseen_count_ > 0);
+    } while (unread_count() > 0);
     return std::move(values_);
   }
 
  private:
   void report(SourcePosition at, std::string_view what, bool at_end = false) {
     diagnostics_.report(at, what, at_end);
+  }
+
+  // The variables still to be matched: by a header name, or with
+  // --vectors as a vector.
+  std::size_t unread_count() const {
+    return vectors_ ? unseen_count_ - vector_count_ : unseen_count_;
+  }
+  // Whether variable v is still to be matched.
+  bool unread(std::size_t v) const {
+    return !seen_[v] && !(vectors_ && parts_of(v) > 0);
+  }
+  // The count of components of variable v's vector, 0 for none
+  // (vector_parts_).
+  std::size_t parts_of(std::size_t v) const {
+    return vector_parts_.empty() ? 0 : vector_parts_[v];
   }
 
   // Skips white space and comments. Returns false at the end of the file,
@@ -133,7 +157,7 @@ class ArrayReader {
     }
   }
 
-  void read_group() {
+  [[gnu::always_inline]] void read_group() {
     if (!skip_gap()) unexpected_end();
     read_header();
     const SourcePosition count_at = next_position();
@@ -225,15 +249,42 @@ class ArrayReader {
     room = std::min(room, can_hold);
     const std::size_t block = values_.add_block(matches_.size(), room);
     for (std::size_t k = 0; k < matches_.size(); ++k) {
+      if (matches_[k].variable == no_variable) continue;
       values_.place(matches_[k].variable, block, k);
     }
+    if (!group_vectors_.empty()) place_vectors(block);
+  }
+
+  // Places the group's vectors in its block `block`.
+  void place_vectors(std::size_t block) {
+    for (const GroupVector& vector : group_vectors_) {
+      std::array<std::size_t, max_components> columns = {};
+      for (std::size_t c = 0; c < vector.count; ++c) {
+        columns[c] = match_at(vector.columns[c], matches_.size());
+      }
+      values_.place_vector(vector.variable, block, columns, vector.count);
+    }
+  }
+
+  // The place of the match of column `column` among the first `count` of
+  // matches_, which are sorted by column, or `count` when none is its.
+  std::size_t match_at(std::size_t column, std::size_t count) const {
+    const auto end = matches_.begin() + static_cast<std::ptrdiff_t>(count);
+    const auto at = std::lower_bound(
+        matches_.begin(), end, column,
+        [](const Match& m, std::size_t c) { return m.column < c; });
+    return at != end && at->column == column
+               ? static_cast<std::size_t>(at - matches_.begin())
+               : count;
   }
 
   // Reads names up to the ',' and matches each as soon as it is complete.
   void read_header() {
     column_count_ = 0;
     names_.clear();
-    for (const Match& m : matches_) match_of_[m.variable] = 0;
+    for (const Match& m : matches_) {
+      if (m.variable != no_variable) match_of_[m.variable] = 0;
+    }
     matches_.clear();
     first_match_.reset();
     for (;;) {
@@ -269,9 +320,88 @@ class ArrayReader {
       if (c == ',') break;
     }
     look_up_pending();
+    sort_matches();
+    find_vectors();
+  }
+
+  // Sorts matches_ by column, the order of a row's values.
+  void sort_matches() {
     std::sort(
         matches_.begin(), matches_.end(),
         [](const Match& a, const Match& b) { return a.column < b.column; });
+  }
+
+  // Finds the vectors of the group whose header was just read: each
+  // variable that no header name has matched, in this group or an earlier
+  // one, whose columns NAME.x and NAME.y this group holds (the last of
+  // equal names, as for a variable). Notes each for the lines of unread
+  // variables, up to the group with which --vectors would have matched
+  // every variable; with --vectors, the group keeps their columns.
+  void find_vectors() {
+    group_vectors_.clear();
+    component_columns_.clear();
+    for (const Components& found : components_) {
+      const std::size_t v = found.variable;
+      components_of_[v] = 0;
+      const std::size_t count = vector_size(found.present);
+      if (count == 0 || seen_[v]) continue;
+      if (!vectors_settled_) {
+        if (vector_parts_.empty()) vector_parts_.assign(seen_.size(), 0);
+        if (vector_parts_[v] == 0) ++vector_count_;
+        vector_parts_[v] = static_cast<std::uint8_t>(count);
+      }
+      if (!vectors_) continue;
+      const std::size_t first_column = *std::min_element(
+          found.columns.begin(),
+          found.columns.begin() + static_cast<std::ptrdiff_t>(count));
+      group_vectors_.push_back({v, count, found.columns, first_column});
+    }
+    components_.clear();
+    if (!group_vectors_.empty()) keep_vector_columns();
+    if (vector_count_ > 0 && unseen_count_ == vector_count_) {
+      vectors_settled_ = true;
+    }
+  }
+
+  // Gives each component column of the group's vectors a place in the
+  // group's block (a match of no variable where the column matched none),
+  // notes the vector of each for the reading of its values, and makes a
+  // vector the group's first match when its first column comes before
+  // that of every matched name.
+  void keep_vector_columns() {
+    std::sort(group_vectors_.begin(), group_vectors_.end(),
+              [](const GroupVector& a, const GroupVector& b) {
+                return a.first_column < b.first_column;
+              });
+    const std::size_t named = matches_.size();
+    for (std::size_t k = 0; k < group_vectors_.size(); ++k) {
+      const GroupVector& vector = group_vectors_[k];
+      for (std::size_t c = 0; c < vector.count; ++c) {
+        const std::size_t column = vector.columns[c];
+        component_columns_.push_back({column, k});
+        if (match_at(column, named) == named) {
+          matches_.push_back({column, no_variable});
+        }
+      }
+    }
+    const GroupVector& first = group_vectors_.front();
+    if (!first_match_ || first.first_column < first_match_column_) {
+      first_match_ = first.variable;
+      first_match_column_ = first.first_column;
+    }
+    std::sort(component_columns_.begin(), component_columns_.end());
+    sort_matches();
+  }
+
+  // The place in group_vectors_ of the vector whose component is column
+  // `column`, or group_vectors_.size() for none.
+  std::size_t vector_at(std::size_t column) const {
+    const auto at =
+        std::lower_bound(component_columns_.begin(), component_columns_.end(),
+                         std::pair<std::size_t, std::size_t>(column, 0));
+    return at != component_columns_.end() && at->first == column
+               ? at->second
+               : group_vectors_.size();
   }
 
   // Matches the header names read since the last call, in order. A speed
@@ -290,8 +420,29 @@ class ArrayReader {
         note_blanks(p.name, p.at);
         keep_for_hints(p.name);
       }
+      const int component = vector_component(p.name);
+      if (component >= 0) note_component(p.name, component, p.column);
     }
     pending_count_ = 0;
+  }
+
+  // Notes the header name `name` of column `column`, component
+  // `component` of a vector, when the bytes before its '.' name a
+  // variable.
+  void note_component(std::string_view name, int component,
+                      std::size_t column) {
+    const std::optional<std::size_t> v =
+        variables_.find_variable(name.substr(0, name.size() - 2));
+    if (!v) return;
+    if (components_of_.empty()) components_of_.assign(seen_.size(), 0);
+    std::uint32_t& slot = components_of_[*v];
+    if (slot == 0) {
+      components_.push_back({*v});
+      slot = static_cast<std::uint32_t>(components_.size());
+    }
+    Components& found = components_[slot - 1];
+    found.columns[static_cast<std::size_t>(component)] = column;
+    found.present[static_cast<std::size_t>(component)] = true;
   }
 
   // Keeps `name`, a header name that matched no variable, for the hints of
@@ -309,8 +460,15 @@ class ArrayReader {
     if (!seen_[v]) {
       seen_[v] = true;
       --unseen_count_;
+      if (vector_count_ > 0 && vector_parts_[v] != 0) {
+        vector_parts_[v] = 0;
+        --vector_count_;
+      }
     }
-    if (!first_match_) first_match_ = v;
+    if (!first_match_) {
+      first_match_ = v;
+      first_match_column_ = column;
+    }
     if (match_of_[v] > 0) {
       matches_[match_of_[v] - 1].column = column;
     } else {
@@ -346,10 +504,34 @@ class ArrayReader {
     const bool kept = r < scene_count_ && !matches_.empty();
     float* const row = kept ? values_.add_row() : scratch_.data();
     next_match_ = 0;
+    if (texts_ && !component_columns_.empty()) {
+      read_vector_row(row, kept, r);
+      return;
+    }
     for (std::size_t j = 0; j < column_count_; ++j) {
       if (!texts_) j = read_short_values(row, j);
       if (j == column_count_) return;
       read_one_value(row, kept, r, j);
+    }
+  }
+
+  // Reads row r of a group that holds a vector, with --text, as read_row
+  // does; a text in a component of a vector ends the run
+  // (text_in_vector). Kept apart from read_row, which reads every other
+  // row as it did without vectors.
+  [[gnu::noinline]] void read_vector_row(float* row, bool kept,
+                                         std::int32_t r) {
+    for (std::size_t j = 0; j < column_count_; ++j) {
+      in_.skip_spaces();
+      const SourcePosition at = in_.position();
+      float value;
+      const ValueKind kind = read_value_or_text(in_, value, text_, bad_);
+      if (kind == ValueKind::none) bad_value(r, j);
+      if (kind == ValueKind::text) {
+        const std::size_t k = vector_at(j);
+        if (k < group_vectors_.size()) text_in_vector(at, r, j, k);
+      }
+      keep_value(row, kept, r, j, value, kind == ValueKind::text);
     }
   }
 
@@ -407,6 +589,13 @@ class ArrayReader {
       if (!number) bad_value(r, j);
       value = *number;
     }
+    keep_value(row, kept, r, j, value, is_text);
+  }
+
+  // Counts the value just read in row r, column j, and keeps it in `row`
+  // if the row is kept and the column matched.
+  void keep_value(float* row, bool kept, std::int32_t r, std::size_t j,
+                  float value, bool is_text) {
     diagnostics_.rows().value_on(in_.line());
     if (next_match_ == matches_.size() || matches_[next_match_].column != j) {
       return;
@@ -441,13 +630,33 @@ class ArrayReader {
     fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
   }
 
+  // Reports the text at `at` in row r, column j, a component of the
+  // group's vector k, which holds numbers only, and ends the run as for a
+  // value that cannot be read.
+  [[noreturn]] void text_in_vector(SourcePosition at, std::int32_t r,
+                                   std::size_t j, std::size_t k) {
+    const GroupVector& vector = group_vectors_[k];
+    report(at, format("a text where a number should start (frame %d, ", r + 1) +
+                   quoted(names_.name(j)) + ", a component of the vector " +
+                   quoted(variables_.name(vector.variable)) + ")");
+    fail(names_.name(j) + format("[%d]\n", r) + "Couldn't read value!\n");
+  }
+
   // "Variable(s)  ", then the variable of each matched column between
-  // blanks, a variable named twice listed twice.
+  // blanks, a variable named twice listed twice, and a vector's at the
+  // first of its columns.
   std::string matched_listing() const {
     std::string text = "Variable(s)  ";
+    std::size_t column = 0;
+    std::size_t k = 0;  // the next of group_vectors_, by first column
     names_.for_each([&](std::string_view name) {
       std::optional<std::size_t> v = variables_.find_variable(name);
       if (v) text += " " + variables_.name(*v) + " ";
+      if (k < group_vectors_.size() &&
+          group_vectors_[k].first_column == column) {
+        text += " " + variables_.name(group_vectors_[k++].variable) + " ";
+      }
+      ++column;
       return true;
     });
     return text;
@@ -469,10 +678,10 @@ class ArrayReader {
   // The unread-variables report, then the end.
   [[noreturn]] void unexpected_end() {
     std::string text = format("%ld variables still unread:\n",
-                              static_cast<long>(unseen_count_));
+                              static_cast<long>(unread_count()));
     std::vector<std::string_view> unread;
     for (std::size_t v = 0; v < seen_.size(); ++v) {
-      if (!seen_[v]) {
+      if (this->unread(v)) {
         text += "\t " + variables_.name(v) + "\n";
         unread.push_back(variables_.name(v));
       }
@@ -488,7 +697,7 @@ class ArrayReader {
     }
     for (std::size_t v = 0; v < seen_.size(); ++v) {
       auto blank = blank_names_.find(v);
-      if (seen_[v] || blank == blank_names_.end()) continue;
+      if (!this->unread(v) || blank == blank_names_.end()) continue;
       diagnostics_.report_blank_name(blank->second.at, blank->second.name,
                                      variables_.name(v));
     }
@@ -511,7 +720,7 @@ class ArrayReader {
     });
     std::vector<DataFileNote> notes;
     for (std::size_t v = 0; v < seen_.size() && notes.size() < 10; ++v) {
-      if (seen_[v]) continue;
+      if (!unread(v)) continue;
       const std::string& name = variables_.name(v);
       std::string_view suggestion =
           nearest_header_name(name, unmatched, matched);
@@ -519,7 +728,9 @@ class ArrayReader {
       if (blank != blank_names_.end() && blank->second.name == suggestion) {
         suggestion = {};
       }
-      notes.push_back({0, name, referenced_here_text(name, suggestion)});
+      std::string what = referenced_here_text(name, suggestion);
+      if (parts_of(v) > 0) what += vectors_note(name, parts_of(v));
+      notes.push_back({0, name, std::move(what)});
     }
     return notes;
   }
@@ -535,6 +746,7 @@ class ArrayReader {
   const std::int32_t scene_count_;
   const bool all_rows_;
   const bool texts_;
+  const bool vectors_;
   const VariableTable& variables_;
   ArrayDiagnostics& diagnostics_;
   ValueTable values_;
@@ -546,8 +758,9 @@ class ArrayReader {
   // matches_, 0 for none).
   struct Match {
     std::size_t column;
-    std::size_t variable;
+    std::size_t variable;  // no_variable: a component of a vector alone
   };
+  static constexpr std::size_t no_variable = static_cast<std::size_t>(-1);
   HeaderNames names_;
   // The header names that matched no variable, at most hint_bytes of them
   // with a byte each, and the first name that matched each variable, in
@@ -568,6 +781,7 @@ class ArrayReader {
   std::size_t pending_count_ = 0;
   std::size_t column_count_ = 0;
   std::optional<std::size_t> first_match_;
+  std::size_t first_match_column_ = 0;
   std::vector<Match> matches_;
   std::vector<std::size_t> match_of_;
   // The match of the next matched column of the row being read, its
@@ -582,14 +796,48 @@ class ArrayReader {
   BadValue bad_;      // filled only when a value cannot be read
   std::string text_;  // the text read last
   std::unordered_map<std::size_t, BlankName> blank_names_;  // by variable
+  // The current group's header names that are a component of a variable's
+  // vector, as they are looked up: for each such variable, in the order of
+  // its first such name, the column of each component (x to w) that the
+  // header holds, the last of equal names; and by variable 1 + its place
+  // there, 0 for none (made at the file's first such name).
+  struct Components {
+    std::size_t variable;
+    std::array<std::size_t, max_components> columns = {};
+    std::array<bool, max_components> present = {};
+  };
+  std::vector<Components> components_;
+  std::vector<std::uint32_t> components_of_;
+  // The vectors of the current group (with --vectors), in the order of
+  // their first columns: the variable, its count of components, their
+  // columns, x to w, and the first of those columns.
+  struct GroupVector {
+    std::size_t variable;
+    std::size_t count;
+    std::array<std::size_t, max_components> columns;
+    std::size_t first_column;
+  };
+  std::vector<GroupVector> group_vectors_;
+  // The columns of the current group's vectors, in order, each with the
+  // place of its vector in group_vectors_.
+  std::vector<std::pair<std::size_t, std::size_t>> component_columns_;
+  // By variable (made at the file's first vector), the count of components
+  // of the latest group's vector of a variable that no header name matched,
+  // 0 for none, up to the group after which --vectors reads no more
+  // (vectors_settled_): with --vectors the variables read as vectors,
+  // without it the notes of unread variables; and how many are not 0.
+  std::vector<std::uint8_t> vector_parts_;
+  std::size_t vector_count_ = 0;
+  bool vectors_settled_ = false;
 };
 
 ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
-                      bool texts, const VariableTable& variables,
+                      bool texts, bool vectors, const VariableTable& variables,
                       std::string_view name, std::ostream& err) {
   ArrayDiagnostics diagnostics(name, err);
   try {
-    return ArrayReader(in, scene_count, all_rows, texts, variables, diagnostics)
+    return ArrayReader(in, scene_count, all_rows, texts, vectors, variables,
+                       diagnostics)
         .read();
   } catch (const std::bad_alloc&) {
     diagnostics.report_out_of_memory(in.position());
@@ -618,17 +866,18 @@ ValueTable read_array_file(const RunContext& ctx,
   });
   files.array = open_file_identity(fd);
   if (on_open) on_open();
-  return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, variables,
-                    ctx.array_name, err);
+  return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, ctx.vectors,
+                    variables, ctx.array_name, err);
 }
 
 ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err, bool texts) {
+                           std::ostream& err, bool texts, bool vectors) {
   out << "\n";
   Input in(text);
-  return read_input(in, scene_count, false, texts, variables, name, err);
+  return read_input(in, scene_count, false, texts, vectors, variables, name,
+                    err);
 }
 
 }  // namespace korvel

@@ -3,7 +3,9 @@
 // count, then that many rows of one value per name; '#'...'#' comments may
 // stand in the gaps before a group and before a row. Reading ends once every
 // variable of the VariableTable has been matched by a header name; a variable
-// matched twice counts once.
+// matched twice counts once. With --vectors, a variable NAME that no header
+// name matches is matched by a group that holds its columns NAME.x and
+// NAME.y (vector_columns.h).
 #ifndef KORVEL_KORVEL_ARRAY_READER_H_
 #define KORVEL_KORVEL_ARRAY_READER_H_
 
@@ -38,12 +40,13 @@ ValueTable read_array_file(const RunContext& ctx,
                            const std::function<void()>& on_open = {});
 
 // Same as above on an array text in memory, called `name` in diagnostics
-// (the empty line is printed all the same), with `texts` for --text. Tests
-// and fuzzers use it.
+// (the empty line is printed all the same), with `texts` for --text and
+// `vectors` for --vectors. Tests and fuzzers use it.
 ValueTable read_array_text(std::string_view text, std::string_view name,
                            std::int32_t scene_count,
                            const VariableTable& variables, std::ostream& out,
-                           std::ostream& err, bool texts = false);
+                           std::ostream& err, bool texts = false,
+                           bool vectors = false);
 
 }  // namespace korvel
 

@@ -146,6 +146,7 @@ class OptionReader {
   void add_null(const GivenOption& given);
   void frames(const GivenOption& given);
   void text(const GivenOption& given);
+  void vectors(const GivenOption& given);
   void manifest(const GivenOption& given);
 
   // The warnings after the last argument.
@@ -277,6 +278,10 @@ const Option options[] = {
      .value = nullptr,
      .help = "A value in \"quotes\" is a text, written unquoted",
      .read = &OptionReader::text},
+    {.name = "vectors",
+     .value = nullptr,
+     .help = "Columns NAME.x, NAME.y (.z, .w): NAME is <x, y>",
+     .read = &OptionReader::vectors},
     {.name = "manifest",
      .value = "FILE",
      .help = "Table of each scene's values, tab-separated",
@@ -568,6 +573,8 @@ void OptionReader::frames(const GivenOption& given) {
 }
 
 void OptionReader::text(const GivenOption&) { ctx_.texts = true; }
+
+void OptionReader::vectors(const GivenOption&) { ctx_.vectors = true; }
 
 void OptionReader::manifest(const GivenOption& given) {
   if (given.value.empty()) return;

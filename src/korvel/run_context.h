@@ -27,7 +27,8 @@ struct RunContext {
   SceneNaming naming;      // output_name, add_null, digit_width
   SceneSyntax syntax;      // the REPLACE MARK and the comment rule (R, I, P)
   int decimals = default_decimals;  // of every value text (F), 0 to 9
-  bool texts = false;  // --text: a value in double quotes is a text
+  bool texts = false;    // --text: a value in double quotes is a text
+  bool vectors = false;  // --vectors: columns NAME.x, NAME.y give NAME
   bool script_wanted = false;
   std::string manifest_name;      // the --manifest FILE; empty without one
   bool long_option_used = false;  // a long option was read (not ignored)

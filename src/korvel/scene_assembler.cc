@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "korvel/vector_columns.h"
+
 namespace korvel {
 
 ValueTexts::ValueTexts(std::size_t var_count, int decimals)
@@ -22,14 +24,16 @@ void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
     variable_at_.assign(block_at.back(), skip);
     for (std::size_t v = 0; v < count; ++v) {
       const ValueTable::Place place = values.places[v];
+      if (place.block == ValueTable::no_block) continue;  // a vector
       variable_at_[block_at[place.block] + place.column] =
           static_cast<std::uint32_t>(v);
     }
   }
   const std::size_t first = static_cast<std::size_t>(scene - 1);
   std::size_t scenes = scenes_per_batch;
-  for (std::size_t v = 0; v < count; ++v) {
-    const std::size_t size = values.row_count(v);
+  for (const ValueTable::Block& block : values.blocks) {
+    if (block.live == 0) continue;
+    const std::size_t size = block.rows.size() / block.width;
     scenes = std::min(scenes, size > first ? size - first : 1);
   }
   batch_.resize(scenes * count);
@@ -49,8 +53,29 @@ void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
     }
     variable += block.width;
   }
+  if (!values.vectors.empty()) load_vectors(values, first, scenes);
   batch_first_ = scene;
   batch_count_ = static_cast<std::int64_t>(scenes);
+}
+
+void ValueTexts::load_vectors(const ValueTable& values, std::size_t first,
+                              std::size_t scenes) {
+  components_ = 0;
+  for (const ValueTable::Vector& vector : values.vectors) {
+    components_ += vector.count;
+  }
+  vector_batch_.resize(scenes * components_);
+  std::size_t at = 0;
+  for (const ValueTable::Vector& vector : values.vectors) {
+    for (std::size_t c = 0; c < vector.count; ++c, ++at) {
+      const ValueTable::Place place = vector.components[c];
+      const ValueTable::Block& block = values.blocks[place.block];
+      const float* row = block.rows.data() + first * block.width + place.column;
+      for (std::size_t k = 0; k < scenes; ++k, row += block.width) {
+        vector_batch_[k * components_ + at] = *row;
+      }
+    }
+  }
 }
 
 void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
@@ -82,6 +107,36 @@ void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
         long_texts_.resize(2 * long_texts_.size() + length);
       }
       std::memcpy(long_texts_.data() + long_at, bytes.data(), length);
+      long_begins_[v] = long_at;
+      long_lengths_[v] = length;
+      long_at += length;
+    }
+    lengths_[v] = static_cast<unsigned char>(std::min(length, long_length));
+  }
+  if (!values.vectors.empty()) make_vectors(values, scene, long_at);
+}
+
+void ValueTexts::make_vectors(const ValueTable& values, std::int64_t scene,
+                              std::size_t long_at) {
+  const float* component =
+      vector_batch_.data() +
+      static_cast<std::size_t>(scene - batch_first_) * components_;
+  char text[max_vector_text];
+  for (const ValueTable::Vector& vector : values.vectors) {
+    if (vector.count == 0) continue;
+    const std::size_t v = vector.variable;
+    const std::size_t length =
+        write_vector_text(component, vector.count, decimals_, text);
+    component += vector.count;
+    // The texts of the other variables are in their slots already, so a
+    // vector's text goes into its slot only when it fits there.
+    if (length <= slot_size) {
+      std::memcpy(slots_.data() + v * slot_size, text, length);
+    } else {
+      if (long_texts_.size() < long_at + length) {
+        long_texts_.resize(2 * long_texts_.size() + length);
+      }
+      std::memcpy(long_texts_.data() + long_at, text, length);
       long_begins_[v] = long_at;
       long_lengths_[v] = length;
       long_at += length;

@@ -18,7 +18,8 @@
 namespace korvel {
 
 // The value texts of one scene, one per variable, each made once however
-// often the scene uses it: a number's decimal text, or a text's bytes. Two
+// often the scene uses it: a number's decimal text, a text's bytes, or a
+// vector's "<x, y, z>" made from its components' decimal texts. Two
 // speed tricks, each measured with bench/run (the figures are in the
 // README's Performance section): a text lives in a slot of slot_size bytes
 // and is copied out with one fixed-size move, a longer one kept apart; and
@@ -47,6 +48,14 @@ class ValueTexts {
   // Copies the values of up to scenes_per_batch scenes from `scene` on
   // into batch_, scene by scene.
   void load_batch(const ValueTable& values, std::int64_t scene);
+  // Copies the components of the vectors of `scenes` scenes from `first`
+  // (from 0) on into vector_batch_, scene by scene.
+  void load_vectors(const ValueTable& values, std::size_t first,
+                    std::size_t scenes);
+  // Makes the texts of the vectors of scene `scene`, after those of the
+  // other variables, whose long texts end at `long_at` in long_texts_.
+  void make_vectors(const ValueTable& values, std::int64_t scene,
+                    std::size_t long_at);
 
   std::vector<float> batch_;  // batch_count_ rows of one value per variable
   std::int64_t batch_first_ = 0;
@@ -56,6 +65,10 @@ class ValueTexts {
   // batch.
   static constexpr std::uint32_t skip = 0xFFFFFFFFu;
   std::vector<std::uint32_t> variable_at_;
+  // The components of every vector (--vectors), side by side in each of
+  // batch_count_ rows.
+  std::vector<float> vector_batch_;
+  std::size_t components_ = 0;
   int decimals_;
   // A length from long_length on, which only a text value reaches, is in
   // long_lengths_.

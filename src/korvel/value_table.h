@@ -4,11 +4,13 @@
 #ifndef KORVEL_KORVEL_VALUE_TABLE_H_
 #define KORVEL_KORVEL_VALUE_TABLE_H_
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel {
@@ -24,6 +26,9 @@ namespace korvel {
 // A slot holds a number, or a text as a quiet NaN (which no number read is)
 // whose sign and payload give the text's place in one arena of text bytes:
 // a text costs its bytes and its end in the arena, and a slot stays 32 bits.
+// A variable that --vectors reads as a vector has no place of its own but a
+// place for each of its components, which keep their block's rows as a
+// variable's place does.
 struct ValueTable {
   struct Block {
     std::vector<float> rows;  // width values a row
@@ -36,7 +41,17 @@ struct ValueTable {
     std::uint32_t column = 0;
   };
   std::vector<Block> blocks;
-  std::vector<Place> places;  // by variable
+  std::vector<Place> places;  // by variable; none for a vector
+  // A variable read as a vector: the places of its components, x and y,
+  // then z and w where its group holds them; count 0 once a later group
+  // gives the variable a column.
+  struct Vector {
+    std::size_t variable = 0;
+    std::size_t count = 0;
+    std::array<Place, 4> components = {};
+  };
+  std::vector<Vector> vectors;
+  std::unordered_map<std::size_t, std::size_t> vector_of;  // by variable
   // The fewest rows of a group that matched a name: the scene count that
   // --count=all asks for.
   std::int32_t fewest_rows = 0;
@@ -46,14 +61,14 @@ struct ValueTable {
   // Thrown by add_text for a distinct text beyond max_texts.
   struct TooManyTexts {};
 
-  // Variable v's value for scene s (from 1).
+  // Variable v's value for scene s (from 1); v is not a vector.
   float value(std::size_t v, std::int64_t s) const {
     const Place place = places[v];
     const Block& block = blocks[place.block];
     return block
         .rows[static_cast<std::size_t>(s - 1) * block.width + place.column];
   }
-  // The rows kept for variable v.
+  // The rows kept for variable v, which is not a vector.
   std::size_t row_count(std::size_t v) const {
     const Block& block = blocks[places[v].block];
     return block.rows.size() / block.width;
@@ -61,9 +76,16 @@ struct ValueTable {
   // Adds a block of `width` columns (at least 1) with room for `room` rows,
   // and returns its place among the blocks.
   std::size_t add_block(std::size_t width, std::size_t room);
-  // Gives variable v the column `column` of block `block`. A block none of
-  // whose columns is a variable's place any more lets its rows go.
+  // Gives variable v the column `column` of block `block`, in place of its
+  // earlier column or vector. A block none of whose columns is a variable's
+  // or a component's place any more lets its rows go.
   void place(std::size_t v, std::size_t block, std::size_t column);
+  // Makes variable v the vector of the `count` (2 to 4) columns `columns`
+  // of block `block`, x, y, z and w in this order, in place of its earlier
+  // column or vector.
+  void place_vector(std::size_t v, std::size_t block,
+                    const std::array<std::size_t, 4>& columns,
+                    std::size_t count);
   // Adds a row of zeros to the last block and returns it.
   float* add_row() {
     Block& block = blocks.back();
@@ -92,6 +114,8 @@ struct ValueTable {
   float add_text(std::string_view text);
 
  private:
+  // Gives up `place`, which then is none.
+  void leave(Place& place);
   // The slot value of text k.
   static float text_slot(std::size_t k) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(

@@ -362,14 +362,15 @@ struct Read {
 };
 
 Read read_text(std::string_view text, std::int32_t scene_count,
-               const VariableTable& variables, bool texts = false) {
+               const VariableTable& variables, bool texts = false,
+               bool vectors = false) {
   RunContext ctx;
   ctx.scene_count = scene_count;
   Read read{};
   std::ostringstream err;
   read.outcome = capture([&](std::ostream& out) {
     read.values = read_array_text(text, "r.arr", ctx.scene_count, variables,
-                                  out, err, texts);
+                                  out, err, texts, vectors);
   });
   read.error = err.str();
   return read;
@@ -983,6 +984,211 @@ TEST(ArrayValuesTest, ARowCountTheFileDoesNotHoldReservesLittle) {
     EXPECT_NE(std::string::npos, outcome.output.find("Unexpected end of file"))
         << outcome.output;
   }
+}
+
+// Each variable's kept values, scene by scene, as value texts with three
+// decimals (a text as "t:" and its bytes): a vector's the texts of its
+// components' values, ", " between them, within '<' and '>'.
+Cells vector_cells(const ValueTable& values) {
+  Cells got(values.places.size());
+  for (std::size_t v = 0; v < values.places.size(); ++v) {
+    if (values.places[v].block == ValueTable::no_block) continue;
+    for (std::size_t s = 1; s <= values.row_count(v); ++s) {
+      const float value = values.value(v, static_cast<std::int64_t>(s));
+      std::string cell;
+      if (ValueTable::is_text(value)) {
+        cell = "t:" + std::string(values.text(value));
+      } else {
+        append_value_text(value, cell);
+      }
+      got[v].push_back(cell);
+    }
+  }
+  for (const ValueTable::Vector& vector : values.vectors) {
+    if (vector.count == 0) continue;
+    const ValueTable::Block& block = values.blocks[vector.components[0].block];
+    for (std::size_t row = 0; row < block.rows.size() / block.width; ++row) {
+      std::string cell = "<";
+      for (std::size_t c = 0; c < vector.count; ++c) {
+        const ValueTable::Place place = vector.components[c];
+        const ValueTable::Block& of = values.blocks[place.block];
+        if (c > 0) cell += ", ";
+        append_value_text(of.rows[row * of.width + place.column], cell);
+      }
+      got[vector.variable].push_back(cell + ">");
+    }
+  }
+  return got;
+}
+
+struct GoodVectorCase {
+  const char* what;
+  std::string_view array_text;
+  Cells cells;  // cam, cam.x, q
+  bool texts = false;
+};
+
+// Two scenes of the variables cam, cam.x and q, read with --vectors.
+const GoodVectorCase kGoodVectors[] = {
+    {"x, y and z in any order, beside a lone NAME.x",
+     "cam.z/cam.x/q/cam.y, 2\n3 1 7 2\n6 4 8 5\n",
+     {{"<1.000, 2.000, 3.000>", "<4.000, 5.000, 6.000>"},
+      {"1.000", "4.000"},
+      {"7.000", "8.000"}}},
+    {"w after z: four components",
+     "q/cam.w/cam.y/cam.z/cam.x, 2\n0 4 2 3 1\n0 8 6 7 5\n",
+     {{"<1.000, 2.000, 3.000, 4.000>", "<5.000, 6.000, 7.000, 8.000>"},
+      {"1.000", "5.000"},
+      {"0.000", "0.000"}}},
+    {"w without z is no component",
+     "cam.x/cam.w/cam.y/q, 2\n1 9 2 0\n3 9 4 0\n",
+     {{"<1.000, 2.000>", "<3.000, 4.000>"},
+      {"1.000", "3.000"},
+      {"0.000", "0.000"}}},
+    {"names and component letters in either case",
+     "CAM.Y/Cam.X/Q, 2\n2 1 0\n4 3 0\n",
+     {{"<1.000, 2.000>", "<3.000, 4.000>"},
+      {"1.000", "3.000"},
+      {"0.000", "0.000"}}},
+    {"the later of two equal component names wins",
+     "cam.x/cam.y/CAM.x/q, 2\n1 2 3 0\n4 5 6 0\n",
+     {{"<3.000, 2.000>", "<6.000, 5.000>"},
+      {"3.000", "6.000"},
+      {"0.000", "0.000"}}},
+    {"a column named NAME in the same group wins",
+     "cam.x/cam/cam.y/q, 2\n1 9 2 0\n3 8 4 0\n",
+     {{"9.000", "8.000"}, {"1.000", "3.000"}, {"0.000", "0.000"}}},
+    {"a column named NAME in an earlier group wins",
+     "cam, 2\n9 8\ncam.x/cam.y/q, 2\n1 2 0\n3 4 0\n",
+     {{"9.000", "8.000"}, {"1.000", "3.000"}, {"0.000", "0.000"}}},
+    {"a later group that names NAME takes it, as any later group does",
+     "cam.x/cam.y, 2\n1 2\n3 4\ncam, 2\n9\n8\ncam.x/q, 2\n5 0\n6 0\n",
+     {{"9.000", "8.000"}, {"5.000", "6.000"}, {"0.000", "0.000"}}},
+    {"a later group that holds NAME.x and NAME.y replaces the vector",
+     "cam.x/cam.y, 2\n1 2\n3 4\ncam.y/cam.z/cam.x/q, 2\n5 6 7 0\n8 9 10 0\n",
+     {{"<7.000, 5.000, 6.000>", "<10.000, 8.000, 9.000>"},
+      {"7.000", "10.000"},
+      {"0.000", "0.000"}}},
+    {"a vector completes the reading: what follows is never read",
+     "q, 2\n1 2\ncam.x/cam.y, 2 1 2 3 4 x, -1 #unclosed \xff",
+     {{"<1.000, 2.000>", "<3.000, 4.000>"},
+      {"1.000", "3.000"},
+      {"1.000", "2.000"}}},
+    {"rows beyond the scene count are read and dropped",
+     "cam.x/cam.y/q, 3\n1 2 0\n3 4 0\n5 6 0\n",
+     {{"<1.000, 2.000>", "<3.000, 4.000>"},
+      {"1.000", "3.000"},
+      {"0.000", "0.000"}}},
+    {"with --text, a text in a column that is no component",
+     "cam.x/cam.y/q, 2\n1 2 \"a\"\n3 4 \"b c\"\n",
+     {{"<1.000, 2.000>", "<3.000, 4.000>"},
+      {"1.000", "3.000"},
+      {"t:a", "t:b c"}},
+     true},
+};
+
+TEST(ArrayVectorsTest, ColumnsOfOneGroupGiveAVector) {
+  VariableTable variables = variable_table({"cam", "cam.x", "q"});
+  for (const GoodVectorCase& c : kGoodVectors) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, 2, variables, c.texts, true);
+    EXPECT_EQ(-1, got.outcome.status);
+    EXPECT_EQ("\n", got.outcome.output);
+    EXPECT_EQ("", got.error);
+    EXPECT_EQ(c.cells, vector_cells(got.values));
+  }
+}
+
+// Without --vectors, a file that gives cam only as a vector leaves it
+// unread: the reading goes on to the end of the file, or to an error after
+// the group of the vector.
+TEST(ArrayVectorsTest, WithoutVectorsNoVectorIsRead) {
+  VariableTable variables = variable_table({"cam", "cam.x", "q"});
+  for (const GoodVectorCase& c : kGoodVectors) {
+    SCOPED_TRACE(c.what);
+    if (c.cells[0][0][0] != '<') continue;  // cam named: read as before
+    Read got = read_text(c.array_text, 2, variables, c.texts, false);
+    EXPECT_EQ(10, got.outcome.status);
+  }
+}
+
+struct BadVectorCase {
+  const char* what;
+  std::string_view array_text;
+  std::string_view output;
+  std::string_view error;
+};
+
+// Two scenes of the variables cam, cam.x and q, read with --vectors and
+// --text.
+const BadVectorCase kBadVectors[] = {
+    {"components in two groups are no vector",
+     "cam.x/q, 2\n1 0\n2 0\ncam.y, 2\n3\n4\n",
+     "\n1 variables still unread:\n\t cam\nUnexpected end of file\n",
+     "korvel: r.arr:7:1: end of file with 1 variable still unread: 'cam'\n"},
+    {"NAME.y and NAME.z without NAME.x are no vector",
+     "cam.y/cam.z/cam.x.x/q, 2\n1 2 3 0\n4 5 6 0\n",
+     "\n2 variables still unread:\n\t cam\n\t cam.x\nUnexpected end of file\n",
+     "korvel: r.arr:4:1: end of file with 2 variables still unread: 'cam', "
+     "'cam.x'\n"},
+    {"a vector's group needs a row for each scene, the vector first",
+     "cam.y/cam.x/q, 1\n1 2 0\n",
+     "\n1 < 2\nVariable  cam  doesn't have "
+     "requested number of values\n",
+     "korvel: r.arr:1:16: row count 1, fewer than the 2 scenes requested: "
+     "'cam' needs a value for each\n"},
+    {"a vector listed among the group's variables at its first column",
+     "q/cam.y/cam.x, 0",
+     "\nVariable(s)   q  cam  cam.x \nArray size can't "
+     "be < 1 !\n",
+     "korvel: r.arr:1:16: row count 0: a group needs at least 1 row\n"},
+    {"a text in a component", "q/cam.x/cam.y, 2\n0 1 2\n0 \"T\" 3\n",
+     "\ncam.x[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: a text where a number should start (frame 2, "
+     "'cam.x', a component of the vector 'cam')\n"},
+    {"a text in a component in a row beyond the scene count",
+     "cam.x/cam.y/q, 3\n1 2 0\n3 4 0\n5 \"T\" 0\n",
+     "\ncam.y[2]\nCouldn't read value!\n",
+     "korvel: r.arr:4:3: a text where a number should start (frame 3, "
+     "'cam.y', a component of the vector 'cam')\n"},
+    {"a value that cannot be read in a vector's group",
+     "cam.x/cam.y/q, 2\n1 2 0\n3 x 0\n", "\ncam.y[1]\nCouldn't read value!\n",
+     "korvel: r.arr:3:3: 'x' where a value should start (frame 2, "
+     "'cam.y')\n"},
+};
+
+TEST(ArrayVectorsTest, BadVectorFilesEndWithStatus10) {
+  VariableTable variables = variable_table({"cam", "cam.x", "q"});
+  for (const BadVectorCase& c : kBadVectors) {
+    SCOPED_TRACE(c.what);
+    Read got = read_text(c.array_text, 2, variables, true, true);
+    EXPECT_EQ(10, got.outcome.status);
+    EXPECT_EQ(c.output, got.outcome.output);
+    EXPECT_EQ(c.error, got.error);
+  }
+}
+
+// A vector's columns keep their block's rows when the variables of the
+// block go to a later group, and let them go with the vector.
+TEST(ArrayVectorsTest, AVectorKeepsItsBlocksRowsWhileItStands) {
+  VariableTable variables = variable_table({"cam", "cam.x", "q"});
+  Read kept = read_text("cam.x/cam.y, 2 1 2 3 4\ncam.x, 2 5 6\nq, 2 0 0", 2,
+                        variables, false, true);
+  EXPECT_EQ(-1, kept.outcome.status);
+  EXPECT_EQ((Cells{{"<1.000, 2.000>", "<3.000, 4.000>"},
+                   {"5.000", "6.000"},
+                   {"0.000", "0.000"}}),
+            vector_cells(kept.values));
+  ASSERT_EQ(3u, kept.values.blocks.size());
+  EXPECT_EQ(4u, kept.values.blocks[0].rows.size());
+  Read gone =
+      read_text("cam.x/cam.y, 2 1 2 3 4\ncam/cam.x, 2 5 6 7 8\nq, 2 0 0", 2,
+                variables, false, true);
+  EXPECT_EQ(-1, gone.outcome.status);
+  EXPECT_EQ((Cells{{"5.000", "7.000"}, {"6.000", "8.000"}, {"0.000", "0.000"}}),
+            vector_cells(gone.values));
+  ASSERT_EQ(3u, gone.values.blocks.size());
+  EXPECT_EQ(0u, gone.values.blocks[0].rows.capacity());
 }
 
 }  // namespace

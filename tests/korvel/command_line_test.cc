@@ -226,6 +226,43 @@ TEST(ParseCommandLineTest, TextTakesNoValue) {
   }
 }
 
+// --vectors, as --text, takes no value and prints nothing on standard
+// output.
+TEST(ParseCommandLineTest, VectorsTakesNoValue) {
+  struct Case {
+    std::vector<std::string> args;
+    bool vectors;
+    std::string output;
+    std::string error;
+  };
+  const std::string no_c_no_d = kNoCountWarning + kNoDataWarning;
+  const Case cases[] = {
+      {{"--vectors"}, true, "", no_c_no_d},
+      {{"--vectors", "/C2"},
+       true,
+       "Number of scenes requested:2\n",
+       kNoDataWarning},
+      {{"--vectors=yes"},
+       false,
+       "",
+       "korvel: warning: '--vectors=yes' ignored: --vectors takes no value\n" +
+           no_c_no_d},
+      {{"--vector"},
+       false,
+       "",
+       near_long_warning("--vector", "vector", "vectors") + no_c_no_d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Parsed got = parse(c.args);
+    EXPECT_EQ(-1, got.status);
+    EXPECT_EQ(c.vectors, got.ctx.vectors);
+    EXPECT_FALSE(got.ctx.texts);
+    EXPECT_EQ(c.output, got.output);
+    EXPECT_EQ(c.error, got.error);
+  }
+}
+
 // The warnings that arguments give on standard error.
 struct WarningCase {
   std::vector<std::string> args;

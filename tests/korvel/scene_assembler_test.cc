@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "common/value_text.h"
+#include "korvel/array_reader.h"
 #include "korvel/scene_syntax.h"
 #include "test_util.h"
 
@@ -125,6 +127,68 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
                 assembler.assemble(values, scene, text))
           << "scene " << scene;
     }
+  }
+}
+
+// Vectors beside a text and a number, of a slot's length and longer, as
+// --vectors reads them: each component's value text, ", " between.
+TEST(SceneAssemblerTest, VectorsStandBesideTheirComponents) {
+  const std::string data = "#q#|#cam#|#cam.x#|#big#|#cam#\n";
+  const std::string array =
+      "q/cam.x/cam.y/big.x/big.y/big.z/big.w, 3\n"
+      "\"twenty bytes of text\" 10 20 1 2 3 4\n"
+      "\"s\" 0 0 -0.0004 0.0625 1e20 -3.4028235e38\n"
+      "\"\" 1.5 -2.5 0 0 0 0\n";
+  const std::string huge = "-340282346638528859811704183484516925440";
+  const struct {
+    int decimals;
+    std::vector<std::string> scenes;
+  } cases[] = {
+      {3,
+       {"twenty bytes of text|<10.000, 20.000>|10.000|"
+        "<1.000, 2.000, 3.000, 4.000>|<10.000, 20.000>\n",
+        "s|<0.000, 0.000>|0.000|<-0.000, 0.063, "
+        "100000002004087734272.000, " +
+            huge + ".000>|<0.000, 0.000>\n",
+        "|<1.500, -2.500>|1.500|<0.000, 0.000, 0.000, 0.000>|"
+        "<1.500, -2.500>\n"}},
+      {0,
+       {"twenty bytes of text|<10, 20>|10|<1, 2, 3, 4>|<10, 20>\n",
+        "s|<0, 0>|0|<-0, 0, 100000002004087734272, " + huge + ">|<0, 0>\n",
+        "|<2, -3>|2|<0, 0, 0, 0>|<2, -3>\n"}},
+  };
+  std::ostringstream out;
+  const VariableTable variables = collect_variables(SceneSyntax(), data, out);
+  const ValueTable values =
+      read_array_text(array, "v.arr", 3, variables, out, out, true, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decimals);
+    SceneAssembler assembler(data, variables, c.decimals);
+    std::string text;
+    for (std::int64_t scene = 1; scene <= 3; ++scene) {
+      EXPECT_EQ(c.scenes[static_cast<std::size_t>(scene - 1)],
+                assembler.assemble(values, scene, text))
+          << "scene " << scene;
+    }
+  }
+}
+
+// A vector's components come batch by batch, as the other values do.
+TEST(SceneAssemblerTest, VectorsOfManyScenes) {
+  const std::string data = "#n# #cam#";
+  std::string array = "cam.y/n/cam.x, 40\n";
+  for (int n = 1; n <= 40; ++n) {
+    array += format("%d %d %d\n", -n, n, 2 * n);
+  }
+  std::ostringstream out;
+  const VariableTable variables = collect_variables(SceneSyntax(), data, out);
+  const ValueTable values =
+      read_array_text(array, "v.arr", 40, variables, out, out, false, true);
+  SceneAssembler assembler(data, variables);
+  std::string text;
+  for (int n = 1; n <= 40; ++n) {
+    EXPECT_EQ(format("%d.000 <%d.000, %d.000>", n, 2 * n, -n),
+              assembler.assemble(values, n, text));
   }
 }
 

@@ -371,6 +371,19 @@ TEST(ManifestEndToEndTest, FeedsGnuParallelAndASlurmArrayTask) {
   EXPECT_EQ(
       "2 b2.dat\n3 b3.dat\n",
       shell_output("for SLURM_ARRAY_TASK_ID in 2 3; do " + task + "; done"));
+  // The manual's frame.sbatch, a chunk of K rows a task, with echo for the
+  // renderer: every row once, in its task.
+  const std::string chunk =
+      "k=$K; first=$(( (SLURM_ARRAY_TASK_ID - 1) * k + 2 )); "
+      "tail -n +\"$first\" m.tsv | head -n \"$k\" | { status=0; "
+      "while IFS=\"$(printf '\\t')\" read -r frame scene rest; do "
+      "echo \"$SLURM_ARRAY_TASK_ID $frame $scene\"; code=$?; "
+      "[ \"$status\" -eq 0 ] && status=$code; done; exit \"$status\"; }";
+  EXPECT_EQ("1 2 b2.dat\n2 3 b3.dat\n",
+            shell_output("K=1; for SLURM_ARRAY_TASK_ID in 1 2; do " + chunk +
+                         "; done"));
+  EXPECT_EQ("1 2 b2.dat\n1 3 b3.dat\n",
+            shell_output("K=2; SLURM_ARRAY_TASK_ID=1; " + chunk));
   if (std::system("parallel --version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "GNU parallel is not installed";
   }

@@ -218,4 +218,27 @@ FileStamp file_stamp(const std::string& name) {
   return {st.st_ino, st.st_mtim};
 }
 
+std::string code_block(const std::string& text) {
+  std::string block;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    block += "    " + text.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  return block;
+}
+
+std::string sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  return joined;
+}
+
 }  // namespace korvel

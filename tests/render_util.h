@@ -68,6 +68,12 @@ struct FileStamp {
 // The stamp of `name` (all zero when there is no such file).
 FileStamp file_stamp(const std::string& name);
 
+// `text` as a code block of the README: each line four blanks in.
+std::string code_block(const std::string& text);
+
+// The lines of `text`, sorted: for jobs or tasks that run side by side.
+std::string sorted_lines(const std::string& text);
+
 }  // namespace korvel
 
 #endif  // KORVEL_TESTS_RENDER_UTIL_H_

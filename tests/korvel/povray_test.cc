@@ -417,31 +417,6 @@ TEST(PovrayTest, VideoMakefileJoinsTheFramesOfTheRules) {
   }
 }
 
-// `text` as a code block of the README: each line four blanks in.
-std::string code_block(const std::string& text) {
-  std::string block;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    block += "    " + text.substr(at, end - at + 1);
-    at = end + 1;
-  }
-  return block;
-}
-
-// The lines of `text`, sorted: jobs run side by side.
-std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
-  return joined;
-}
-
 // Expects the README to hold `text` as a code block.
 void expect_in_readme(const std::string& text) {
   EXPECT_NE(std::string::npos,

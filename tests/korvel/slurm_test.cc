@@ -51,31 +51,6 @@ const std::string kWhatIsLeft =
     "fi\n"
     "korvel-status frames.tsv\n";
 
-// `text` as a code block of the README: each line four blanks in.
-std::string code_block(const std::string& text) {
-  std::string block;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    block += "    " + text.substr(at, end - at + 1);
-    at = end + 1;
-  }
-  return block;
-}
-
-// The lines of `text`, sorted: the tasks run side by side.
-std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
-  return joined;
-}
-
 class SlurmTest : public ::testing::Test {
  protected:
   void SetUp() override {

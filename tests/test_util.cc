@@ -113,6 +113,12 @@ std::string read_file(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+std::string numbered(const char* prefix, int number) {
+  std::string text = prefix;
+  text += std::to_string(number);
+  return text;
+}
+
 FileIdentity identity_of(const std::string& name) {
   struct stat st;
   EXPECT_EQ(0, ::stat(name.c_str(), &st)) << name;

@@ -89,6 +89,9 @@ void write_file(const std::string& name, const std::string& contents);
 // The whole of file `name`, or "" when it cannot be read.
 std::string read_file(const std::string& name);
 
+// `prefix` followed by `number`.
+std::string numbered(const char* prefix, int number);
+
 // The device and inode of the file that `name` leads to (stat), with no
 // name; expects it to be there.
 FileIdentity identity_of(const std::string& name);

@@ -13,13 +13,6 @@
 namespace korvel {
 namespace {
 
-// `prefix` followed by `number`.
-std::string numbered(const char* prefix, int number) {
-  std::string text = prefix;
-  text += std::to_string(number);
-  return text;
-}
-
 TEST(StatusOpenCountTest, EachIncludeIsOpenedOnceARun) {
   constexpr int frames = 10000;
   constexpr int includes = 20;

@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
+
 namespace korvel {
 namespace {
-
-// `prefix` followed by `number`.
-std::string numbered(const char* prefix, int number) {
-  std::string text = prefix;
-  text += std::to_string(number);
-  return text;
-}
 
 TEST(StatusReportTest, AFrameListJoinsConsecutiveFrames) {
   struct Case {

@@ -531,7 +531,7 @@ class ArrayReader {
         const std::size_t k = vector_at(j);
         if (k < group_vectors_.size()) text_in_vector(at, r, j, k);
       }
-      keep_value(row, kept, r, j, value, kind == ValueKind::text);
+      keep_value(row, kept, j, value, kind == ValueKind::text);
     }
   }
 
@@ -589,34 +589,21 @@ class ArrayReader {
       if (!number) bad_value(r, j);
       value = *number;
     }
-    keep_value(row, kept, r, j, value, is_text);
+    keep_value(row, kept, j, value, is_text);
   }
 
-  // Counts the value just read in row r, column j, and keeps it in `row`
-  // if the row is kept and the column matched.
-  void keep_value(float* row, bool kept, std::int32_t r, std::size_t j,
-                  float value, bool is_text) {
+  // Counts the value just read in column j, and keeps it in `row` if the
+  // row is kept and the column matched; a text is kept once a run.
+  void keep_value(float* row, bool kept, std::size_t j, float value,
+                  bool is_text) {
     diagnostics_.rows().value_on(in_.line());
     if (next_match_ == matches_.size() || matches_[next_match_].column != j) {
       return;
     }
     const std::size_t k = next_match_++;
     if (!kept) return;
-    if (is_text) value = text_value(row, k, r);
+    if (is_text) value = values_.add_text(text_);
     row[k] = value;
-  }
-
-  // The slot value of text_ in column k of row r, a kept row: the previous
-  // row's when that holds the same text, as a text column mostly repeats
-  // its texts, or else a new text's.
-  float text_value(const float* row, std::size_t k, std::int32_t r) {
-    if (r > 0) {
-      const float previous = (row - matches_.size())[k];
-      if (ValueTable::is_text(previous) && values_.text(previous) == text_) {
-        return previous;
-      }
-    }
-    return values_.add_text(text_);
   }
 
   // Reports the value of row r, column j, that could not be read, and ends

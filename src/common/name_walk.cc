@@ -73,9 +73,12 @@ bool follow_link(WalkedName& w, Progress& p, const std::string& part,
                  const struct stat& st, std::size_t end) {
   if (++p.links > max_links) return errno = ELOOP, false;
   std::string target;
-  if (!may_follow(w.folder.get(), st) ||
-      !read_link(w.folder.get(), part.c_str(), target)) {
-    return false;
+  if (!may_follow(w.folder.get(), st)) return false;
+  if (!read_link(w.folder.get(), part.c_str(), target)) {
+    // EINVAL: the link was replaced by what is not a link since it was
+    // looked at; the component is looked at again, as if the link had
+    // led there (it counts as a link, so endless flips end as ELOOP).
+    return errno == EINVAL;
   }
   if (target.empty()) return errno = ENOENT, false;
   p.rest = target + p.rest.substr(end);

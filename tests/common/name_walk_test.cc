@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,31 @@ TEST(FindOutputTest, NamesTheFileThatWritingWouldWrite) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(find_output(name));
   }
+}
+
+// A name that flips between a file and a link while it is followed is
+// found as one or the other, never failed with the reason of a link read
+// after it stopped being one.
+TEST(FindOutputTest, ANameFlippedBetweenAFileAndALinkIsFoundAsEither) {
+  ScopedTempDir dir;
+  write_file("target.dat", "t");
+  std::atomic<bool> stop{false};
+  std::thread flipper([&stop] {
+    while (!stop) {
+      ::close(::open("file.tmp", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+      ::rename("file.tmp", "x.dat");
+      ::symlink("target.dat", "link.tmp");
+      ::rename("link.tmp", "x.dat");
+    }
+  });
+  std::map<int, int> failures;
+  for (int i = 0; i < 50000; ++i) {
+    WalkedName w;
+    if (!walk_name("x.dat", w)) ++failures[errno];
+  }
+  stop = true;
+  flipper.join();
+  EXPECT_EQ((std::map<int, int>{}), failures);
 }
 
 // The current folder's identity, taken once, stays right for the rest of

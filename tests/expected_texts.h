@@ -54,6 +54,7 @@ inline const std::string kHelp =
     "<x, y>\n"
     "    --manifest=FILE           Table of each scene's values, "
     "tab-separated\n"
+    "    --threads=N               Helper threads, 0 to 64; 0 for none\n"
     "\nMessages go to standard output; diagnostics and warnings, each "
     "starting\n"
     "with \"korvel:\", go to standard error.\n";

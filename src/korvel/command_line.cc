@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -148,6 +149,7 @@ class OptionReader {
   void text(const GivenOption& given);
   void vectors(const GivenOption& given);
   void manifest(const GivenOption& given);
+  void threads(const GivenOption& given);
 
   // The warnings after the last argument.
   void finish();
@@ -287,6 +289,10 @@ const Option options[] = {
      .help = "Table of each scene's values, tab-separated",
      .read = &OptionReader::manifest,
      .example = "name"},
+    {.name = "threads",
+     .value = "N",
+     .help = "Helper threads, 0 to 64; 0 for none",
+     .read = &OptionReader::threads},
 };
 
 // The long option named `name`, or nullptr.
@@ -573,6 +579,23 @@ void OptionReader::frames(const GivenOption& given) {
 }
 
 void OptionReader::text(const GivenOption&) { ctx_.texts = true; }
+
+void OptionReader::threads(const GivenOption& given) {
+  const std::string& value = given.value;
+  int count = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), count);
+  if (value.empty() || error != std::errc() ||
+      end != value.data() + value.size() || count < 0 || count > 64 ||
+      value[0] == '+') {
+    err_ << format(
+        "korvel: warning: '%s' ignored: the thread count is a number from 0 "
+        "to 64\n",
+        given.arg.c_str());
+    return;
+  }
+  ctx_.threads = count;
+}
 
 void OptionReader::vectors(const GivenOption&) { ctx_.vectors = true; }
 

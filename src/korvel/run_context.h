@@ -32,6 +32,10 @@ struct RunContext {
   bool script_wanted = false;
   std::string manifest_name;      // the --manifest FILE; empty without one
   bool long_option_used = false;  // a long option was read (not ignored)
+  // --threads=N: the helper threads of each phase, 0 for none at all; -1
+  // (no --threads): as many as pay on the CPUs the process may use
+  // (cpus.h).
+  int threads = -1;
 };
 
 }  // namespace korvel

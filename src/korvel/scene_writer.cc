@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/cpus.h"
 #include "common/name_table.h"
 #include "common/output_check.h"
 #include "korvel/manifest.h"
@@ -159,19 +159,19 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
 bool scenes_checked_ahead(const RunContext& ctx) {
   return !ctx.count_all && !ctx.frames.given &&
          ctx.scene_count >= check_ahead_scenes &&
-         std::thread::hardware_concurrency() > 1;
+         helper_threads(ctx.threads, 1, 2) > 0;
 }
 
 namespace {
 
 // Whether write_scenes makes scenes ahead (AssembleAhead).
 bool assemble_ahead(AssembleAhead ahead, const SceneAssembler& assembler,
-                    std::size_t scene_count) {
+                    std::size_t scene_count, int threads) {
   if (ahead != AssembleAhead::when_large || scene_count < 2) {
     return ahead == AssembleAhead::always;
   }
   return assembler.reference_count() >= assemble_ahead_references &&
-         std::thread::hardware_concurrency() > 1;
+         helper_threads(threads, 1, 2) > 0;
 }
 
 }  // namespace
@@ -193,7 +193,8 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
       .status = Status::failed};
   // Made ahead, scene i is made in buffers[i % 2], so that the scene after
   // the one being written can be made at the same time.
-  const bool threaded = assemble_ahead(ahead, assembler, scenes.size());
+  const bool threaded =
+      assemble_ahead(ahead, assembler, scenes.size(), ctx.threads);
   const std::size_t buffer_count = threaded ? 2 : 1;
   std::string buffers[2];
   std::string_view made[2];

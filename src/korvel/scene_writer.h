@@ -40,9 +40,9 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
 // on a second thread: a speed trick (its gain is in the README's
 // Performance section) for runs of at least check_ahead_scenes scenes
 // known before the array file is read (no --count=all, no --frames), on
-// more than one core. What the check finds is still reported after what
-// the array file gives, so messages and statuses are those of a check in
-// turn.
+// more than one usable CPU (or a --threads of 1 or more). What the check finds
+// is still reported after what the array file gives, so messages and statuses
+// are those of a check in turn.
 bool scenes_checked_ahead(const RunContext& ctx);
 // The fewest scenes whose files are checked ahead.
 inline constexpr std::int32_t check_ahead_scenes = 1024;
@@ -61,7 +61,8 @@ void check_scene_target(const std::string& name, std::int64_t scene,
 // it over (its gain is in the README's Performance section; a scene of few
 // references, mostly copied, is written no faster). when_large: for scenes
 // of at least assemble_ahead_references references, more than one scene,
-// and more than one core. The files written are the same either way.
+// and more than one usable CPU (or a --threads of 1 or more). The files
+// written are the same either way.
 enum class AssembleAhead { never, when_large, always };
 // The fewest references of a scene made ahead when_large.
 inline constexpr std::size_t assemble_ahead_references = 4096;

@@ -119,12 +119,12 @@ void BM_SceneAssembly(benchmark::State& state) {
   SceneAssembler assembler(data, variables);
   std::int64_t scene = 0;
   std::size_t bytes = 0;
-  std::string buffer;
+  SceneText buffer;
   for (auto _ : state) {
-    const std::string_view text =
+    const std::span<const iovec> text =
         assembler.assemble(values, scene % 16 + 1, buffer);
     ++scene;
-    bytes += text.size();
+    for (const iovec& piece : text) bytes += piece.iov_len;
     benchmark::DoNotOptimize(text.data());
   }
   state.SetItemsProcessed(state.iterations() *

@@ -124,10 +124,19 @@ bool OutputFile::create_temporary() {
 }
 
 bool OutputFile::write(std::string_view piece) {
+  const iovec whole = {const_cast<char*>(piece.data()), piece.size()};
+  return write(std::span<const iovec>(&whole, 1));
+}
+
+bool OutputFile::write(std::span<const iovec> pieces) {
   if (!temporary_.created() && create_error_ == 0 && !create_temporary()) {
     create_error_ = temporary_.error();
   }
-  if (compare_on_write_ && found_fd() >= 0) same_.compare(piece);
+  if (compare_on_write_ && found_fd() >= 0) {
+    for (const iovec& piece : pieces) {
+      same_.compare({static_cast<const char*>(piece.iov_base), piece.iov_len});
+    }
+  }
   if (create_error_ != 0) {
     // A file that may still turn out to hold the bytes needs no temporary
     // file, so a folder that cannot take one fails only once they differ.
@@ -136,7 +145,7 @@ bool OutputFile::write(std::string_view piece) {
     }
     return true;
   }
-  if (!temporary_.write(piece)) return fail(temporary_.error());
+  if (!temporary_.write(pieces)) return fail(temporary_.error());
   return true;
 }
 
@@ -213,6 +222,21 @@ namespace {
           failure.stream);
 }
 
+// Whether the file found holds exactly the bytes of `pieces`
+// (OutputFile::holds).
+bool holds_pieces(OutputFile& file, std::span<const iovec> pieces) {
+  std::uint64_t size = 0;
+  for (const iovec& piece : pieces) size += piece.iov_len;
+  std::size_t next = 0;
+  return file.holds(size, [&] {
+    while (next < pieces.size() && pieces[next].iov_len == 0) ++next;
+    if (next == pieces.size()) return std::string_view();
+    const iovec& piece = pieces[next++];
+    return std::string_view(static_cast<const char*>(piece.iov_base),
+                            piece.iov_len);
+  });
+}
+
 }  // namespace
 
 FileIdentity write_output(const OutputPlace& place, const OutputText& text,
@@ -240,13 +264,15 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
     return file.location();
   }
   const bool pieces = static_cast<bool>(text.next_);
+  const bool held_in_pieces = !text.iovecs_.empty();
   const bool same = open && (pieces ? file.holds(text.size_, text.next_)
-                                    : file.holds(text.bytes_));
+                             : held_in_pieces ? holds_pieces(file, text.iovecs_)
+                                              : file.holds(text.bytes_));
   if (!open || (!same && !file.prepare())) {
     fail_output(failure, place.name, file.error(), true);
   }
   if (!same) {
-    const auto write = [&](std::string_view piece) {
+    const auto write = [&](const auto& piece) {
       if (!file.write(piece)) {
         fail_output(failure, place.name, file.error(), false);
       }
@@ -257,6 +283,8 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
            piece = text.next_()) {
         write(piece);
       }
+    } else if (held_in_pieces) {
+      write(text.iovecs_);
     } else {
       write(text.bytes_);
     }

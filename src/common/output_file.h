@@ -14,6 +14,8 @@
 #ifndef KORVEL_COMMON_OUTPUT_FILE_H_
 #define KORVEL_COMMON_OUTPUT_FILE_H_
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -72,6 +74,8 @@ class OutputFile {
   // cannot take the temporary file then fails only at the first piece
   // that differs, or at commit(). False on any error, with error().
   bool write(std::string_view piece);
+  // Same as above for the pieces in turn, written by one writev.
+  bool write(std::span<const iovec> pieces);
   // Ends the output: leaves the file found when the comparison of write()
   // found it holding exactly the pieces, otherwise renames the temporary
   // file over the name in the held folder. When something else has come
@@ -133,7 +137,7 @@ class OutputFile {
 struct OutputPlace;
 struct WriteFailure;
 
-// The bytes an output is to hold, in one of three forms.
+// The bytes an output is to hold, in one of four forms.
 class OutputText {
  public:
   // Hands the pieces, in order, to the function it is given.
@@ -142,6 +146,10 @@ class OutputText {
 
   // Bytes held whole. They must outlive the text.
   explicit OutputText(std::string_view bytes) : bytes_(bytes) {}
+  // Bytes held in pieces, one after the other, compared piece by piece
+  // and written by writev without being copied together. They must
+  // outlive the text.
+  explicit OutputText(std::span<const iovec> pieces) : iovecs_(pieces) {}
   // `size` bytes in pieces, which `next` returns in turn (empty after the
   // last) and `restart` starts again from the first: the file found is
   // compared with them before anything is written, and they are made again
@@ -160,6 +168,7 @@ class OutputText {
                                    const OutputText& text,
                                    const WriteFailure& failure);
   std::string_view bytes_;
+  std::span<const iovec> iovecs_;
   std::uint64_t size_ = 0;
   std::function<std::string_view()> next_;
   std::function<void()> restart_;

@@ -146,8 +146,8 @@ bool TemporaryFile::create_named() {
   return made;
 }
 
-bool TemporaryFile::write(std::string_view bytes) {
-  const int error = write_whole(fd_, bytes);
+bool TemporaryFile::write(std::span<const iovec> pieces) {
+  const int error = write_whole(fd_, pieces);
   if (error != 0) return error_ = error, false;
   return true;
 }

@@ -13,7 +13,9 @@
 #define KORVEL_COMMON_SAFE_REPLACE_H_
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,8 +40,8 @@ class TemporaryFile {
   bool created() const { return unnamed_ || !name_.empty(); }
   // Whether the file has no name yet (O_TMPFILE). Tests use it.
   bool unnamed() const { return unnamed_; }
-  // Writes all of `bytes`. False on any write error.
-  bool write(std::string_view bytes);
+  // Writes all of `pieces`, one after the other. False on any write error.
+  bool write(std::span<const iovec> pieces);
   // Closes the file (an unnamed one once it is linked). With `replaced`,
   // it first takes that file's mode and, where the user may set them (as
   // root, always), its owner and group; where it cannot, it loses its

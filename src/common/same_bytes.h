@@ -14,8 +14,10 @@
 namespace korvel {
 
 // Compares the file open as `fd` (which stays the caller's), from where it
-// is read next, with bytes handed over piece by piece. Any doubt (a read
-// error, a file that ends early) counts as a difference.
+// is read next, with bytes handed over piece by piece. The file is read in
+// chunks whatever the pieces' sizes, so that many small pieces cost no
+// read each. Any doubt (a read error, a file that ends early) counts as a
+// difference.
 class SameBytes {
  public:
   // `fd` -1 stands for no file: it differs from the start. With the
@@ -35,13 +37,19 @@ class SameBytes {
   bool same_to_end();
 
  private:
+  // Reads the next chunk into the buffer, which must hold no bytes left
+  // to compare; false when the file has none or cannot be read.
+  bool refill(std::size_t piece);
+
   int fd_;
   std::uint64_t total_;
-  std::uint64_t compared_ = 0;
+  std::uint64_t read_ = 0;  // bytes read from the file
   bool differs_;
   bool at_end_ = false;  // a read came back short: the file ended there
   std::size_t capacity_ = 0;
   std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;  // the bytes read and not yet compared
+  std::size_t end_ = 0;
 };
 
 }  // namespace korvel

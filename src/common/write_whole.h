@@ -4,6 +4,9 @@
 #ifndef KORVEL_COMMON_WRITE_WHOLE_H_
 #define KORVEL_COMMON_WRITE_WHOLE_H_
 
+#include <sys/uio.h>
+
+#include <span>
 #include <string_view>
 
 namespace korvel {
@@ -12,6 +15,9 @@ namespace korvel {
 // interrupts or that writes only part. Returns 0, or the errno of the write
 // that failed (EIO for one that wrote nothing and gave no error).
 int write_whole(int fd, std::string_view bytes);
+// Writes all of `pieces`, one after the other, to `fd` by writev, as
+// above.
+int write_whole(int fd, std::span<const iovec> pieces);
 
 }  // namespace korvel
 

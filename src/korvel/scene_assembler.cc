@@ -163,25 +163,41 @@ SceneAssembler::SceneAssembler(std::string_view data,
       references_(variables.var_count(), 0),
       texts_(variables.var_count(), decimals) {
   std::size_t literal = 0;
+  const auto count = [this](std::size_t length) {
+    literal_bytes_ += length;
+    if (length >= long_literal) long_literal_bytes_ += length;
+  };
   for (const Reference& piece : pieces_) {
-    literal_bytes_ += piece.open - literal;
+    count(piece.open - literal);
     ++references_[piece.variable];
     literal = piece.close + 1;
   }
   tail_ = literal;
-  literal_bytes_ += data.size() - tail_;
+  count(data.size() - tail_);
 }
 
-std::string_view SceneAssembler::assemble(const ValueTable& values,
-                                          std::int64_t scene,
-                                          std::string& out_text) {
+std::span<const iovec> SceneAssembler::assemble(const ValueTable& values,
+                                                std::int64_t scene,
+                                                SceneText& text) {
   texts_.make(values, scene);
-  std::size_t size = literal_bytes_;
+  std::size_t size = literal_bytes_ - long_literal_bytes_;
   for (std::size_t v = 0; v < references_.size(); ++v) {
     size += references_[v] * texts_.length(v);
   }
-  out_text.resize(size + ValueTexts::slot_size);
-  char* out = out_text.data();
+  text.copied.resize(size + ValueTexts::slot_size);
+  text.pieces.clear();
+  char* out = text.copied.data();
+  char* copied_from = out;
+  // Ends the piece of copied bytes before `out`, and adds the long run of
+  // `length` bytes of the data from `at`.
+  const auto add_long_run = [&](std::size_t at, std::size_t length) {
+    if (out != copied_from) {
+      text.pieces.push_back(
+          {copied_from, static_cast<std::size_t>(out - copied_from)});
+    }
+    text.pieces.push_back({const_cast<char*>(data_.data() + at), length});
+    copied_from = out;
+  };
   std::size_t literal = 0;
   // A speed trick (its gain is in the README's Performance section): a
   // literal run of at most short_literal bytes, as between the references
@@ -193,14 +209,28 @@ std::string_view SceneAssembler::assemble(const ValueTable& values,
     const std::size_t length = piece.open - literal;
     if (length <= short_literal && literal + short_literal <= data_.size()) {
       std::memcpy(out, data_.data() + literal, short_literal);
-    } else {
+      out += length;
+    } else if (length < long_literal) {
       std::memcpy(out, data_.data() + literal, length);
+      out += length;
+    } else {
+      add_long_run(literal, length);
     }
-    out = texts_.put(piece.variable, out + length);
+    out = texts_.put(piece.variable, out);
     literal = piece.close + 1;
   }
-  std::memcpy(out, data_.data() + tail_, data_.size() - tail_);
-  return std::string_view(out_text.data(), size);
+  const std::size_t tail = data_.size() - tail_;
+  if (tail < long_literal) {
+    std::memcpy(out, data_.data() + tail_, tail);
+    out += tail;
+  } else {
+    add_long_run(tail_, tail);
+  }
+  if (out != copied_from) {
+    text.pieces.push_back(
+        {copied_from, static_cast<std::size_t>(out - copied_from)});
+  }
+  return text.pieces;
 }
 
 }  // namespace korvel

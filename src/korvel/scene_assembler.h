@@ -5,8 +5,11 @@
 #ifndef KORVEL_KORVEL_SCENE_ASSEMBLER_H_
 #define KORVEL_KORVEL_SCENE_ASSEMBLER_H_
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,21 +83,36 @@ class ValueTexts {
   std::string long_texts_;
 };
 
+// The text of one scene as the pieces it is written in, in order: the
+// bytes put together in `copied`, and between them the data's long
+// literal runs where they stand in the data.
+struct SceneText {
+  std::string copied;
+  std::vector<iovec> pieces;
+};
+
 // The data as literal runs between the references that the collection
 // recorded, from which the text of each scene is put together.
 class SceneAssembler {
  public:
+  // A speed trick (its gain is in bench/README.md): a literal run of at
+  // least long_literal bytes is written from the data where it stands, by
+  // the writev of the scene's pieces, in place of being copied together
+  // with the rest; a shorter one costs less to copy than a piece of its
+  // own costs the kernel.
+  static constexpr std::size_t long_literal = 4096;
+
   // Takes the references recorded in `variables` (by collect_variables on
   // `data`); both must outlive the assembler. Values are written with
   // `decimals` decimals (0 to 9).
   SceneAssembler(std::string_view data, const VariableTable& variables,
                  int decimals = default_decimals);
 
-  // Returns the text of scene `scene` (from 1), made in `out` and valid
-  // while `out` is left alone. The scenes of one assembler are made one at
-  // a time.
-  std::string_view assemble(const ValueTable& values, std::int64_t scene,
-                            std::string& out);
+  // Returns the pieces of scene `scene` (from 1), made in `out` and valid
+  // while `out` and the data are left alone. The scenes of one assembler
+  // are made one at a time.
+  std::span<const iovec> assemble(const ValueTable& values, std::int64_t scene,
+                                  SceneText& out);
   // The number of references of a scene.
   std::size_t reference_count() const { return pieces_.size(); }
 
@@ -104,6 +122,7 @@ class SceneAssembler {
   std::size_t tail_ =
       0;  // where the literal run after the last reference begins
   std::size_t literal_bytes_ = 0;
+  std::size_t long_literal_bytes_ = 0;  // in runs of long_literal bytes or more
   std::vector<std::size_t> references_;  // per variable, how many
   ValueTexts texts_;
 };

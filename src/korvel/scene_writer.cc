@@ -196,8 +196,8 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   const bool threaded =
       assemble_ahead(ahead, assembler, scenes.size(), ctx.threads);
   const std::size_t buffer_count = threaded ? 2 : 1;
-  std::string buffers[2];
-  std::string_view made[2];
+  SceneText buffers[2];
+  std::span<const iovec> made[2];
   StepAhead assembly(
       scenes.size(),
       [&](std::size_t at, const std::atomic<bool>&) {
@@ -208,7 +208,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
   for (std::size_t at = 0; at < scenes.size(); ++at) {
     const std::int64_t scene = scenes[at];
     assembly.wait(at);
-    const std::string_view text = made[at % buffer_count];
+    const std::span<const iovec> text = made[at % buffer_count];
     const std::string name = scene_file_name(ctx.naming, scene);
     const bool found_free =
         at < files.free_scene_names.size() && files.free_scene_names[at];

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -42,6 +44,15 @@ std::string substituted(const std::string& data, const VariableTable& variables,
   return text;
 }
 
+// The bytes of a scene's pieces, one after the other.
+std::string joined(std::span<const iovec> pieces) {
+  std::string text;
+  for (const iovec& piece : pieces) {
+    text.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
+  }
+  return text;
+}
+
 std::string letters(std::size_t length, std::size_t seed) {
   std::string text(length, ' ');
   for (std::size_t k = 0; k < length; ++k) {
@@ -75,6 +86,11 @@ std::vector<AssemblyCase> assembly_cases() {
       {"a data shorter than one short copy", "x#a#y"},
       {"references only", "#a##b##a#"},
       {"a long run last", "#b#" + letters(9000, 3)},
+      {"runs either side of the long run's length",
+       letters(SceneAssembler::long_literal, 4) + "#a#" +
+           letters(SceneAssembler::long_literal - 1, 5) + "#b#" +
+           letters(SceneAssembler::long_literal + 1, 6) + "#b#" +
+           letters(SceneAssembler::long_literal - 1, 7)},
   };
 }
 
@@ -89,14 +105,38 @@ TEST(SceneAssemblerTest, PiecesMakeTheSubstitutedText) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(decimals) +
                    " decimals");
       SceneAssembler assembler(c.data, variables, decimals);
-      std::string text;
+      SceneText text;
       for (std::int64_t scene = 1; scene <= 6; ++scene) {
         EXPECT_EQ(substituted(c.data, variables, values, scene, decimals),
-                  assembler.assemble(values, scene, text))
+                  joined(assembler.assemble(values, scene, text)))
             << "scene " << scene;
       }
     }
   }
+}
+
+// A literal run of long_literal bytes or more is a piece of its own that
+// points into the data; every other byte is in the copied pieces.
+TEST(SceneAssemblerTest, LongRunsAreWrittenFromTheData) {
+  const std::size_t n = SceneAssembler::long_literal;
+  const std::string data = "#a#" + letters(n, 1) + "#b#" + letters(n - 1, 2) +
+                           "#a##b#" + letters(2 * n, 3);
+  std::ostringstream out;
+  const VariableTable variables = collect_variables(SceneSyntax(), data, out);
+  const ValueTable values = value_table({kColumn, kColumn});
+  SceneAssembler assembler(data, variables);
+  SceneText text;
+  const std::span<const iovec> pieces = assembler.assemble(values, 2, text);
+  std::vector<std::pair<bool, std::size_t>> got;  // in the data, the length
+  for (const iovec& piece : pieces) {
+    const char* at = static_cast<const char*>(piece.iov_base);
+    got.emplace_back(at >= data.data() && at < data.data() + data.size(),
+                     piece.iov_len);
+  }
+  const std::vector<std::pair<bool, std::size_t>> want = {
+      {false, 6}, {true, n}, {false, 6 + (n - 1) + 12}, {true, 2 * n}};
+  EXPECT_EQ(want, got);
+  EXPECT_EQ(substituted(data, variables, values, 2, 3), joined(pieces));
 }
 
 // Texts around the lengths where the writer changes how it keeps them (a
@@ -120,11 +160,11 @@ TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {
     const VariableTable variables =
         collect_variables(SceneSyntax(), c.data, out);
     SceneAssembler assembler(c.data, variables);
-    std::string text;
+    SceneText text;
     for (std::int64_t scene = 1;
          scene <= static_cast<std::int64_t>(texts.size()); ++scene) {
       EXPECT_EQ(substituted(c.data, variables, values, scene, 3),
-                assembler.assemble(values, scene, text))
+                joined(assembler.assemble(values, scene, text)))
           << "scene " << scene;
     }
   }
@@ -164,10 +204,10 @@ TEST(SceneAssemblerTest, VectorsStandBesideTheirComponents) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.decimals);
     SceneAssembler assembler(data, variables, c.decimals);
-    std::string text;
+    SceneText text;
     for (std::int64_t scene = 1; scene <= 3; ++scene) {
       EXPECT_EQ(c.scenes[static_cast<std::size_t>(scene - 1)],
-                assembler.assemble(values, scene, text))
+                joined(assembler.assemble(values, scene, text)))
           << "scene " << scene;
     }
   }
@@ -185,10 +225,10 @@ TEST(SceneAssemblerTest, VectorsOfManyScenes) {
   const ValueTable values =
       read_array_text(array, "v.arr", 40, variables, out, out, false, true);
   SceneAssembler assembler(data, variables);
-  std::string text;
+  SceneText text;
   for (int n = 1; n <= 40; ++n) {
     EXPECT_EQ(format("%d.000 <%d.000, %d.000>", n, 2 * n, -n),
-              assembler.assemble(values, n, text));
+              joined(assembler.assemble(values, n, text)));
   }
 }
 

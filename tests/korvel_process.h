@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ class KorvelProcess {
   KorvelProcess(const std::string& folder, const KorvelRun& run) {
     std::vector<std::string> arg_texts = {run.program};
     arg_texts.insert(arg_texts.end(), run.args.begin(), run.args.end());
+    // KORVEL_TEST_THREADS=N runs every korvel with --threads=N first, so
+    // that the whole suite shows the same with helper threads and without.
+    const char* threads = std::getenv("KORVEL_TEST_THREADS");
+    if (threads && run.program == KORVEL_BINARY && run.args.size() > 1) {
+      arg_texts.insert(arg_texts.begin() + 1,
+                       std::string("--threads=") + threads);
+    }
     std::vector<std::string> env_texts = {"PATH=" + run.path};
     for (char** e = environ; *e; ++e) {
       if (std::string(*e).rfind("PATH=", 0) != 0) env_texts.push_back(*e);

@@ -113,6 +113,11 @@ bool OutputFile::holds(std::string_view bytes) {
   });
 }
 
+void OutputFile::adopt_unnamed(int fd) {
+  temporary_.adopt_unnamed(walked_.folder.get(), fd);
+  compare_on_write_ = false;
+}
+
 bool OutputFile::prepare() {
   return temporary_.created() || create_temporary() || fail(temporary_.error());
 }
@@ -249,6 +254,14 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
       place.found_free
           ? file.open_free(place.name, std::cref(check), *place.here)
           : file.open(place.name, std::cref(check), place.here);
+  if (text.unnamed_fd_ >= 0) {
+    file.adopt_unnamed(text.unnamed_fd_);
+    if (!open) fail_output(failure, place.name, file.error(), true);
+    if (!file.commit()) {
+      fail_output(failure, place.name, file.error(), file.failed_at_name());
+    }
+    return file.location();
+  }
   if (text.make_) {
     const int open_error = file.error();
     text.make_([&](std::string_view piece) {

@@ -56,6 +56,10 @@ class OutputFile {
   // after open().
   bool open_free(const std::string& name, OutputCheck check,
                  CurrentFolder& here);
+  // Takes the unnamed file `fd`, made in the current folder and written
+  // whole (TemporaryFile::create_unnamed), as the output's file, for an
+  // output opened by open_free(): commit() links it to the name.
+  void adopt_unnamed(int fd);
   // Whether the file found holds exactly the `size` bytes that next_piece
   // hands over (an empty piece after the last), read to its end. Its size
   // decides first; nothing more is read after a difference. Any doubt (no
@@ -137,7 +141,13 @@ class OutputFile {
 struct OutputPlace;
 struct WriteFailure;
 
-// The bytes an output is to hold, in one of four forms.
+// A file made unnamed in the current folder and written whole
+// (TemporaryFile::create_unnamed), for write_output to link to its name.
+struct UnnamedFile {
+  int fd;
+};
+
+// The bytes an output is to hold, in one of five forms.
 class OutputText {
  public:
   // Hands the pieces, in order, to the function it is given.
@@ -150,6 +160,11 @@ class OutputText {
   // and written by writev without being copied together. They must
   // outlive the text.
   explicit OutputText(std::span<const iovec> pieces) : iovecs_(pieces) {}
+  // The bytes of an unnamed file written before, for a name at which an
+  // earlier look found nothing (OutputPlace::found_free): write_output
+  // takes the file and links it there, or closes it when the run ends
+  // first.
+  explicit OutputText(UnnamedFile file) : unnamed_fd_(file.fd) {}
   // `size` bytes in pieces, which `next` returns in turn (empty after the
   // last) and `restart` starts again from the first: the file found is
   // compared with them before anything is written, and they are made again
@@ -169,6 +184,7 @@ class OutputText {
                                    const WriteFailure& failure);
   std::string_view bytes_;
   std::span<const iovec> iovecs_;
+  int unnamed_fd_ = -1;
   std::uint64_t size_ = 0;
   std::function<std::string_view()> next_;
   std::function<void()> restart_;

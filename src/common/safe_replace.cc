@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "common/write_whole.h"
 
@@ -118,17 +119,33 @@ void TemporaryFile::discard() {
 }
 
 bool TemporaryFile::create(int folder, bool unnamed) {
+  if (unnamed && create_unnamed(folder)) return true;
   discard();
   folder_ = folder;
-  if (unnamed) {
-    // Opened as a plain create would, so it gets 0666 less umask too.
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      unnamed_ = true;
-      return true;
-    }
-  }
   return create_named();
+}
+
+bool TemporaryFile::create_unnamed(int folder) {
+  discard();
+  folder_ = folder;
+  // Opened as a plain create would, so it gets 0666 less umask too.
+  fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0) return error_ = errno, false;
+  unnamed_ = true;
+  return true;
+}
+
+int TemporaryFile::release_unnamed() {
+  if (!unnamed_) return -1;
+  unnamed_ = false;
+  return std::exchange(fd_, -1);
+}
+
+void TemporaryFile::adopt_unnamed(int folder, int fd) {
+  discard();
+  folder_ = folder;
+  fd_ = fd;
+  unnamed_ = true;
 }
 
 bool TemporaryFile::create_named() {

@@ -37,6 +37,16 @@ class TemporaryFile {
   // an unnamed file, and a named one is made where the file system refuses
   // that. False on failure, with error().
   bool create(int folder, bool unnamed = false);
+  // Creates the file unnamed only: false, with error(), where the file
+  // system refuses that.
+  bool create_unnamed(int folder);
+  // Gives up the unnamed file written so far, to be taken by
+  // adopt_unnamed(), perhaps on another thread: its descriptor, or -1 when
+  // there is none.
+  int release_unnamed();
+  // Takes the unnamed file `fd` in the folder `folder`, as made by
+  // create_unnamed() and written there.
+  void adopt_unnamed(int folder, int fd);
   bool created() const { return unnamed_ || !name_.empty(); }
   // Whether the file has no name yet (O_TMPFILE). Tests use it.
   bool unnamed() const { return unnamed_; }

@@ -78,6 +78,10 @@ struct Option {
   // value is not warned about.
   const char* example = nullptr;
   Letter letters[2] = {};
+  // An option that changes only how fast a run goes, not what it does: it
+  // does not count as a long option read, so the hints that name options
+  // still name letters for a command line of letters.
+  bool speed_only = false;
 };
 
 // The argument that last gave the A, C, O or S option (or its long
@@ -292,7 +296,8 @@ const Option options[] = {
     {.name = "threads",
      .value = "N",
      .help = "Helper threads, 0 to 64; 0 for none",
-     .read = &OptionReader::threads},
+     .read = &OptionReader::threads,
+     .speed_only = true},
 };
 
 // The long option named `name`, or nullptr.
@@ -675,7 +680,7 @@ std::size_t read_long_option(const std::vector<std::string>& args,
     return i;
   }
   if (value.empty() && option->example) warn_empty_long(typed, *option, err);
-  reader.note_long_option();
+  if (!option->speed_only) reader.note_long_option();
   (reader.*(option->read))({typed, value, *option, true});
   return i;
 }

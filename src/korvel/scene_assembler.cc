@@ -7,8 +7,9 @@
 
 namespace korvel {
 
-ValueTexts::ValueTexts(std::size_t var_count, int decimals)
-    : decimals_(decimals),
+ValueTexts::ValueTexts(std::size_t var_count, int decimals, std::int64_t stride)
+    : stride_(stride),
+      decimals_(decimals),
       lengths_(var_count, 0),
       slots_(var_count * slot_size + max_value_text, '\0'),
       long_begins_(var_count, 0),
@@ -30,22 +31,24 @@ void ValueTexts::load_batch(const ValueTable& values, std::int64_t scene) {
     }
   }
   const std::size_t first = static_cast<std::size_t>(scene - 1);
+  const std::size_t stride = static_cast<std::size_t>(stride_);
   std::size_t scenes = scenes_per_batch;
   for (const ValueTable::Block& block : values.blocks) {
     if (block.live == 0) continue;
     const std::size_t size = block.rows.size() / block.width;
-    scenes = std::min(scenes, size > first ? size - first : 1);
+    scenes = std::min(scenes, size > first ? (size - first - 1) / stride + 1
+                                           : std::size_t{1});
   }
   batch_.resize(scenes * count);
   const std::uint32_t* variable = variable_at_.data();
   for (const ValueTable::Block& block : values.blocks) {
     // A block with fewer rows holds no variable's values any more.
-    if (block.rows.size() < (first + scenes) * block.width) {
+    if (block.rows.size() < (first + (scenes - 1) * stride + 1) * block.width) {
       variable += block.width;
       continue;
     }
     const float* row = block.rows.data() + first * block.width;
-    for (std::size_t k = 0; k < scenes; ++k, row += block.width) {
+    for (std::size_t k = 0; k < scenes; ++k, row += stride * block.width) {
       float* const out = batch_.data() + k * count;
       for (std::size_t c = 0; c < block.width; ++c) {
         if (variable[c] != skip) out[variable[c]] = row[c];
@@ -71,7 +74,8 @@ void ValueTexts::load_vectors(const ValueTable& values, std::size_t first,
       const ValueTable::Place place = vector.components[c];
       const ValueTable::Block& block = values.blocks[place.block];
       const float* row = block.rows.data() + first * block.width + place.column;
-      for (std::size_t k = 0; k < scenes; ++k, row += block.width) {
+      for (std::size_t k = 0; k < scenes;
+           ++k, row += static_cast<std::size_t>(stride_) * block.width) {
         vector_batch_[k * components_ + at] = *row;
       }
     }
@@ -79,12 +83,14 @@ void ValueTexts::load_vectors(const ValueTable& values, std::size_t first,
 }
 
 void ValueTexts::make(const ValueTable& values, std::int64_t scene) {
-  if (scene < batch_first_ || scene >= batch_first_ + batch_count_) {
+  if (scene < batch_first_ || (scene - batch_first_) % stride_ != 0 ||
+      (scene - batch_first_) / stride_ >= batch_count_) {
     load_batch(values, scene);
   }
   const float* const row =
       batch_.data() +
-      static_cast<std::size_t>(scene - batch_first_) * lengths_.size();
+      static_cast<std::size_t>((scene - batch_first_) / stride_) *
+          lengths_.size();
   std::size_t long_at = 0;
   for (std::size_t v = 0; v < lengths_.size(); ++v) {
     const float value = row[v];
@@ -120,7 +126,7 @@ void ValueTexts::make_vectors(const ValueTable& values, std::int64_t scene,
                               std::size_t long_at) {
   const float* component =
       vector_batch_.data() +
-      static_cast<std::size_t>(scene - batch_first_) * components_;
+      static_cast<std::size_t>((scene - batch_first_) / stride_) * components_;
   char text[max_vector_text];
   for (const ValueTable::Vector& vector : values.vectors) {
     if (vector.count == 0) continue;
@@ -157,11 +163,12 @@ char* ValueTexts::put(std::size_t v, char* out) const {
 }
 
 SceneAssembler::SceneAssembler(std::string_view data,
-                               const VariableTable& variables, int decimals)
+                               const VariableTable& variables, int decimals,
+                               std::int64_t stride)
     : data_(data),
       pieces_(variables.references()),
       references_(variables.var_count(), 0),
-      texts_(variables.var_count(), decimals) {
+      texts_(variables.var_count(), decimals, stride) {
   std::size_t literal = 0;
   const auto count = [this](std::size_t length) {
     literal_bytes_ += length;

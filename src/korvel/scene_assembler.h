@@ -35,8 +35,10 @@ class ValueTexts {
   // The scenes whose values are fetched at once.
   static constexpr std::int64_t scenes_per_batch = 16;
 
-  // Texts of `var_count` variables with `decimals` decimals (0 to 9).
-  ValueTexts(std::size_t var_count, int decimals);
+  // Texts of `var_count` variables with `decimals` decimals (0 to 9), for
+  // scenes made `stride` apart: a batch holds the scenes scene, scene +
+  // stride, ... (a worker of the scene pool makes every stride-th scene).
+  ValueTexts(std::size_t var_count, int decimals, std::int64_t stride = 1);
   // Makes the texts of scene `scene` (from 1).
   void make(const ValueTable& values, std::int64_t scene);
   // The length of variable v's text.
@@ -60,6 +62,7 @@ class ValueTexts {
   void make_vectors(const ValueTable& values, std::int64_t scene,
                     std::size_t long_at);
 
+  std::int64_t stride_;
   std::vector<float> batch_;  // batch_count_ rows of one value per variable
   std::int64_t batch_first_ = 0;
   std::int64_t batch_count_ = 0;
@@ -105,8 +108,9 @@ class SceneAssembler {
   // Takes the references recorded in `variables` (by collect_variables on
   // `data`); both must outlive the assembler. Values are written with
   // `decimals` decimals (0 to 9).
+  // Scenes made `stride` apart are made fastest (ValueTexts).
   SceneAssembler(std::string_view data, const VariableTable& variables,
-                 int decimals = default_decimals);
+                 int decimals = default_decimals, std::int64_t stride = 1);
 
   // Returns the pieces of scene `scene` (from 1), made in `out` and valid
   // while `out` and the data are left alone. The scenes of one assembler

@@ -14,9 +14,9 @@
 #include "korvel/manifest.h"
 #include "korvel/scene_assembler.h"
 #include "korvel/scene_name.h"
+#include "korvel/scene_pool.h"
 #include "korvel/script_names.h"
 #include "korvel/status.h"
-#include "korvel/step_ahead.h"
 
 namespace korvel {
 
@@ -164,14 +164,32 @@ bool scenes_checked_ahead(const RunContext& ctx) {
 
 namespace {
 
-// Whether write_scenes makes scenes ahead (AssembleAhead).
-bool assemble_ahead(AssembleAhead ahead, const SceneAssembler& assembler,
-                    std::size_t scene_count, int threads) {
-  if (ahead != AssembleAhead::when_large || scene_count < 2) {
-    return ahead == AssembleAhead::always;
+// The workers of write_scenes' ScenePool, and whether they write scenes
+// with free names into unnamed files: a pool of workers that write where
+// the process may use fewest_cpus_for_threads CPUs, for runs of at least
+// pool_scene_bytes bytes of scenes, or for any run with a --threads of 1 or
+// more; else one worker that
+// makes each scene while the one before is written (AssembleAhead), or
+// none.
+struct Workers {
+  int count = 0;
+  bool write_free = false;
+};
+Workers scene_workers(const RunContext& ctx, AssembleAhead ahead,
+                      std::size_t references, std::size_t scenes,
+                      std::uint64_t data_bytes) {
+  if (ahead == AssembleAhead::always) return {1, false};
+  if (ahead == AssembleAhead::never || scenes < 2) return {0, false};
+  const int most = static_cast<int>(
+      std::min<std::size_t>(ScenePool::max_workers, scenes - 1));
+  if (ctx.threads > 0 || data_bytes * scenes >= pool_scene_bytes) {
+    const int pool = helper_threads(ctx.threads, most);
+    if (pool > 0) return {pool, true};
   }
-  return assembler.reference_count() >= assemble_ahead_references &&
-         helper_threads(threads, 1, 2) > 0;
+  if (references >= assemble_ahead_references) {
+    return {helper_threads(ctx.threads, 1, 2), false};
+  }
+  return {0, false};
 }
 
 }  // namespace
@@ -182,7 +200,6 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
                        AssembleAhead ahead) {
   const SceneList scenes(ctx.frames, ctx.scene_count);
   if (scenes.size() == 0) return 0;
-  SceneAssembler assembler(data.bytes, variables, ctx.decimals);
   const std::array<KeptFile, 4> rows = scene_file_rows(files);
   const WriteFailure failure = {
       .program = korvel_program,
@@ -191,31 +208,27 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
       .cannot_write = "Cannot write scene-file.\nTerminating...\n",
       .stream = Stream::standard_output,
       .status = Status::failed};
-  // Made ahead, scene i is made in buffers[i % 2], so that the scene after
-  // the one being written can be made at the same time.
-  const bool threaded =
-      assemble_ahead(ahead, assembler, scenes.size(), ctx.threads);
-  const std::size_t buffer_count = threaded ? 2 : 1;
-  SceneText buffers[2];
-  std::span<const iovec> made[2];
-  StepAhead assembly(
-      scenes.size(),
-      [&](std::size_t at, const std::atomic<bool>&) {
-        const std::size_t b = at % buffer_count;
-        made[b] = assembler.assemble(values, scenes[at], buffers[b]);
-      },
-      threaded);
+  const Workers workers =
+      scene_workers(ctx, ahead, variables.references().size(), scenes.size(),
+                    data.bytes.size());
+  ScenePool pool(scenes, data.bytes, variables, values, ctx.decimals,
+                 workers.write_free ? &files.free_scene_names : nullptr,
+                 workers.count);
   for (std::size_t at = 0; at < scenes.size(); ++at) {
     const std::int64_t scene = scenes[at];
-    assembly.wait(at);
-    const std::span<const iovec> text = made[at % buffer_count];
+    const ScenePool::Made made = pool.take(at);
     const std::string name = scene_file_name(ctx.naming, scene);
     const bool found_free =
         at < files.free_scene_names.size() && files.free_scene_names[at];
+    const OutputPlace place = {name, rows, scene, &files.current_folder,
+                               found_free};
     files.scenes.add(
-        write_output({name, rows, scene, &files.current_folder, found_free},
-                     OutputText(text), failure),
+        write_output(place,
+                     made.fd >= 0 ? OutputText(UnnamedFile{made.fd})
+                                  : OutputText(made.pieces),
+                     failure),
         scene);
+    pool.done(at);
   }
   return static_cast<long long>(scenes.size());
 }

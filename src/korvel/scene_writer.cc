@@ -167,8 +167,8 @@ namespace {
 // The workers of write_scenes' ScenePool, and whether they write scenes
 // with free names into unnamed files: a pool of workers that write where
 // the process may use fewest_cpus_for_threads CPUs, for runs of at least
-// pool_scene_bytes bytes of scenes, or for any run with a --threads of 1 or
-// more; else one worker that
+// pool_scene_bytes bytes of scenes of which at least half have free names,
+// or for any run with a --threads of 1 or more; else one worker that
 // makes each scene while the one before is written (AssembleAhead), or
 // none.
 struct Workers {
@@ -177,12 +177,18 @@ struct Workers {
 };
 Workers scene_workers(const RunContext& ctx, AssembleAhead ahead,
                       std::size_t references, std::size_t scenes,
-                      std::uint64_t data_bytes) {
+                      std::uint64_t data_bytes,
+                      const std::vector<bool>& free_names) {
   if (ahead == AssembleAhead::always) return {1, false};
   if (ahead == AssembleAhead::never || scenes < 2) return {0, false};
   const int most = static_cast<int>(
       std::min<std::size_t>(ScenePool::max_workers, scenes - 1));
-  if (ctx.threads > 0 || data_bytes * scenes >= pool_scene_bytes) {
+  // Where most names are taken, the writer compares and replaces most
+  // scenes itself, and more workers only make more texts than it takes.
+  const std::size_t free = static_cast<std::size_t>(
+      std::count(free_names.begin(), free_names.end(), true));
+  if (ctx.threads > 0 ||
+      (data_bytes * scenes >= pool_scene_bytes && 2 * free >= scenes)) {
     const int pool = helper_threads(ctx.threads, most);
     if (pool > 0) return {pool, true};
   }
@@ -210,7 +216,7 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
       .status = Status::failed};
   const Workers workers =
       scene_workers(ctx, ahead, variables.references().size(), scenes.size(),
-                    data.bytes.size());
+                    data.bytes.size(), files.free_scene_names);
   ScenePool pool(scenes, data.bytes, variables, values, ctx.decimals,
                  workers.write_free ? &files.free_scene_names : nullptr,
                  workers.count);

@@ -139,6 +139,33 @@ TEST(SceneAssemblerTest, LongRunsAreWrittenFromTheData) {
   EXPECT_EQ(substituted(data, variables, values, 2, 3), joined(pieces));
 }
 
+// Scenes made a stride apart, as a worker of the scene pool makes them,
+// from every start and across batches, and a scene out of the stride.
+TEST(SceneAssemblerTest, ScenesAStrideApart) {
+  std::vector<float> column;
+  for (int n = 1; n <= 70; ++n) column.push_back(static_cast<float>(n) / 4);
+  const ValueTable values =
+      value_table({column, std::vector<float>(column.rbegin(), column.rend())});
+  const std::string data = "#a# and #b#, #a#";
+  std::ostringstream out;
+  const VariableTable variables = collect_variables(SceneSyntax(), data, out);
+  for (const std::int64_t stride : {1, 3, 4}) {
+    for (std::int64_t first = 1; first <= stride; ++first) {
+      SCOPED_TRACE("stride " + std::to_string(stride) + " from " +
+                   std::to_string(first));
+      SceneAssembler assembler(data, variables, 3, stride);
+      SceneText text;
+      for (std::int64_t scene = first; scene <= 70; scene += stride) {
+        EXPECT_EQ(substituted(data, variables, values, scene, 3),
+                  joined(assembler.assemble(values, scene, text)))
+            << "scene " << scene;
+      }
+      EXPECT_EQ(substituted(data, variables, values, 2, 3),
+                joined(assembler.assemble(values, 2, text)));
+    }
+  }
+}
+
 // Texts around the lengths where the writer changes how it keeps them (a
 // slot, a long text, a length beyond a byte), beside numbers in one column.
 TEST(SceneAssemblerTest, TextsStandAsTheyAreBesideNumbers) {

@@ -242,6 +242,34 @@ std::vector<std::string> p3_and(std::vector<std::string> more) {
   return more;
 }
 
+// --threads changes nothing a run prints or writes; a value that is not a
+// number from 0 to 64 is ignored.
+TEST(LongOptionsTest, ThreadsChangeNothingWritten) {
+  struct ThreadCase {
+    const char* value;
+    bool read;
+  };
+  const ThreadCase cases[] = {
+      {"0", true},   {"1", true},   {"4", true},  {"64", true},  {"65", false},
+      {"-1", false}, {"+3", false}, {"x", false}, {"4x", false}, {"", false}};
+  for (const ThreadCase& t : cases) {
+    const std::string arg = std::string("--threads=") + t.value;
+    std::string warning;
+    if (!t.read) {
+      warning = "korvel: warning: '" + arg +
+                "' ignored: the thread count is a number from 0 to 64\n";
+    }
+    check_case({arg.c_str(),
+                p3_and({arg}),
+                {},
+                kP3 + one_variable_run(3),
+                warning,
+                0,
+                scenes("p", 0, ".dat", 1, 3, "old ")},
+               kHarness);
+  }
+}
+
 // The comment rules: c.pov holds a reference in {}, in /* */, after //
 // and outside any.
 const Files kComments = {{"c.pov", "{#s#} /*#s#*/ //#s#\n#s#\n"}};

@@ -16,7 +16,7 @@ of the cases that used each option. The status is 0 when no case differs.
 
 korvel (the first form). Each case has a random data file (references with
 names of mixed case and length, comments of the I and P rules, other
-REPLACE MARKs), a random array file (every value form: signs, integers,
+REPLACE MARKs, now and then literal runs of 1 KB to 20 KB), a random array file (every value form: signs, integers,
 points at either end, exponents, leading zeros, long digit strings, values
 tiny, huge and too large, comments between groups and rows, bad values now
 and then; with --text, double-quoted texts with escapes, blanks, tabs, #
@@ -172,10 +172,20 @@ def make_case(rng):
     plain = ["x = ", " <", ", ", ">\n", " ", "\n", "text", "{ c }", "/* d */"]
     marked = ["{ c #a# }", "/* #b# */", "// #c#\n", "\"#s#\"", "# "]
     stray = rng.random() < 0.15
+    # Now and then literal runs long enough to be written from the data
+    # where they stand, and some just short of that.
+    long_runs = rng.random() < 0.1
+    def literal():
+        if long_runs and rng.random() < 0.3:
+            length = rng.choice([4095, 4096, 4097, rng.randint(1000, 20000)])
+            return "".join(rng.choice("abc xyz\n") for _ in range(length))
+        return rng.choice(plain + marked if stray else plain)
     pieces = []
     for _ in range(rng.randint(4000, 6000) if large else rng.randint(1, 40)):
-        pieces.append(rng.choice(plain + marked if stray else plain))
+        pieces.append(literal())
         pieces.append(mark + rng.choice(names) + mark)
+    if long_runs:
+        pieces.append(literal())
     data = "".join(pieces)
     scenes = rng.randint(1024, 1200) if many else rng.randint(1, 25)
     texts = rng.random() < 0.15

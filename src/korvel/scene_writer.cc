@@ -166,8 +166,9 @@ namespace {
 
 // The workers of write_scenes' ScenePool, and whether they write scenes
 // with free names into unnamed files: a pool of workers that write where
-// the process may use fewest_cpus_for_threads CPUs, for runs of at least
-// pool_scene_bytes bytes of scenes of which at least half have free names,
+// the process may use fewest_cpus_for_threads CPUs, for data files of at
+// least pool_scene_bytes bytes and runs in which at least half the names
+// are free,
 // or for any run with a --threads of 1 or more; else one worker that
 // makes each scene while the one before is written (AssembleAhead), or
 // none.
@@ -188,7 +189,7 @@ Workers scene_workers(const RunContext& ctx, AssembleAhead ahead,
   const std::size_t free = static_cast<std::size_t>(
       std::count(free_names.begin(), free_names.end(), true));
   if (ctx.threads > 0 ||
-      (data_bytes * scenes >= pool_scene_bytes && 2 * free >= scenes)) {
+      (data_bytes >= pool_scene_bytes && 2 * free >= scenes)) {
     const int pool = helper_threads(ctx.threads, most);
     if (pool > 0) return {pool, true};
   }

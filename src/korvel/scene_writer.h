@@ -66,10 +66,11 @@ void check_scene_target(const std::string& name, std::int64_t scene,
 enum class AssembleAhead { never, when_large, always };
 // The fewest references of a scene made ahead when_large.
 inline constexpr std::size_t assemble_ahead_references = 4096;
-// The fewest bytes of data times scenes for which, when_large, the scenes
-// are made and written by a pool of workers (scene_pool.h), where the
-// process may use enough CPUs.
-inline constexpr std::uint64_t pool_scene_bytes = 1 << 20;
+// The smallest data file for which, when_large, the scenes are made and
+// written by a pool of workers (scene_pool.h), where the process may use
+// enough CPUs: for small scenes the hand-over of each scene costs more
+// than the pool saves (the figures are in bench/README.md).
+inline constexpr std::uint64_t pool_scene_bytes = 256 * 1024;
 
 // Writes the scene files of the SceneList in order, each unless it already
 // holds its text, through write_output, checked as check_scene_target

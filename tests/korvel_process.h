@@ -65,7 +65,8 @@ class KorvelProcess {
     // KORVEL_TEST_THREADS=N runs every korvel with --threads=N first, so
     // that the whole suite shows the same with helper threads and without.
     const char* threads = std::getenv("KORVEL_TEST_THREADS");
-    if (threads && run.program == KORVEL_BINARY && run.args.size() > 1) {
+    if (threads && *threads && run.program == KORVEL_BINARY &&
+        run.args.size() > 1) {
       arg_texts.insert(arg_texts.begin() + 1,
                        std::string("--threads=") + threads);
     }

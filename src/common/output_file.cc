@@ -255,6 +255,10 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
           ? file.open_free(place.name, std::cref(check), *place.here)
           : file.open(place.name, std::cref(check), place.here);
   if (text.unnamed_fd_ >= 0) {
+    if (open && !text.iovecs_.empty() && holds_pieces(file, text.iovecs_)) {
+      ::close(text.unnamed_fd_);
+      return file.location();
+    }
     file.adopt_unnamed(text.unnamed_fd_);
     if (!open) fail_output(failure, place.name, file.error(), true);
     if (!file.commit()) {

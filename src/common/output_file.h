@@ -160,11 +160,14 @@ class OutputText {
   // and written by writev without being copied together. They must
   // outlive the text.
   explicit OutputText(std::span<const iovec> pieces) : iovecs_(pieces) {}
-  // The bytes of an unnamed file written before, for a name at which an
-  // earlier look found nothing (OutputPlace::found_free): write_output
-  // takes the file and links it there, or closes it when the run ends
-  // first.
-  explicit OutputText(UnnamedFile file) : unnamed_fd_(file.fd) {}
+  // The bytes of an unnamed file written before in the current folder, for
+  // a name there: write_output compares the file found with `pieces`, the
+  // same bytes (none for a name at which an earlier look found nothing,
+  // OutputPlace::found_free), leaves it when it holds them, and otherwise
+  // takes the unnamed file and puts it at the name; the unnamed file is
+  // closed when it is not needed or the run ends first.
+  OutputText(UnnamedFile file, std::span<const iovec> pieces)
+      : iovecs_(pieces), unnamed_fd_(file.fd) {}
   // `size` bytes in pieces, which `next` returns in turn (empty after the
   // last) and `restart` starts again from the first: the file found is
   // compared with them before anything is written, and they are made again

@@ -4,6 +4,7 @@
 #ifndef KORVEL_KORVEL_RUN_FILES_H_
 #define KORVEL_KORVEL_RUN_FILES_H_
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace korvel {
 // it; the data file's and the array file's identities are set as they are
 // read, the old script's by the scene check, the scene files' locations
 // as each is written, the manifest's location once it is written.
+// What stands at a scene file's name (RunFiles::scene_files_at).
+enum class SceneFileAt : std::uint8_t { elsewhere, nothing_here, file_here };
+
 struct RunFiles {
   std::optional<FileIdentity> data;        // when a data file was read
   std::optional<FileIdentity> array;       // once the array file was read
@@ -24,10 +28,11 @@ struct RunFiles {
   std::optional<FileIdentity> manifest;  // once --manifest's file is written
   // For the scene files' check and write.
   CurrentFolder current_folder;
-  // By place in the run's scene list: whether the scene check found
-  // nothing at the scene file's name, a name in the current folder, so
-  // that the write need not look again (OutputFile::open_free).
-  std::vector<bool> free_scene_names;
+  // By place in the run's scene list: what the scene check found at the
+  // scene file's name, when it is a name in the current folder (its walk
+  // entered no folder and followed no link): nothing, so that the write
+  // need not look again (OutputFile::open_free), or a regular file.
+  std::vector<SceneFileAt> scene_files_at;
 };
 
 }  // namespace korvel

@@ -3,20 +3,22 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 #include <utility>
 
 #include "common/safe_replace.h"
+#include "common/same_bytes.h"
 
 namespace korvel {
 
 ScenePool::ScenePool(const SceneList& scenes, std::string_view data,
                      const VariableTable& variables, const ValueTable& values,
-                     int decimals, const std::vector<bool>* free_names,
-                     int workers)
-    : scenes_(scenes), values_(values), free_names_(free_names) {
+                     int decimals, const std::vector<SceneFileAt>* found,
+                     const SceneNaming& naming, int workers)
+    : scenes_(scenes), values_(values), found_(found), naming_(naming) {
   for (int w = 0; w < workers; ++w) {
     auto worker = std::make_unique<Worker>();
     worker->assembler =
@@ -67,17 +69,50 @@ void ScenePool::stop_workers() {
   }
 }
 
+namespace {
+
+// Whether the regular file `name` in the current folder holds exactly
+// `pieces`: any doubt counts as not.
+bool file_holds(const std::string& name, std::span<const iovec> pieces) {
+  const int fd = ::open(
+      name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  std::uint64_t size = 0;
+  for (const iovec& piece : pieces) size += piece.iov_len;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) == size;
+  if (same) {
+    SameBytes bytes(fd, size);
+    for (const iovec& piece : pieces) {
+      bytes.compare({static_cast<const char*>(piece.iov_base), piece.iov_len});
+    }
+    same = bytes.same_to_end();
+  }
+  ::close(fd);
+  return same;
+}
+
+}  // namespace
+
 ScenePool::Made ScenePool::make(SceneAssembler& assembler, SceneText& text,
                                 std::size_t i) {
   Made made;
   made.pieces = assembler.assemble(values_, scenes_[i], text);
-  if (!free_names_ || i >= free_names_->size() || !(*free_names_)[i]) {
+  const SceneFileAt at =
+      found_ && i < found_->size() ? (*found_)[i] : SceneFileAt::elsewhere;
+  // A file that holds the scene already is left to the writer, which finds
+  // that again and leaves it as it is.
+  if (at == SceneFileAt::elsewhere ||
+      (at == SceneFileAt::file_here &&
+       file_holds(scene_file_name(naming_, scenes_[i]), made.pieces))) {
     return made;
   }
   TemporaryFile file;
   if (file.create_unnamed(AT_FDCWD) && file.write(made.pieces)) {
     made.fd = file.release_unnamed();
-    made.pieces = {};
+    // Where nothing stood, the writer links the file without comparing.
+    if (at == SceneFileAt::nothing_here) made.pieces = {};
   }
   // Any other failure is met again, and told, where the scene writer
   // writes the pieces itself.
@@ -99,7 +134,7 @@ void ScenePool::run(std::size_t w) {
         if (worker.made < 2) return true;
         const Made& two_before =
             worker.results[(worker.made - 2) % scenes_ahead];
-        return two_before.fd >= 0 || taken_ > i - 2 * count;
+        return two_before.pieces.empty() || taken_ > i - 2 * count;
       });
       if (stop_) return;
     }

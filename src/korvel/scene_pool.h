@@ -1,13 +1,16 @@
 // scene_pool: the scenes of a run made ahead of the scene writer by up to
 // max_workers workers, each making every workers-th scene: the worker
-// assembles the scene and, when its name was found free, writes it into
-// an unnamed file in the current folder. The scene writer takes the scenes
-// in order, links each unnamed file to its name after the output's checks
-// and writes any other scene itself, so that messages, refusals and what
-// stands on disk when a run ends early are those of scenes made in turn:
-// a scene after the one the run ended at is never linked, and its unnamed
-// file goes with the process. A speed trick (its gain is in the README's
-// Performance section), for runs on at least fewest_cpus_for_threads CPUs.
+// assembles the scene and, when its name is one in the current folder at
+// which the scene check found nothing or a file that does not hold the
+// scene, writes it into an unnamed file there. The scene writer takes the
+// scenes in order and gives each to write_output, which links an unnamed
+// file to its name after the output's checks (or leaves a file that holds
+// the scene by then) and writes any other scene itself, so that messages,
+// refusals and what stands on disk when a run ends early are those of
+// scenes made in turn: a scene after the one the run ended at is never
+// linked, and its unnamed file goes with the process. A speed trick (its gain
+// is in the README's Performance section), for runs on at least
+// fewest_cpus_for_threads CPUs.
 #ifndef KORVEL_KORVEL_SCENE_POOL_H_
 #define KORVEL_KORVEL_SCENE_POOL_H_
 
@@ -24,8 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "korvel/run_files.h"
 #include "korvel/scene_assembler.h"
 #include "korvel/scene_list.h"
+#include "korvel/scene_name.h"
 #include "korvel/value_table.h"
 #include "korvel/variables.h"
 
@@ -40,21 +45,23 @@ class ScenePool {
   static constexpr std::size_t scenes_ahead = 4;
 
   // What a worker made of one scene: the unnamed file that holds it, or
-  // (fd -1) its pieces, valid until done() is called for it.
+  // -1, and its pieces, valid until done() is called for it (none for a
+  // scene written where nothing stood).
   struct Made {
     int fd = -1;
     std::span<const iovec> pieces;
   };
 
   // Starts `workers` workers for the scenes of `scenes`, on the data,
-  // variables and values given, which must outlive the pool. With
-  // `free_names` (free_names[i]: whether the name of scene i was found
-  // free), each scene with a free name is written into an unnamed file;
+  // variables and values given, which must outlive the pool. With `found`
+  // (found[i]: what the scene check found at the name of scene i, named
+  // by `naming`), the scenes are written into unnamed files as above;
   // without, every scene comes as its pieces. With no workers, or where no
   // thread can be had, take() makes each scene itself.
   ScenePool(const SceneList& scenes, std::string_view data,
             const VariableTable& variables, const ValueTable& values,
-            int decimals, const std::vector<bool>* free_names, int workers);
+            int decimals, const std::vector<SceneFileAt>* found,
+            const SceneNaming& naming, int workers);
   // Stops the workers and closes the unnamed files not taken.
   ~ScenePool();
   ScenePool(const ScenePool&) = delete;
@@ -89,7 +96,8 @@ class ScenePool {
 
   const SceneList& scenes_;
   const ValueTable& values_;
-  const std::vector<bool>* free_names_;
+  const std::vector<SceneFileAt>* found_;
+  const SceneNaming& naming_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -96,12 +96,13 @@ std::array<KeptFile, 4> scene_file_rows(const RunFiles& files) {
                  Stream::standard_output, Status::failed})};
 }
 
-// Whether nothing stands at `name` and it is a name in the current folder:
-// its walk entered no folder and followed no link.
-bool free_in_current_folder(const std::string& name,
-                            const OutputTarget& target) {
-  return target.path == name && target.location.name == name &&
-         target.file == target.location;
+// What stands at `name` (RunFiles::scene_files_at), found at `target`.
+SceneFileAt scene_file_at(const std::string& name, const OutputTarget& target) {
+  if (target.path != name || target.location.name != name) {
+    return SceneFileAt::elsewhere;
+  }
+  return target.file == target.location ? SceneFileAt::nothing_here
+                                        : SceneFileAt::file_here;
 }
 
 }  // namespace
@@ -122,10 +123,10 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
   const SceneList scenes(ctx.frames, ctx.scene_count);
   SceneIndex names(scenes.size());
   SceneIndex scene_files(scenes.size());
-  files.free_scene_names.clear();
+  files.scene_files_at.clear();
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     if (stopping && stopping->load(std::memory_order_relaxed)) return;
-    files.free_scene_names.push_back(false);
+    files.scene_files_at.push_back(SceneFileAt::elsewhere);
     const std::int64_t scene = scenes[i];
     const std::string name = scene_file_name(ctx.naming, scene);
     std::optional<std::int64_t> earlier = names.earlier(
@@ -138,7 +139,7 @@ void check_scene_files(const RunContext& ctx, RunFiles& files,
     std::optional<OutputTarget> target =
         find_output(name, &files.current_folder);
     if (!target) continue;
-    files.free_scene_names.back() = free_in_current_folder(name, *target);
+    files.scene_files_at.back() = scene_file_at(name, *target);
     earlier = scene_files.earlier(
         FileIdentityHash()(target->file), scene, [&](std::int64_t e) {
           std::optional<OutputTarget> other = find_output(
@@ -165,31 +166,23 @@ bool scenes_checked_ahead(const RunContext& ctx) {
 namespace {
 
 // The workers of write_scenes' ScenePool, and whether they write scenes
-// with free names into unnamed files: a pool of workers that write where
-// the process may use fewest_cpus_for_threads CPUs, for data files of at
-// least pool_scene_bytes bytes and runs in which at least half the names
-// are free,
-// or for any run with a --threads of 1 or more; else one worker that
-// makes each scene while the one before is written (AssembleAhead), or
-// none.
+// into unnamed files: a pool of workers that write where the process may
+// use fewest_cpus_for_threads CPUs, for data files of at least
+// pool_scene_bytes bytes, or for any run with a --threads of 1 or more;
+// else one worker that makes each scene while the one before is written
+// (AssembleAhead), or none.
 struct Workers {
   int count = 0;
-  bool write_free = false;
+  bool writing = false;
 };
 Workers scene_workers(const RunContext& ctx, AssembleAhead ahead,
                       std::size_t references, std::size_t scenes,
-                      std::uint64_t data_bytes,
-                      const std::vector<bool>& free_names) {
+                      std::uint64_t data_bytes) {
   if (ahead == AssembleAhead::always) return {1, false};
   if (ahead == AssembleAhead::never || scenes < 2) return {0, false};
   const int most = static_cast<int>(
       std::min<std::size_t>(ScenePool::max_workers, scenes - 1));
-  // Where most names are taken, the writer compares and replaces most
-  // scenes itself, and more workers only make more texts than it takes.
-  const std::size_t free = static_cast<std::size_t>(
-      std::count(free_names.begin(), free_names.end(), true));
-  if (ctx.threads > 0 ||
-      (data_bytes >= pool_scene_bytes && 2 * free >= scenes)) {
+  if (ctx.threads > 0 || data_bytes >= pool_scene_bytes) {
     const int pool = helper_threads(ctx.threads, most);
     if (pool > 0) return {pool, true};
   }
@@ -217,22 +210,24 @@ long long write_scenes(const RunContext& ctx, const InputFile& data,
       .status = Status::failed};
   const Workers workers =
       scene_workers(ctx, ahead, variables.references().size(), scenes.size(),
-                    data.bytes.size(), files.free_scene_names);
+                    data.bytes.size());
   ScenePool pool(scenes, data.bytes, variables, values, ctx.decimals,
-                 workers.write_free ? &files.free_scene_names : nullptr,
+                 workers.writing ? &files.scene_files_at : nullptr, ctx.naming,
                  workers.count);
   for (std::size_t at = 0; at < scenes.size(); ++at) {
     const std::int64_t scene = scenes[at];
     const ScenePool::Made made = pool.take(at);
     const std::string name = scene_file_name(ctx.naming, scene);
     const bool found_free =
-        at < files.free_scene_names.size() && files.free_scene_names[at];
+        at < files.scene_files_at.size() &&
+        files.scene_files_at[at] == SceneFileAt::nothing_here;
     const OutputPlace place = {name, rows, scene, &files.current_folder,
                                found_free};
     files.scenes.add(
         write_output(place,
-                     made.fd >= 0 ? OutputText(UnnamedFile{made.fd})
-                                  : OutputText(made.pieces),
+                     made.fd >= 0
+                         ? OutputText(UnnamedFile{made.fd}, made.pieces)
+                         : OutputText(made.pieces),
                      failure),
         scene);
     pool.done(at);

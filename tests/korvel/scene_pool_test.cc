@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "korvel/scene_name.h"
 #include "korvel/scene_syntax.h"
 #include "test_util.h"
 
@@ -35,12 +37,14 @@ std::size_t open_descriptors() {
 struct PoolCase {
   const char* what;
   int workers;
-  bool with_free_names;
+  bool writing;
 };
 
-// Every scene comes in order with its text: as an unnamed file where its
-// name is free (every third one is not) and the pool writes, else as its
-// pieces; and a pool left before its last scene leaves no file open.
+// Every scene comes in order with its text: where the pool writes, as an
+// unnamed file where nothing stood at its name (without its pieces) or a
+// file that does not hold it (with them), and as its pieces where a file
+// holds it already or the name is elsewhere; a pool left before its last
+// scene leaves no file open.
 TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
   ScopedTempDir dir;
   const std::string data = "scene #a# of #b#\n";
@@ -54,8 +58,20 @@ TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
   }
   const ValueTable values = value_table({a, b});
   const SceneList scenes(FrameList(), 40);
-  std::vector<bool> free_names;
-  for (int i = 0; i < 40; ++i) free_names.push_back(i % 3 != 0);
+  SceneNaming naming;
+  ASSERT_TRUE(read_scene_template("s%d.pov", naming));
+  const auto text_of = [](std::size_t i) {
+    return "scene " + std::to_string(i + 1) + ".000 of 40.000\n";
+  };
+  // Scene i: elsewhere (i % 4 == 0), nothing there (1), a file that holds
+  // another text (2) or the scene's own (3).
+  std::vector<SceneFileAt> found;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const SceneFileAt kinds[] = {
+        SceneFileAt::elsewhere, SceneFileAt::nothing_here,
+        SceneFileAt::file_here, SceneFileAt::file_here};
+    found.push_back(kinds[i % 4]);
+  }
   const PoolCase cases[] = {
       {"no workers", 0, true},
       {"one worker, pieces only", 1, false},
@@ -64,33 +80,37 @@ TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
   };
   for (const PoolCase& c : cases) {
     SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files;
+    for (std::size_t i = 0; i < 40; ++i) {
+      if (i % 4 < 2) continue;
+      const std::string name = "s" + std::to_string(i + 1) + ".pov";
+      files[name] = i % 4 == 3 ? text_of(i) : "old";
+      write_file(name, files[name]);
+    }
     const std::size_t descriptors = open_descriptors();
     {
       ScenePool pool(scenes, data, variables, values, 3,
-                     c.with_free_names ? &free_names : nullptr, c.workers);
+                     c.writing ? &found : nullptr, naming, c.workers);
       for (std::size_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE("scene " + std::to_string(i + 1));
         const ScenePool::Made made = pool.take(i);
-        const std::string want =
-            "scene " + std::to_string(i + 1) + ".000 of 40.000\n";
-        const bool as_file =
-            c.with_free_names && c.workers > 0 && free_names[i];
-        EXPECT_EQ(as_file, made.fd >= 0) << "scene " << i + 1;
+        const bool written =
+            c.writing && c.workers > 0 && (i % 4 == 1 || i % 4 == 2);
+        EXPECT_EQ(written, made.fd >= 0);
         if (made.fd >= 0) {
-          EXPECT_EQ(want, unnamed_bytes(made.fd));
+          EXPECT_EQ(text_of(i), unnamed_bytes(made.fd));
           ::close(made.fd);
-        } else {
-          std::string text;
-          for (const iovec& piece : made.pieces) {
-            text.append(static_cast<const char*>(piece.iov_base),
-                        piece.iov_len);
-          }
-          EXPECT_EQ(want, text) << "scene " << i + 1;
         }
+        std::string text;
+        for (const iovec& piece : made.pieces) {
+          text.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
+        }
+        EXPECT_EQ(written && i % 4 == 1 ? "" : text_of(i), text);
         pool.done(i);
       }
     }
     EXPECT_EQ(descriptors, open_descriptors());
-    EXPECT_TRUE(folder_contents(".").empty());
+    EXPECT_EQ(files, folder_contents("."));
   }
 }
 

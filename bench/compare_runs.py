@@ -4,7 +4,7 @@ they give byte for byte the same standard output, standard error, status
 and files: every file and folder left in the case's folder, sub-folders
 included, with its mode. Plain Python 3, standard library only.
 
-    bench/compare_runs.py OLD_KORVEL NEW_KORVEL [CASES] [SEED]
+    bench/compare_runs.py [--new-threads=N] OLD_KORVEL NEW_KORVEL [CASES] [SEED]
     bench/compare_runs.py --keys OLD_KORVEL_KEYS NEW_KORVEL_KEYS [CASES] [SEED]
 
 CASES defaults to 2000 and SEED to 1; a seed makes the same cases on every
@@ -13,6 +13,10 @@ printed, with what differs, and its folder kept; after six no more cases
 are started. The summary gives the old binary's statuses, how many cases
 wrote a file (and how many of those ended with status 0), and the statuses
 of the cases that used each option. The status is 0 when no case differs.
+With --new-threads=N the new korvel runs each command line of two
+arguments or more with --threads=N first, which must change nothing it
+prints or writes: N of 1 or more puts even small runs through the helper
+threads.
 
 korvel (the first form). Each case has a random data file (references with
 names of mixed case and length, comments of the I and P rules, other
@@ -832,7 +836,12 @@ def tree(folder):
     return entries
 
 
-def run(binary, folder, case):
+# Arguments put first on the new binary's command line (--new-threads=N):
+# a command line of one argument or none keeps its meaning alone.
+NEW_FIRST_ARGS = []
+
+
+def run(binary, folder, case, first_args=()):
     os.mkdir(folder)
     for sub in case["dirs"]:
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
@@ -843,7 +852,10 @@ def run(binary, folder, case):
     feed = {"stdin": subprocess.DEVNULL} if case["stdin"] is None else {
         "input": case["stdin"]}
     try:
-        got = subprocess.run([binary] + case["args"], cwd=folder,
+        args = case["args"]
+        if len(args) > 1:
+            args = list(first_args) + args
+        got = subprocess.run([binary] + args, cwd=folder,
                              capture_output=True, timeout=60, **feed)
     except subprocess.TimeoutExpired as stopped:
         return "timeout", stopped.stdout, stopped.stderr, tree(folder)
@@ -852,7 +864,7 @@ def run(binary, folder, case):
 
 def run_both(old, new, root, k, case):
     a = run(old, os.path.join(root, "%d-old" % k), case)
-    b = run(new, os.path.join(root, "%d-new" % k), case)
+    b = run(new, os.path.join(root, "%d-new" % k), case, NEW_FIRST_ARGS)
     if a == b:
         shutil.rmtree(os.path.join(root, "%d-old" % k))
         shutil.rmtree(os.path.join(root, "%d-new" % k))
@@ -931,6 +943,9 @@ def compare(old, new, cases, seed, make):
 def main():
     args = sys.argv[1:]
     make = make_case
+    if args and args[0].startswith("--new-threads="):
+        NEW_FIRST_ARGS.append("--threads=" + args[0].split("=", 1)[1])
+        args = args[1:]
     if args and args[0] == "--keys":
         make = make_key_case
         args = args[1:]

@@ -1,0 +1,117 @@
+// array_parts: the plain lines of a regular array file, parsed ahead of the
+// array reader on helper threads. The file is cut into parts of part_size
+// bytes, a line belonging to the part where it starts; each helper reads a
+// part through a window of its own (pread) and keeps, for each plain line
+// of the part, where its first value stands, where the next line starts
+// and its values. A plain line holds one or more values of the short plain
+// form (number_syntax.h), as many as the reader's fast path would read
+// there, blanks between and around them, and its line end; any other line
+// (a comment, a text, a header, a long value, a fault) is left to the
+// reader, which reads it as it reads every line without parts. The reader
+// uses a line's values only where its own reading stands at that line's
+// first value at the start of a row, so what it reads, and every message,
+// stays what it would be without parts.
+#ifndef KORVEL_KORVEL_ARRAY_PARTS_H_
+#define KORVEL_KORVEL_ARRAY_PARTS_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+
+// The most helper threads that read parts.
+inline constexpr int most_part_threads = 4;
+
+// How the array file is cut into parts and read.
+struct PartLayout {
+  // A smaller file is read without parts: below it, starting the helpers
+  // costs about what they save (its measure is in bench/README.md).
+  std::size_t fewest_bytes = 512 * 1024;
+  // The bytes of a part: the lines that start within them are its.
+  std::size_t part_size = 128 * 1024;
+  // The window through which a helper reads a part, at least 64 bytes.
+  std::size_t window_size = 64 * 1024;
+  // A part keeps the values of its plain lines up to this many bytes (4 a
+  // value, 24 a line); the lines after them are left to the reader.
+  std::size_t most_kept = 256 * 1024;
+  // Parts parsed or being parsed ahead of the reader, for each helper.
+  std::size_t parts_ahead = 2;
+};
+
+// A plain line of a part.
+struct PlainLine {
+  std::size_t first;           // the offset in the file of its first value
+  std::size_t next_line;       // of the byte after its line end
+  std::uint32_t values_begin;  // of its values in PartLines::values
+  std::uint32_t count;         // of its values, at least 1
+};
+
+// The plain lines of one part, in the file's order, and their values.
+struct PartLines {
+  std::vector<PlainLine> lines;
+  std::vector<float> values;
+};
+
+class ArrayParts {
+ public:
+  // Parses the parts of the regular file `fd`, `file_size` bytes, on
+  // `threads` helper threads (at least 1), which block every signal. The
+  // file must stay open until the ArrayParts is gone; its offset is not
+  // moved. A helper that cannot be made is done without; threads() then
+  // tells how many run.
+  ArrayParts(int fd, std::size_t file_size, int threads,
+             const PartLayout& layout);
+  // Stops the helpers, each within a line of its part, and joins them.
+  ~ArrayParts();
+  ArrayParts(const ArrayParts&) = delete;
+  ArrayParts& operator=(const ArrayParts&) = delete;
+
+  // The helper threads running, 0 when none could be made.
+  std::size_t threads() const { return threads_.size(); }
+
+  // The part that holds the line starting at `line_start`.
+  std::size_t part_of(std::size_t line_start) const {
+    return line_start / layout_.part_size;
+  }
+
+  // The plain lines of part `part`, once parsed; they stay until a later
+  // part is asked for. Parts must be asked for in increasing order; the
+  // parts before `part` are given up, so helpers go on to later ones, and
+  // parts after the last asked for and those ahead of it are never parsed.
+  // A part that the helper could not read (a read error, no memory) has no
+  // plain lines.
+  const PartLines& lines_of(std::size_t part);
+
+ private:
+  struct Slot {
+    std::size_t part = static_cast<std::size_t>(-1);  // whose lines it holds
+    bool busy = false;  // a helper is parsing its part
+    PartLines lines;
+  };
+
+  void run_helper();
+  // Parses part `part` into `lines` through `window`.
+  void parse(std::size_t part, PartLines& lines, std::vector<char>& window);
+
+  const int fd_;
+  const std::size_t file_size_;
+  const PartLayout layout_;
+  const std::size_t part_count_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;                  // part k in slot k % slots_.size()
+  std::size_t next_part_ = 0;                // the next part a helper takes
+  std::atomic<std::size_t> first_kept_ = 0;  // parts before it are given up
+  std::atomic<bool> stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace korvel
+
+#endif  // KORVEL_KORVEL_ARRAY_PARTS_H_

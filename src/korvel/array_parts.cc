@@ -90,9 +90,10 @@ ArrayParts::ArrayParts(int fd, std::size_t file_size, int threads,
     : fd_(fd),
       file_size_(file_size),
       layout_(layout),
-      part_count_((file_size + layout.part_size - 1) / layout.part_size) {
-  slots_.resize(static_cast<std::size_t>(std::max(threads, 1)) *
-                layout_.parts_ahead);
+      part_count_((file_size + layout.part_size - 1) / layout.part_size),
+      slot_count_(static_cast<std::size_t>(std::max(threads, 1)) *
+                  std::max<std::size_t>(layout.parts_ahead, 1)),
+      slots_(new Slot[slot_count_]) {
   // The new threads take the signal mask of the one that makes them.
   sigset_t all;
   sigset_t old;
@@ -117,16 +118,22 @@ ArrayParts::~ArrayParts() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void ArrayParts::come_to(std::size_t part) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first_kept_ = part;
+    next_part_ = std::max(next_part_, part);
+  }
+  changed_.notify_all();
+}
+
 const PartLines& ArrayParts::lines_of(std::size_t part) {
   static const PartLines none;
   if (part >= part_count_) return none;
+  come_to(part);
   std::unique_lock<std::mutex> lock(mutex_);
-  first_kept_ = part;
-  next_part_ = std::max(next_part_, part);
-  changed_.notify_all();
-  Slot& slot = slots_[part % slots_.size()];
-  changed_.wait(lock, [&] { return slot.part == part && !slot.busy; });
-  return slot.lines;
+  changed_.wait(lock, [&] { return parsed(part) != nullptr; });
+  return *parsed(part);
 }
 
 void ArrayParts::run_helper() {
@@ -135,14 +142,15 @@ void ArrayParts::run_helper() {
   for (;;) {
     changed_.wait(lock, [&] {
       return stop_ || (next_part_ < part_count_ &&
-                       next_part_ < first_kept_ + slots_.size() &&
-                       !slots_[next_part_ % slots_.size()].busy);
+                       next_part_ < first_kept_ + slot_count_ &&
+                       !slots_[next_part_ % slot_count_].busy);
     });
     if (stop_) return;
     const std::size_t part = next_part_++;
-    Slot& slot = slots_[part % slots_.size()];
+    Slot& slot = slots_[part % slot_count_];
     slot.part = part;
     slot.busy = true;
+    slot.parsed.store(no_part, std::memory_order_relaxed);
     lock.unlock();
     try {
       parse(part, slot.lines, window);
@@ -151,6 +159,7 @@ void ArrayParts::run_helper() {
     }
     lock.lock();
     slot.busy = false;
+    slot.parsed.store(part, std::memory_order_release);
     changed_.notify_all();
   }
 }

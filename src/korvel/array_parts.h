@@ -80,18 +80,29 @@ class ArrayParts {
     return line_start / layout_.part_size;
   }
 
-  // The plain lines of part `part`, once parsed; they stay until a later
-  // part is asked for. Parts must be asked for in increasing order; the
-  // parts before `part` are given up, so helpers go on to later ones, and
-  // parts after the last asked for and those ahead of it are never parsed.
-  // A part that the helper could not read (a read error, no memory) has no
-  // plain lines.
+  // Says that the reader has come to part `part`, parts being come to in
+  // increasing order: the parts before it are given up, so that helpers go
+  // on to later ones, and parts between it and the last come to are never
+  // parsed.
+  void come_to(std::size_t part);
+  // The plain lines of part `part`, the part come to last, if a helper has
+  // parsed it; nullptr while it has not. They stay until a later part is
+  // come to. A part that the helper could not read (a read error, no
+  // memory) has no plain lines.
+  const PartLines* parsed(std::size_t part) const {
+    const Slot& slot = slots_[part % slot_count_];
+    return slot.parsed.load(std::memory_order_acquire) == part ? &slot.lines
+                                                               : nullptr;
+  }
+  // Comes to part `part` and waits until it is parsed. Tests use it.
   const PartLines& lines_of(std::size_t part);
 
  private:
+  static constexpr std::size_t no_part = static_cast<std::size_t>(-1);
   struct Slot {
-    std::size_t part = static_cast<std::size_t>(-1);  // whose lines it holds
-    bool busy = false;  // a helper is parsing its part
+    std::size_t part = no_part;                 // the part it was last given
+    bool busy = false;                          // a helper is parsing its part
+    std::atomic<std::size_t> parsed = no_part;  // the part `lines` holds
     PartLines lines;
   };
 
@@ -105,7 +116,8 @@ class ArrayParts {
   const std::size_t part_count_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Slot> slots_;                  // part k in slot k % slots_.size()
+  const std::size_t slot_count_;
+  std::unique_ptr<Slot[]> slots_;            // part k in slot k % slot_count_
   std::size_t next_part_ = 0;                // the next part a helper takes
   std::atomic<std::size_t> first_kept_ = 0;  // parts before it are given up
   std::atomic<bool> stop_ = false;

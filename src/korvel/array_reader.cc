@@ -214,11 +214,15 @@ class ArrayReader {
   std::int32_t take_plain_rows(std::int32_t r, std::int32_t row_count) {
     const std::size_t at = in_.offset();
     const std::size_t part = parts_->part_of(in_.line_begin());
-    if (part_lines_ == nullptr || part != part_) {
-      part_lines_ = &parts_->lines_of(part);
+    if (part != part_) {
+      parts_->come_to(part);
       part_ = part;
+      part_lines_ = nullptr;
       line_at_ = 0;
     }
+    // A part not yet parsed is read here, as the helpers would only catch up.
+    if (part_lines_ == nullptr) part_lines_ = parts_->parsed(part);
+    if (part_lines_ == nullptr) return 0;
     const std::vector<PlainLine>& lines = part_lines_->lines;
     while (line_at_ < lines.size() && lines[line_at_].first < at) ++line_at_;
     const long long line = in_.line();
@@ -783,7 +787,7 @@ class ArrayReader {
   // them not yet passed.
   ArrayParts* const parts_;
   const PartLines* part_lines_ = nullptr;
-  std::size_t part_ = 0;
+  std::size_t part_ = static_cast<std::size_t>(-1);
   std::size_t line_at_ = 0;
   const std::int32_t scene_count_;
   const bool all_rows_;

@@ -42,6 +42,9 @@ struct PartLayout {
   std::size_t most_kept = 256 * 1024;
   // Parts parsed or being parsed ahead of the reader, for each helper.
   std::size_t parts_ahead = 2;
+  // Whether the reader waits for a part's helper rather than read the part
+  // itself. Tests set it, so that every plain line comes from a helper.
+  bool reader_waits = false;
 };
 
 // A plain line of a part.
@@ -74,6 +77,8 @@ class ArrayParts {
 
   // The helper threads running, 0 when none could be made.
   std::size_t threads() const { return threads_.size(); }
+
+  bool reader_waits() const { return layout_.reader_waits; }
 
   // The part that holds the line starting at `line_start`.
   std::size_t part_of(std::size_t line_start) const {

@@ -221,7 +221,10 @@ class ArrayReader {
       line_at_ = 0;
     }
     // A part not yet parsed is read here, as the helpers would only catch up.
-    if (part_lines_ == nullptr) part_lines_ = parts_->parsed(part);
+    if (part_lines_ == nullptr) {
+      part_lines_ = parts_->reader_waits() ? &parts_->lines_of(part)
+                                           : parts_->parsed(part);
+    }
     if (part_lines_ == nullptr) return 0;
     const std::vector<PlainLine>& lines = part_lines_->lines;
     while (line_at_ < lines.size() && lines[line_at_].first < at) ++line_at_;

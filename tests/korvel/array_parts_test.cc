@@ -273,6 +273,7 @@ TEST(ArrayPartsTest, FilesReadAsWithoutParts) {
   ScopedTempDir dir;
   PartLayout small;  // a few lines a part, values across windows
   small.fewest_bytes = 0;
+  small.reader_waits = true;
   small.part_size = 23;
   small.window_size = 64;
   PartLayout kept_little = small;  // parts that keep a few lines only
@@ -281,11 +282,14 @@ TEST(ArrayPartsTest, FilesReadAsWithoutParts) {
   kept_little.parts_ahead = 1;
   PartLayout large;
   large.fewest_bytes = 0;
+  large.reader_waits = true;
   large.part_size = 1024;
   large.window_size = 100;
-  PartLayout whole;  // the file one part
-  whole.fewest_bytes = 0;
-  const PartLayout layouts[] = {small, kept_little, large, whole};
+  PartLayout whole = large;  // the file one part
+  whole.part_size = PartLayout().part_size;
+  PartLayout not_waiting = small;  // parts taken as the helpers come
+  not_waiting.reader_waits = false;
+  const PartLayout layouts[] = {small, kept_little, large, whole, not_waiting};
   for (const SameCase& c : kSame) {
     SCOPED_TRACE(c.what);
     const FileRead want = read_file(c, 0, {});

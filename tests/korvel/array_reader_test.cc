@@ -1226,6 +1226,7 @@ void expect_alike_in_parts(std::string_view text, std::int32_t scene_count,
     layout.fewest_bytes = 0;
     layout.part_size = part_size;
     layout.window_size = 64;
+    layout.reader_waits = true;
     Read got{};
     std::ostringstream err;
     RunFiles files;

@@ -148,7 +148,6 @@ void ArrayParts::run_helper() {
     if (stop_) return;
     const std::size_t part = next_part_++;
     Slot& slot = slots_[part % slot_count_];
-    slot.part = part;
     slot.busy = true;
     slot.parsed.store(no_part, std::memory_order_relaxed);
     lock.unlock();
@@ -216,6 +215,10 @@ void ArrayParts::parse(std::size_t part, PartLines& lines,
         const void* line_end =
             std::memchr(c, '\n', static_cast<std::size_t>(limit - c));
         if (!line_end) {
+          if (stop_ || part < first_kept_) {
+            lines.values.resize(values_begin);
+            return;
+          }
           p = window.end();
           continue;
         }

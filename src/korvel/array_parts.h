@@ -70,7 +70,8 @@ class ArrayParts {
   // tells how many run.
   ArrayParts(int fd, std::size_t file_size, int threads,
              const PartLayout& layout);
-  // Stops the helpers, each within a line of its part, and joins them.
+  // Stops the helpers, each within a line or a window of its part, and
+  // joins them.
   ~ArrayParts();
   ArrayParts(const ArrayParts&) = delete;
   ArrayParts& operator=(const ArrayParts&) = delete;
@@ -99,13 +100,13 @@ class ArrayParts {
     return slot.parsed.load(std::memory_order_acquire) == part ? &slot.lines
                                                                : nullptr;
   }
-  // Comes to part `part` and waits until it is parsed. Tests use it.
+  // Comes to part `part` and waits until it is parsed, for a reader that
+  // waits (PartLayout::reader_waits).
   const PartLines& lines_of(std::size_t part);
 
  private:
   static constexpr std::size_t no_part = static_cast<std::size_t>(-1);
   struct Slot {
-    std::size_t part = no_part;                 // the part it was last given
     bool busy = false;                          // a helper is parsing its part
     std::atomic<std::size_t> parsed = no_part;  // the part `lines` holds
     PartLines lines;

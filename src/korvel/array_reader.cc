@@ -206,11 +206,14 @@ class ArrayReader {
     }
   }
 
+  // A speed trick beside read_row (its gain is in bench/README.md): the
+  // helpers parse the plain lines while this thread reads the rest.
   // Takes the rows from row r on, up to row_count, that stand one to a
   // line from the next byte on, as the helpers parsed them: each a plain
   // line of as many values as the group has names. Moves past their lines
-  // and returns their count, 0 where the next byte is not the first value
-  // of such a line.
+  // without reading them and returns their count, 0 where the next byte is
+  // not the first value of such a line or its part is not parsed yet. The
+  // test FilesReadAsWithoutParts compares the two ways on many files.
   std::int32_t take_plain_rows(std::int32_t r, std::int32_t row_count) {
     const std::size_t at = in_.offset();
     const std::size_t part = parts_->part_of(in_.line_begin());

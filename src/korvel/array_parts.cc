@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 #include "common/buffered_input.h"
 #include "common/number_syntax.h"
@@ -94,19 +92,31 @@ ArrayParts::ArrayParts(int fd, std::size_t file_size, int threads,
       slot_count_(static_cast<std::size_t>(std::max(threads, 1)) *
                   std::max<std::size_t>(layout.parts_ahead, 1)),
       slots_(new Slot[slot_count_]) {
+  for (std::size_t k = 0; k < slot_count_; ++k) {
+    slots_[k].lines.lines.reserve(layout_.most_kept / sizeof(PlainLine));
+    slots_[k].lines.values.reserve(layout_.most_kept / sizeof(float));
+  }
+  windows_.resize(static_cast<std::size_t>(std::max(threads, 0)));
+  for (std::vector<char>& window : windows_) {
+    window.resize(layout_.window_size + padding);
+  }
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, helper_stack);
   // The new threads take the signal mask of the one that makes them.
   sigset_t all;
   sigset_t old;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  for (int k = 0; k < threads; ++k) {
-    try {
-      threads_.emplace_back([this] { run_helper(); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those made do the parts
-    }
+  threads_.reserve(windows_.size());
+  for (std::size_t k = 0; k < windows_.size(); ++k) {
+    pthread_t thread;
+    // No more threads to be had: those made do the parts.
+    if (::pthread_create(&thread, &attributes, start_helper, this) != 0) break;
+    threads_.push_back(thread);
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::pthread_attr_destroy(&attributes);
 }
 
 ArrayParts::~ArrayParts() {
@@ -115,7 +125,7 @@ ArrayParts::~ArrayParts() {
     stop_ = true;
   }
   changed_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (pthread_t thread : threads_) ::pthread_join(thread, nullptr);
 }
 
 void ArrayParts::come_to(std::size_t part) {
@@ -136,8 +146,18 @@ const PartLines& ArrayParts::lines_of(std::size_t part) {
   return *parsed(part);
 }
 
-void ArrayParts::run_helper() {
-  std::vector<char> window(layout_.window_size + padding);
+void* ArrayParts::start_helper(void* parts) {
+  ArrayParts& self = *static_cast<ArrayParts*>(parts);
+  std::size_t k;
+  {
+    std::lock_guard<std::mutex> lock(self.mutex_);
+    k = self.windows_taken_++;
+  }
+  self.run_helper(self.windows_[k]);
+  return nullptr;
+}
+
+void ArrayParts::run_helper(std::vector<char>& window) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {
@@ -151,11 +171,7 @@ void ArrayParts::run_helper() {
     slot.busy = true;
     slot.parsed.store(no_part, std::memory_order_relaxed);
     lock.unlock();
-    try {
-      parse(part, slot.lines, window);
-    } catch (const std::bad_alloc&) {
-      slot.lines.lines.clear();
-    }
+    parse(part, slot.lines, window);
     lock.lock();
     slot.busy = false;
     slot.parsed.store(part, std::memory_order_release);
@@ -167,10 +183,6 @@ void ArrayParts::parse(std::size_t part, PartLines& lines,
                        std::vector<char>& buffer) {
   lines.lines.clear();
   lines.values.clear();
-  const std::size_t most_lines = layout_.most_kept / sizeof(PlainLine);
-  const std::size_t most_values = layout_.most_kept / sizeof(float);
-  lines.lines.reserve(most_lines);
-  lines.values.reserve(most_values);
   Window window(fd_, file_size_, buffer);
   const std::size_t begin = part * layout_.part_size;
   const std::size_t end = std::min(begin + layout_.part_size, file_size_);

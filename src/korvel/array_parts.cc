@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "common/buffered_input.h"
 #include "common/number_syntax.h"
@@ -92,14 +93,6 @@ ArrayParts::ArrayParts(int fd, std::size_t file_size, int threads,
       slot_count_(static_cast<std::size_t>(std::max(threads, 1)) *
                   std::max<std::size_t>(layout.parts_ahead, 1)),
       slots_(new Slot[slot_count_]) {
-  for (std::size_t k = 0; k < slot_count_; ++k) {
-    slots_[k].lines.lines.reserve(layout_.most_kept / sizeof(PlainLine));
-    slots_[k].lines.values.reserve(layout_.most_kept / sizeof(float));
-  }
-  windows_.resize(static_cast<std::size_t>(std::max(threads, 0)));
-  for (std::vector<char>& window : windows_) {
-    window.resize(layout_.window_size + padding);
-  }
   pthread_attr_t attributes;
   ::pthread_attr_init(&attributes);
   ::pthread_attr_setstacksize(&attributes, helper_stack);
@@ -108,8 +101,8 @@ ArrayParts::ArrayParts(int fd, std::size_t file_size, int threads,
   sigset_t old;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  threads_.reserve(windows_.size());
-  for (std::size_t k = 0; k < windows_.size(); ++k) {
+  threads_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
+  for (int k = 0; k < threads; ++k) {
     pthread_t thread;
     // No more threads to be had: those made do the parts.
     if (::pthread_create(&thread, &attributes, start_helper, this) != 0) break;
@@ -147,17 +140,17 @@ const PartLines& ArrayParts::lines_of(std::size_t part) {
 }
 
 void* ArrayParts::start_helper(void* parts) {
-  ArrayParts& self = *static_cast<ArrayParts*>(parts);
-  std::size_t k;
-  {
-    std::lock_guard<std::mutex> lock(self.mutex_);
-    k = self.windows_taken_++;
-  }
-  self.run_helper(self.windows_[k]);
+  static_cast<ArrayParts*>(parts)->run_helper();
   return nullptr;
 }
 
-void ArrayParts::run_helper(std::vector<char>& window) {
+void ArrayParts::run_helper() {
+  std::vector<char> window;
+  try {
+    window.resize(layout_.window_size + padding);
+  } catch (const std::bad_alloc&) {
+    return;  // no memory for a window: the other helpers and the reader
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {
@@ -171,7 +164,11 @@ void ArrayParts::run_helper(std::vector<char>& window) {
     slot.busy = true;
     slot.parsed.store(no_part, std::memory_order_relaxed);
     lock.unlock();
-    parse(part, slot.lines, window);
+    try {
+      parse(part, slot.lines, window);
+    } catch (const std::bad_alloc&) {
+      slot.lines.lines.clear();
+    }
     lock.lock();
     slot.busy = false;
     slot.parsed.store(part, std::memory_order_release);
@@ -183,6 +180,8 @@ void ArrayParts::parse(std::size_t part, PartLines& lines,
                        std::vector<char>& buffer) {
   lines.lines.clear();
   lines.values.clear();
+  lines.lines.reserve(layout_.most_kept / sizeof(PlainLine));
+  lines.values.reserve(layout_.most_kept / sizeof(float));
   Window window(fd_, file_size_, buffer);
   const std::size_t begin = part * layout_.part_size;
   const std::size_t end = std::min(begin + layout_.part_size, file_size_);

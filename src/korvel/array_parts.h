@@ -68,8 +68,7 @@ class ArrayParts {
   // `threads` helper threads (at least 1), which block every signal. The
   // file must stay open until the ArrayParts is gone; its offset is not
   // moved. A helper that cannot be made is done without; threads() then
-  // tells how many run. Every buffer is made here, so that a helper
-  // allocates nothing, and its stack is helper_stack bytes.
+  // tells how many run. A helper's stack is helper_stack bytes.
   ArrayParts(int fd, std::size_t file_size, int threads,
              const PartLayout& layout);
   // Stops the helpers, each within a line or a window of its part, and
@@ -95,8 +94,8 @@ class ArrayParts {
   void come_to(std::size_t part);
   // The plain lines of part `part`, the part come to last, if a helper has
   // parsed it; nullptr while it has not. They stay until a later part is
-  // come to. A part that the helper could not read (a read error) has no
-  // plain lines.
+  // come to. A part that the helper could not read (a read error, no
+  // memory) has no plain lines.
   const PartLines* parsed(std::size_t part) const {
     const Slot& slot = slots_[part % slot_count_];
     return slot.parsed.load(std::memory_order_acquire) == part ? &slot.lines
@@ -118,9 +117,8 @@ class ArrayParts {
   static constexpr std::size_t helper_stack = 128 * 1024;
 
   static void* start_helper(void* parts);
-  void run_helper(std::vector<char>& window);
-  // Parses part `part` into `lines` (which has room for
-  // PartLayout::most_kept bytes) through `window`.
+  void run_helper();
+  // Parses part `part` into `lines` through `window`.
   void parse(std::size_t part, PartLines& lines, std::vector<char>& window);
 
   const int fd_;
@@ -134,8 +132,6 @@ class ArrayParts {
   std::size_t next_part_ = 0;                // the next part a helper takes
   std::atomic<std::size_t> first_kept_ = 0;  // parts before it are given up
   std::atomic<bool> stop_ = false;
-  std::vector<std::vector<char>> windows_;  // of each helper
-  std::size_t windows_taken_ = 0;
   std::vector<pthread_t> threads_;
 };
 

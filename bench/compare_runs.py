@@ -114,6 +114,23 @@ TEXT_PIECES = (list("abcXYZ019_.") + [" ", "  ", "#", "/", ",", "%", "'",
                "T_Stone", "-1.5", "<1, 2>", "image.png"])
 
 
+def big_rows(rng, columns, count):
+    """`count` rows of `columns` short values, one a line, and in half of
+    the cases one fault or other form among them."""
+    digits = "0123456789"
+    rows = [" ".join(rng.choice(["", "", "-", "+"]) +
+                     "".join(rng.choices(digits, k=rng.randint(1, 4))) + "." +
+                     "".join(rng.choices(digits, k=rng.randint(1, 3)))
+                     for _ in range(columns)) for _ in range(count)]
+    if count > 0 and rng.random() < 0.5:
+        at = rng.randrange(count)
+        rows[at] = rng.choice([
+            "x", "1e39", "1 #c# 2", "#c#", '"t"', "1e5", "12345678", "",
+            "  " + rows[at], rows[at] + " 7", rows[at] + "\r",
+            rows[at].rpartition(" ")[0]])
+    return rows
+
+
 def text_value(rng):
     body = "".join(rng.choice(TEXT_PIECES) for _ in range(rng.randint(0, 10)))
     if rng.random() < 0.01:
@@ -168,6 +185,10 @@ def make_case(rng):
     # is read.
     large = rng.random() < 0.1
     many = not large and rng.random() < 0.05
+    # And now and then an array file of 600 KB or more, which is parsed
+    # ahead on helper threads: rows beyond the scenes, one fault among them
+    # in half of these cases.
+    big = not large and not many and rng.random() < 0.03
     names = list(dict.fromkeys(
         name(rng) for _ in range(rng.randint(1, 60 if large else 12))))
     mark = rng.choice(["#"] * 6 + ["@", "$"])
@@ -217,6 +238,9 @@ def make_case(rng):
             lines.append(rng.choice([" ", "  ", "\t"]).join(
                 text_value(rng) if texts and rng.random() < 0.4
                 else value(rng) for _ in group))
+        if big:
+            lines += big_rows(rng, len(group), 100000 // (
+                len(group) * len(groups)))
     array = "\n".join(lines) + rng.choice(["\n", "", "\n\n"])
 
     files = {}
@@ -254,6 +278,8 @@ def make_case(rng):
         opts.append(["/C%d" % scenes])
     elif form < 0.72:
         opts.append(long_option(rng, "count", str(scenes)))
+    elif form < 0.95 and big:
+        opts.append(["/C%d" % scenes])  # not a scene file for every row
     elif form < 0.95:
         opts.append(long_option(rng, "count", "all"))
         tags.add("--count=all")
@@ -366,6 +392,9 @@ def make_case(rng):
         opts.append(long_option(rng, "manifest", manifest))
         tags.add("--manifest")
 
+    if big and rng.random() < 0.3:
+        opts.append(long_option(rng, "threads", rng.choice("0124")))
+        tags.add("--threads")
     if rng.random() < 0.05:
         opts.append([rng.choice(["--bogus", "--bogus=1", "--", "-x", "x",
                                  "--help", "--version", "--Text", "-"])])

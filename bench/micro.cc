@@ -1,9 +1,12 @@
 // Microbenchmarks of the hot pieces of a run: the value text, reading the
-// array file's values, putting one scene together, find_variable.
+// array file's values (in memory, and from a file in parts on helper
+// threads), putting one scene together, find_variable.
 //
 //   build/bench/korvel_micro [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +95,57 @@ void BM_ArrayValues(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_ArrayValues);
+
+// An array file as W3's: groups of 50 columns and 50 rows, range(1) groups
+// (400 in W3, 8.5 MB; 24 make 512 KB), read from a file with range(0)
+// helper threads that parse it in parts, whatever its size.
+void BM_ArrayFileInParts(benchmark::State& state) {
+  const std::size_t columns = 50;
+  const std::size_t rows = 50;
+  const std::size_t groups = static_cast<std::size_t>(state.range(1));
+  VariableTable variables = names(columns * groups);
+  std::vector<std::string> values = value_texts(columns * rows * groups);
+  std::string text = "# W3 #\n";
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t v = 0; v < columns; ++v) {
+      text += name_of(g * columns + v);
+      text += v + 1 < columns ? '/' : ',';
+    }
+    text += " 50\n";
+    for (std::size_t k = 0; k < columns * rows; ++k) {
+      text += values[g * columns * rows + k];
+      text += k % columns == columns - 1 ? '\n' : ' ';
+    }
+  }
+  char name[] = "/tmp/korvel_micro_XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) !=
+                    static_cast<ssize_t>(text.size())) {
+    state.SkipWithError("cannot write the array file");
+    return;
+  }
+  ::close(fd);
+  RunContext ctx;
+  ctx.array_name = name;
+  ctx.scene_count = static_cast<std::int32_t>(rows);
+  ctx.threads = static_cast<int>(state.range(0));
+  PartLayout layout;
+  layout.fewest_bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    RunFiles files;
+    ValueTable table =
+        read_array_file(ctx, variables, out, out, files, {}, layout);
+    benchmark::DoNotOptimize(table.blocks.data());
+  }
+  ::unlink(name);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ArrayFileInParts)
+    ->ArgsProduct({{0, 4}, {16, 20, 24, 28, 32, 64, 400}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // One scene of `references` references to `variables` variables, each
 // between short literal runs, as in W3 (20,000 and 100,000) and W4 (200

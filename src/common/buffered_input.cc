@@ -50,6 +50,21 @@ void Input::count_lines(const char* from, const char* to) {
   }
 }
 
+void Input::jump_to(std::size_t to, long long line) {
+  line_ = line;
+  line_begin_ = to;
+  if (to <= offset(end_)) {
+    pos_ = begin_ + (to - base_);
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(to), SEEK_SET) < 0) {
+    read_failed_(errno);
+    at_end_ = true;
+  }
+  consumed_ = base_ = to;
+  begin_ = pos_ = end_ = chunk_.get();
+}
+
 bool Input::refill() {
   if (fd_ < 0 || at_end_) return false;
   if (in_token_) spilled_.append(token_start_, end_);

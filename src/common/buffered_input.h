@@ -65,6 +65,13 @@ class Input {
     return {line_, static_cast<long long>(offset(pos_) - line_begin_) + 1};
   }
   long long line() const { return line_; }
+  // The offset in the input of the next byte, and of the first byte of its
+  // line.
+  std::size_t offset() const { return offset(pos_); }
+  std::size_t line_begin() const { return line_begin_; }
+  // Moves forward to `to`, the first byte of line `line`, as if every byte
+  // before it had been read, without reading those beyond the buffer.
+  void jump_to(std::size_t to, long long line);
 
   void skip_spaces() {
     while (is_space(peek())) advance();

@@ -1,6 +1,7 @@
 #include "korvel/array_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "common/buffered_input.h"
 #include "common/count.h"
+#include "common/cpus.h"
 #include "common/input_file.h"
 #include "common/number_syntax.h"
 #include "korvel/array_diagnostics.h"
@@ -83,10 +85,12 @@ class ArrayReader {
   // With all_rows, every row of every group is kept and scene_count is
   // not used; with texts, a value may be a text; with vectors, a group's
   // columns NAME.x and NAME.y give the variable NAME.
+  // With `parts`, the rows of plain lines that it parsed are taken from it.
   ArrayReader(Input& in, std::int32_t scene_count, bool all_rows, bool texts,
               bool vectors, const VariableTable& variables,
-              ArrayDiagnostics& diagnostics)
+              ArrayDiagnostics& diagnostics, ArrayParts* parts)
       : in_(in),
+        parts_(parts),
         scene_count_(all_rows ? std::numeric_limits<std::int32_t>::max()
                               : scene_count),
         all_rows_(all_rows),
@@ -191,8 +195,63 @@ class ArrayReader {
              format(": %d values still unread\n", row_count - r) +
              "Unexpected end of file\n");
       }
+      if (parts_ != nullptr) {
+        const std::int32_t taken = take_plain_rows(r, row_count);
+        if (taken > 0) {
+          r += taken - 1;
+          continue;
+        }
+      }
       read_row(r);
     }
+  }
+
+  // A speed trick beside read_row (its gain is in bench/README.md): the
+  // helpers parse the plain lines while this thread reads the rest.
+  // Takes the rows from row r on, up to row_count, that stand one to a
+  // line from the next byte on, as the helpers parsed them: each a plain
+  // line of as many values as the group has names. Moves past their lines
+  // without reading them and returns their count, 0 where the next byte is
+  // not the first value of such a line or its part is not parsed yet. The
+  // test FilesReadAsWithoutParts compares the two ways on many files.
+  std::int32_t take_plain_rows(std::int32_t r, std::int32_t row_count) {
+    const std::size_t at = in_.offset();
+    const std::size_t part = parts_->part_of(in_.line_begin());
+    if (part != part_) {
+      parts_->come_to(part);
+      part_ = part;
+      part_lines_ = nullptr;
+      line_at_ = 0;
+    }
+    // A part not yet parsed is read here, as the helpers would only catch up.
+    if (part_lines_ == nullptr) {
+      part_lines_ = parts_->reader_waits() ? &parts_->lines_of(part)
+                                           : parts_->parsed(part);
+    }
+    if (part_lines_ == nullptr) return 0;
+    const std::vector<PlainLine>& lines = part_lines_->lines;
+    while (line_at_ < lines.size() && lines[line_at_].first < at) ++line_at_;
+    const long long line = in_.line();
+    std::int32_t taken = 0;
+    std::size_t next_line = at;
+    while (line_at_ < lines.size() && r + taken < row_count) {
+      const PlainLine& plain = lines[line_at_];
+      if (plain.first != next_line || plain.count != column_count_) break;
+      if (r + taken < scene_count_ && !matches_.empty()) {
+        float* const row = values_.add_row();
+        const float* const values =
+            part_lines_->values.data() + plain.values_begin;
+        for (std::size_t k = 0; k < matches_.size(); ++k) {
+          row[k] = values[matches_[k].column];
+        }
+      }
+      diagnostics_.rows().values_on(line + taken, plain.count);
+      ++taken;
+      ++line_at_;
+      next_line = plain.next_line;
+    }
+    if (taken > 0) in_.jump_to(next_line, line + taken);
+    return taken;
   }
 
   // Where the next byte after white space stands.
@@ -730,6 +789,12 @@ class ArrayReader {
   };
 
   Input& in_;
+  // The helpers' plain lines, if any: those of part part_, and the first of
+  // them not yet passed.
+  ArrayParts* const parts_;
+  const PartLines* part_lines_ = nullptr;
+  std::size_t part_ = static_cast<std::size_t>(-1);
+  std::size_t line_at_ = 0;
   const std::int32_t scene_count_;
   const bool all_rows_;
   const bool texts_;
@@ -820,11 +885,12 @@ class ArrayReader {
 
 ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
                       bool texts, bool vectors, const VariableTable& variables,
-                      std::string_view name, std::ostream& err) {
+                      std::string_view name, std::ostream& err,
+                      ArrayParts* parts = nullptr) {
   ArrayDiagnostics diagnostics(name, err);
   try {
     return ArrayReader(in, scene_count, all_rows, texts, vectors, variables,
-                       diagnostics)
+                       diagnostics, parts)
         .read();
   } catch (const std::bad_alloc&) {
     diagnostics.report_out_of_memory(in.position());
@@ -840,7 +906,8 @@ ValueTable read_input(Input& in, std::int32_t scene_count, bool all_rows,
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err, RunFiles& files,
-                           const std::function<void()>& on_open) {
+                           const std::function<void()>& on_open,
+                           const PartLayout& layout) {
   out << "\n";
   int fd = open_input(ctx.array_name);
   if (fd < 0) {
@@ -853,8 +920,17 @@ ValueTable read_array_file(const RunContext& ctx,
   });
   files.array = open_file_identity(fd);
   if (on_open) on_open();
+  // Declared after `in`, so that its helpers stop before the file closes.
+  std::optional<ArrayParts> parts;
+  const int threads = helper_threads(ctx.threads, most_part_threads);
+  struct stat st;
+  if (threads > 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) >= layout.fewest_bytes) {
+    parts.emplace(fd, static_cast<std::size_t>(st.st_size), threads, layout);
+    if (parts->threads() == 0) parts.reset();
+  }
   return read_input(in, ctx.scene_count, ctx.count_all, ctx.texts, ctx.vectors,
-                    variables, ctx.array_name, err);
+                    variables, ctx.array_name, err, parts ? &*parts : nullptr);
 }
 
 ValueTable read_array_text(std::string_view text, std::string_view name,

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/buffered_input.h"
+#include "korvel/array_parts.h"
 #include "korvel/run_context.h"
 #include "korvel/run_files.h"
 #include "korvel/value_table.h"
@@ -31,13 +32,18 @@ namespace korvel {
 // the line of its likely cause (array_diagnostics.h). An end of the file
 // with variables unread ends the run in the data (end_run_in_data), with a
 // note at the first reference of each of the first ten and the header
-// name it may be a slip for. Memory: the values kept, one buffer, the
-// header of the group being read, the texts (each distinct one once) and
-// at most 1 MB of header names kept for those notes.
+// name it may be a slip for. A regular file of layout.fewest_bytes or
+// more is parsed ahead in parts on helper_threads(ctx.threads,
+// most_part_threads) helpers (array_parts.h), which changes nothing of
+// what is read or printed. Memory: the values kept, one buffer, the
+// header of the group being read, the texts (each distinct one once), at
+// most 1 MB of header names kept for those notes, and for each helper its
+// window and layout.parts_ahead parts of layout.most_kept bytes.
 ValueTable read_array_file(const RunContext& ctx,
                            const VariableTable& variables, std::ostream& out,
                            std::ostream& err, RunFiles& files,
-                           const std::function<void()>& on_open = {});
+                           const std::function<void()>& on_open = {},
+                           const PartLayout& layout = {});
 
 // Same as above on an array text in memory, called `name` in diagnostics
 // (the empty line is printed all the same), with `texts` for --text and

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -1189,6 +1191,101 @@ TEST(ArrayVectorsTest, AVectorKeepsItsBlocksRowsWhileItStands) {
             vector_cells(gone.values));
   ASSERT_EQ(3u, gone.values.blocks.size());
   EXPECT_EQ(0u, gone.values.blocks[0].rows.capacity());
+}
+
+// The bits of every value of each block, and the texts.
+std::vector<std::vector<std::uint32_t>> block_bits(const ValueTable& values) {
+  std::vector<std::vector<std::uint32_t>> bits;
+  for (const ValueTable::Block& block : values.blocks) {
+    bits.emplace_back();
+    for (float value : block.rows) {
+      bits.back().push_back(std::bit_cast<std::uint32_t>(value));
+    }
+  }
+  bits.emplace_back(values.text_bytes.begin(), values.text_bytes.end());
+  return bits;
+}
+
+// Reads `text` from a file on four helpers that parse it in parts of a few
+// bytes, and expects what it reads and prints to be what the reader reads
+// without them.
+void expect_alike_in_parts(std::string_view text, std::int32_t scene_count,
+                           const VariableTable& variables, bool texts = false,
+                           bool vectors = false) {
+  const Read want = read_text(text, scene_count, variables, texts, vectors);
+  write_file("r.arr", std::string(text));
+  RunContext ctx;
+  ctx.array_name = "r.arr";
+  ctx.scene_count = scene_count;
+  ctx.texts = texts;
+  ctx.vectors = vectors;
+  ctx.threads = 4;
+  for (const std::size_t part_size : {1, 5, 64}) {
+    SCOPED_TRACE(part_size);
+    PartLayout layout;
+    layout.fewest_bytes = 0;
+    layout.part_size = part_size;
+    layout.window_size = 64;
+    layout.reader_waits = true;
+    Read got{};
+    std::ostringstream err;
+    RunFiles files;
+    got.outcome = capture([&](std::ostream& out) {
+      got.values = read_array_file(ctx, variables, out, err, files, {}, layout);
+    });
+    EXPECT_EQ(want.outcome.status, got.outcome.status);
+    EXPECT_EQ(want.outcome.output, got.outcome.output);
+    EXPECT_EQ(want.error, err.str());
+    EXPECT_EQ(vector_cells(want.values), vector_cells(got.values));
+    EXPECT_EQ(block_bits(want.values), block_bits(got.values));
+  }
+}
+
+// Every table of this file read again through helpers that parse the file
+// in parts.
+TEST(ArrayPartsReadTest, EveryTableReadsAlikeInParts) {
+  ScopedTempDir dir;
+  const VariableTable variables = variable_table({"radius", "height"});
+  using GoodTable = std::span<const GoodArrayCase>;
+  using BadTable = std::span<const BadArrayCase>;
+  for (const GoodTable table :
+       {GoodTable(kGoodArrays), GoodTable(kGoodValues)}) {
+    for (const GoodArrayCase& c : table) {
+      SCOPED_TRACE(c.what);
+      expect_alike_in_parts(c.array_text, c.scene_count, variables);
+    }
+  }
+  for (const BadTable table : {BadTable(kBadArrays), BadTable(kBadValues)}) {
+    for (const BadArrayCase& c : table) {
+      SCOPED_TRACE(c.what);
+      expect_alike_in_parts(c.array_text, c.scene_count, variables);
+    }
+  }
+  for (const DiagnosticCase& c : kDiagnostics) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, c.scene_count, variables);
+  }
+  for (const MeetingCase& c : kMeetings) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, 3, variables);
+  }
+  for (const GoodTextCase& c : kGoodTexts) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, 3, variables, true);
+  }
+  for (const BadTextCase& c : kBadTexts) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, 3, variables, c.texts);
+  }
+  const VariableTable cam = variable_table({"cam", "cam.x", "q"});
+  for (const GoodVectorCase& c : kGoodVectors) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, 2, cam, c.texts, true);
+  }
+  for (const BadVectorCase& c : kBadVectors) {
+    SCOPED_TRACE(c.what);
+    expect_alike_in_parts(c.array_text, 2, cam, true, true);
+  }
 }
 
 }  // namespace

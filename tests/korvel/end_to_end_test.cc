@@ -1485,6 +1485,80 @@ TEST(EndToEndTest, ArrayFileErrorsSayWhereAndWhat) {
   for (const FolderCase& c : kArrayErrors) check_case(c, kHarness);
 }
 
+// An array file of 60,000 rows of height, squash and angle, about 1 MB,
+// row n (on line n + 1) holding n.5, 1.0 and -n; in row `bad_row`, if any,
+// squash is "x", and a comment line stands before row `comment_row`.
+std::string long_frames(int bad_row = 0, int comment_row = 0) {
+  std::string text = "height/squash/angle, 60000\n";
+  for (int n = 1; n <= 60000; ++n) {
+    if (n == comment_row) text += "# a comment 1 2 3 #\n";
+    text += std::to_string(n) + (n == bad_row ? ".5 x -" : ".5 1.0 -") +
+            std::to_string(n) + "\n";
+  }
+  return text;
+}
+
+// A large array file is parsed ahead on helper threads where there are any
+// (--threads=N) and it is a regular file; what a run prints and writes is
+// the same with them, without them, and from a FIFO.
+TEST(EndToEndTest, ALargeArrayFileReadsAlikeOnHelperThreads) {
+  const std::string start =
+      "Data-name:b.dat\nArrayfile:b.arr\nNumber of scenes requested:10\n"
+      "Output-name:f\n" +
+      scans(3, 3) + "\n";
+  Files scenes;
+  for (int n = 1; n <= 10; ++n) {
+    scenes.push_back({"f" + std::to_string(n) + ".dat",
+                      "<" + std::to_string(n) + ".500 1.000 -" +
+                          std::to_string(n) + ".000>\n"});
+  }
+  struct Fault {
+    const char* what;
+    std::string array;
+    std::string output;
+    std::string error;
+    int status;
+    Files written;
+  };
+  const Fault faults[] = {
+      {"no fault", long_frames(), start + "10 datafiles generated.\n", "", 0,
+       scenes},
+      {"a bad value near the end",
+       long_frames(59000),
+       start + "squash[58999]\nCouldn't read value!\n",
+       "korvel: b.arr:59001:9: 'x' where a value should start (frame 59000, "
+       "'squash')\n",
+       10,
+       {}},
+      {"a comment line in the middle and text after the rows",
+       long_frames(0, 30000) + "never read: , x #",
+       start + "10 datafiles generated.\n", "", 0, scenes},
+      {"the end of the file in the last row",
+       long_frames().substr(0, long_frames().size() - 8),
+       start + "angle[59999]\nCouldn't read value!\n",
+       "korvel: b.arr:60001:12: end of file where a value should start "
+       "(frame 60000, 'angle')\n",
+       10,
+       {}},
+  };
+  for (const Fault& f : faults) {
+    for (const char* threads : {"--threads=4", "--threads=1", "--threads=0"}) {
+      for (const bool fifo : {false, true}) {
+        const FolderCase c = {f.what,
+                              {"/Db", "/Ab", "/C10", "/Of", threads},
+                              kFrames + Files{fifo ? fifo_file("b.arr", f.array)
+                                                   : File{"b.arr", f.array}},
+                              f.output,
+                              f.error,
+                              f.status,
+                              f.written};
+        SCOPED_TRACE(testing::Message() << threads << (fifo ? ", a FIFO" : ""));
+        check_case(c, kHarness);
+      }
+    }
+  }
+}
+
 // The hint that a POV-Ray scene read with '#' as its REPLACE MARK gives.
 std::string povray_hint(const std::string& at, const std::string& directive,
                         const std::string& options = "/R@ /P") {

@@ -61,7 +61,8 @@ TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
   SceneNaming naming;
   ASSERT_TRUE(read_scene_template("s%d.pov", naming));
   const auto text_of = [](std::size_t i) {
-    return "scene " + std::to_string(i + 1) + ".000 of 40.000\n";
+    std::string text = "scene ";
+    return text.append(std::to_string(i + 1)).append(".000 of 40.000\n");
   };
   // Scene i: elsewhere (i % 4 == 0), nothing there (1), a file that holds
   // another text (2) or the scene's own (3).
@@ -83,7 +84,8 @@ TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
     std::map<std::string, std::string> files;
     for (std::size_t i = 0; i < 40; ++i) {
       if (i % 4 < 2) continue;
-      const std::string name = "s" + std::to_string(i + 1) + ".pov";
+      std::string name = "s";
+      name.append(std::to_string(i + 1)).append(".pov");
       files[name] = i % 4 == 3 ? text_of(i) : "old";
       write_file(name, files[name]);
     }
@@ -92,7 +94,7 @@ TEST(ScenePoolTest, ScenesComeInOrderAsFilesOrPieces) {
       ScenePool pool(scenes, data, variables, values, 3,
                      c.writing ? &found : nullptr, naming, c.workers);
       for (std::size_t i = 0; i < 30; ++i) {
-        SCOPED_TRACE("scene " + std::to_string(i + 1));
+        SCOPED_TRACE(i + 1);
         const ScenePool::Made made = pool.take(i);
         const bool written =
             c.writing && c.workers > 0 && (i % 4 == 1 || i % 4 == 2);

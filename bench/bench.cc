@@ -25,6 +25,7 @@
 //                [--verbose] [--callgrind LABEL] FOLDER
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -472,13 +473,27 @@ unsigned long long instructions(Runner& runner, const Side& side,
   return std::strtoull(text.c_str() + at + mark.size(), nullptr, 10);
 }
 
+// The CPUs the process may run on, as korvel counts them for its helper
+// threads.
+double usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
 // The manual's bound on a run's peak memory: 4 MB, the data file, twice
 // the largest output, 4 bytes a value kept, 300 bytes a variable, 48 a
 // reference (here every '#' pair, comments included), 100 a scene and the
 // longest header (here every name with one byte more); with the S option
-// 50 bytes more a scene, three times the old script and 2 MB; with 4096
-// references or more, the largest output and 2 MB more; with 1024 scenes
-// or more, 2 MB more for the scene check made while the array file is read.
+// 50 bytes more a scene, three times the old script and 2 MB; on 4 CPUs
+// or more, for a data file of 256 KB or more, twice the largest output,
+// 80 bytes a variable and 2 MB for each worker of the scene pool (up to
+// 4, at most the scenes less one), else with 4096 references or more and
+// 2 CPUs or more, twice the largest output and 2 MB; on 4 CPUs or more,
+// for an array file of 512 KB or more, 600 KB for each of 4 threads that
+// read it in parts; with 1024 scenes or more, 2 MB more for the scene
+// check made while the array file is read.
 double memory_bound_mb(const Prepared& p) {
   const Workload& w = p.w;
   const double mb = 1024.0 * 1024;
@@ -498,10 +513,20 @@ double memory_bound_mb(const Prepared& p) {
     bytes +=
         50.0 * scenes + 3.0 * static_cast<double>(w.script.size()) + 2 * mb;
   }
-  // The scene put together on the second thread.
-  if (references >= 4096) {
-    bytes += static_cast<double>(p.largest_output) + 2 * mb;
+  const double cpus = usable_cpus();
+  const double largest = static_cast<double>(p.largest_output);
+  if (cpus >= 4 && w.data.size() >= 256 * 1024 && scenes >= 2) {
+    // The scene pool's workers.
+    const double workers = std::min(4.0, scenes - 1);
+    bytes +=
+        workers *
+        (2 * largest + 80.0 * static_cast<double>(w.variables.size()) + 2 * mb);
+  } else if (references >= 4096 && cpus >= 2) {
+    // The scene put together on the second thread.
+    bytes += 2 * largest + 2 * mb;
   }
+  // The array file read in parts.
+  if (cpus >= 4 && w.array.size() >= 512 * 1024) bytes += 4 * 600.0 * 1024;
   // The scene check on the second thread (no workload has --frames).
   if (scenes >= 1024) bytes += 2 * mb;
   return bytes / mb;

@@ -1,5 +1,6 @@
 #include "common/cpus.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -19,6 +20,16 @@ int helper_threads(int wanted, int most, int fewest_cpus) {
     wanted = cpus < fewest_cpus ? 0 : cpus;
   }
   return std::clamp(wanted, 0, std::max(most, 0));
+}
+
+HelpersStartQuiet::HelpersStartQuiet() {
+  sigset_t all;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old_);
+}
+
+HelpersStartQuiet::~HelpersStartQuiet() {
+  ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace korvel

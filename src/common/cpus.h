@@ -1,9 +1,12 @@
-// cpus: the CPUs the process may run on, and how many helper threads a
-// phase of a run starts from them. Threads pay only with CPUs to spare:
-// below fewest_cpus_for_threads CPUs a phase that is merely faster with
-// helpers starts none, as the hand-over then costs more than it saves.
+// cpus: the CPUs the process may run on, how many helper threads a phase
+// of a run starts from them, and the signal mask they start with. Threads pay
+// only with CPUs to spare: below fewest_cpus_for_threads CPUs a phase that is
+// merely faster with helpers starts none, as the hand-over then costs more than
+// it saves.
 #ifndef KORVEL_COMMON_CPUS_H_
 #define KORVEL_COMMON_CPUS_H_
+
+#include <signal.h>
 
 namespace korvel {
 
@@ -19,6 +22,21 @@ int usable_cpus();
 // than `most`, never below 0.
 int helper_threads(int wanted, int most,
                    int fewest_cpus = fewest_cpus_for_threads);
+
+// While one lives, the calling thread blocks every signal, so that each
+// helper thread made meanwhile starts with them all blocked (a thread
+// takes the mask of the one that makes it) and signals reach only the
+// threads of the program itself once it is gone.
+class HelpersStartQuiet {
+ public:
+  HelpersStartQuiet();
+  ~HelpersStartQuiet();
+  HelpersStartQuiet(const HelpersStartQuiet&) = delete;
+  HelpersStartQuiet& operator=(const HelpersStartQuiet&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace korvel
 

@@ -1,7 +1,6 @@
 #include "korvel/array_parts.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <new>
 
 #include "common/buffered_input.h"
+#include "common/cpus.h"
 #include "common/number_syntax.h"
 
 namespace korvel {
@@ -96,19 +96,18 @@ ArrayParts::ArrayParts(int fd, std::size_t file_size, int threads,
   pthread_attr_t attributes;
   ::pthread_attr_init(&attributes);
   ::pthread_attr_setstacksize(&attributes, helper_stack);
-  // The new threads take the signal mask of the one that makes them.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
   threads_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
-  for (int k = 0; k < threads; ++k) {
-    pthread_t thread;
-    // No more threads to be had: those made do the parts.
-    if (::pthread_create(&thread, &attributes, start_helper, this) != 0) break;
-    threads_.push_back(thread);
+  {
+    const HelpersStartQuiet quiet;
+    for (int k = 0; k < threads; ++k) {
+      pthread_t thread;
+      // No more threads to be had: those made do the parts.
+      if (::pthread_create(&thread, &attributes, start_helper, this) != 0) {
+        break;
+      }
+      threads_.push_back(thread);
+    }
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::pthread_attr_destroy(&attributes);
 }
 

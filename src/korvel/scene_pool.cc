@@ -1,14 +1,13 @@
 #include "korvel/scene_pool.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 #include <utility>
 
+#include "common/cpus.h"
 #include "common/safe_replace.h"
 #include "common/same_bytes.h"
 
@@ -25,21 +24,15 @@ ScenePool::ScenePool(const SceneList& scenes, std::string_view data,
         std::make_unique<SceneAssembler>(data, variables, decimals, workers);
     workers_.push_back(std::move(worker));
   }
-  // The workers take the signal mask of the thread that makes them, so
-  // that every signal reaches the caller's thread.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
   bool started = true;
   try {
+    const HelpersStartQuiet quiet;
     for (std::size_t w = 0; w < workers_.size(); ++w) {
       workers_[w]->thread = std::thread([this, w] { run(w); });
     }
   } catch (const std::system_error&) {
     started = false;  // no thread to be had (a limit on threads)
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (!started || workers_.empty()) {
     stop_workers();
     workers_.clear();

@@ -1,27 +1,21 @@
 #include "korvel/step_ahead.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <system_error>
 #include <utility>
+
+#include "common/cpus.h"
 
 namespace korvel {
 
 StepAhead::StepAhead(std::size_t count, Step step, bool threaded)
     : count_(count), step_(std::move(step)) {
   if (!threaded || count_ == 0) return;
-  // The new thread takes the signal mask of the one that makes it.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const HelpersStartQuiet quiet;
   try {
     thread_ = std::thread([this] { run_steps(); });
   } catch (const std::system_error&) {
     // No thread to be had (a limit on threads): the steps run in wait().
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 StepAhead::~StepAhead() {

@@ -18,6 +18,12 @@ int write_whole(int fd, std::string_view bytes) {
 }
 
 int write_whole(int fd, std::span<const iovec> pieces) {
+  // One piece goes by write(2), which copies no list of pieces.
+  if (pieces.size() == 1) {
+    return write_whole(
+        fd, std::string_view(static_cast<const char*>(pieces[0].iov_base),
+                             pieces[0].iov_len));
+  }
   // The pieces of one writev, at most the kernel's IOV_MAX.
   constexpr std::size_t batch = 256;
   iovec left[batch];

@@ -105,11 +105,20 @@ bool OutputFile::holds(std::uint64_t size,
 }
 
 bool OutputFile::holds(std::string_view bytes) {
-  bool given = false;
-  return holds(bytes.size(), [&] {
-    if (given) return std::string_view();
-    given = true;
-    return bytes;
+  const iovec whole = {const_cast<char*>(bytes.data()), bytes.size()};
+  return holds(std::span<const iovec>(&whole, 1));
+}
+
+bool OutputFile::holds(std::span<const iovec> pieces) {
+  std::uint64_t size = 0;
+  for (const iovec& piece : pieces) size += piece.iov_len;
+  std::size_t next = 0;
+  return holds(size, [&] {
+    while (next < pieces.size() && pieces[next].iov_len == 0) ++next;
+    if (next == pieces.size()) return std::string_view();
+    const iovec& piece = pieces[next++];
+    return std::string_view(static_cast<const char*>(piece.iov_base),
+                            piece.iov_len);
   });
 }
 
@@ -227,21 +236,6 @@ namespace {
           failure.stream);
 }
 
-// Whether the file found holds exactly the bytes of `pieces`
-// (OutputFile::holds).
-bool holds_pieces(OutputFile& file, std::span<const iovec> pieces) {
-  std::uint64_t size = 0;
-  for (const iovec& piece : pieces) size += piece.iov_len;
-  std::size_t next = 0;
-  return file.holds(size, [&] {
-    while (next < pieces.size() && pieces[next].iov_len == 0) ++next;
-    if (next == pieces.size()) return std::string_view();
-    const iovec& piece = pieces[next++];
-    return std::string_view(static_cast<const char*>(piece.iov_base),
-                            piece.iov_len);
-  });
-}
-
 }  // namespace
 
 FileIdentity write_output(const OutputPlace& place, const OutputText& text,
@@ -254,17 +248,21 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
       place.found_free
           ? file.open_free(place.name, std::cref(check), *place.here)
           : file.open(place.name, std::cref(check), place.here);
+  // Ends the output, leaving it or putting the new file at its name.
+  const auto commit = [&] {
+    if (!file.commit()) {
+      fail_output(failure, place.name, file.error(), file.failed_at_name());
+    }
+    return file.location();
+  };
   if (text.unnamed_fd_ >= 0) {
-    if (open && !text.iovecs_.empty() && holds_pieces(file, text.iovecs_)) {
+    if (open && !text.iovecs_.empty() && file.holds(text.iovecs_)) {
       ::close(text.unnamed_fd_);
       return file.location();
     }
     file.adopt_unnamed(text.unnamed_fd_);
     if (!open) fail_output(failure, place.name, file.error(), true);
-    if (!file.commit()) {
-      fail_output(failure, place.name, file.error(), file.failed_at_name());
-    }
-    return file.location();
+    return commit();
   }
   if (text.make_) {
     const int open_error = file.error();
@@ -275,15 +273,12 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
       }
     });
     if (!open) fail_output(failure, place.name, open_error, true);
-    if (!file.commit()) {
-      fail_output(failure, place.name, file.error(), file.failed_at_name());
-    }
-    return file.location();
+    return commit();
   }
   const bool pieces = static_cast<bool>(text.next_);
   const bool held_in_pieces = !text.iovecs_.empty();
   const bool same = open && (pieces ? file.holds(text.size_, text.next_)
-                             : held_in_pieces ? holds_pieces(file, text.iovecs_)
+                             : held_in_pieces ? file.holds(text.iovecs_)
                                               : file.holds(text.bytes_));
   if (!open || (!same && !file.prepare())) {
     fail_output(failure, place.name, file.error(), true);
@@ -305,9 +300,7 @@ FileIdentity write_output(const OutputPlace& place, const OutputText& text,
     } else {
       write(text.bytes_);
     }
-    if (!file.commit()) {
-      fail_output(failure, place.name, file.error(), file.failed_at_name());
-    }
+    return commit();
   }
   return file.location();
 }

@@ -67,8 +67,9 @@ class OutputFile {
   // Once it has been asked, write() no longer compares.
   bool holds(std::uint64_t size,
              const std::function<std::string_view()>& next_piece);
-  // Same as above for bytes held whole.
+  // Same as above for bytes held whole, or in pieces one after the other.
   bool holds(std::string_view bytes);
+  bool holds(std::span<const iovec> pieces);
   // Makes the temporary file, for a writer that tells a failure to open
   // from one to write. False, with error(), when the folder cannot take it.
   bool prepare();

@@ -1,15 +1,14 @@
 #include "korvel/scene_pool.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
 #include <utility>
 
 #include "common/cpus.h"
+#include "common/output_file.h"
 #include "common/safe_replace.h"
-#include "common/same_bytes.h"
 
 namespace korvel {
 
@@ -64,26 +63,11 @@ void ScenePool::stop_workers() {
 
 namespace {
 
-// Whether the regular file `name` in the current folder holds exactly
-// `pieces`: any doubt counts as not.
+// Whether the regular file `name` holds exactly `pieces`: any doubt
+// counts as not.
 bool file_holds(const std::string& name, std::span<const iovec> pieces) {
-  const int fd = ::open(
-      name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct stat st;
-  std::uint64_t size = 0;
-  for (const iovec& piece : pieces) size += piece.iov_len;
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) == size;
-  if (same) {
-    SameBytes bytes(fd, size);
-    for (const iovec& piece : pieces) {
-      bytes.compare({static_cast<const char*>(piece.iov_base), piece.iov_len});
-    }
-    same = bytes.same_to_end();
-  }
-  ::close(fd);
-  return same;
+  OutputFile found;
+  return found.open(name, [](const OutputTarget&) {}) && found.holds(pieces);
 }
 
 }  // namespace
